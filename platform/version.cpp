@@ -1,0 +1,6 @@
+#include "platform/version.h"
+
+const char* KarvoVersion()
+{
+    return KARVO_VERSION;
+}
