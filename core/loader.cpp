@@ -49,6 +49,16 @@ bool ReadDatabaseText(const CatalogueEntry& entry, DatabaseText& text)
     return ReadWholeFile(path.c_str(), text);
 }
 
+// The status text of message 90: the records read, author and version.
+void ShowLoadedStatus(unsigned records, const char* author, const char* version)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const std::string text = FormatText(MessageText(90), records, author, version);
+#pragma GCC diagnostic pop
+    ShowStatus("%s", text.c_str());
+}
+
 void RemoveTerminator()
 {
     PodArray<DbEntry>& entries = EntryArray();
@@ -182,7 +192,7 @@ int krv_LoadData(int number, bool loadBody)
         return finish();
     }
     result = read;
-    ShowStatus(MessageText(90), static_cast<unsigned>(result), h.szAuthor, h.szVersion);
+    ShowLoadedStatus(static_cast<unsigned>(result), h.szAuthor, h.szVersion);
     if (krv_IndexData(before) != -1 && (s.dwGlobalOpts & OPT_MAKE_LISTS) != 0)
         (void)CallReadHaveList();
     return finish();
