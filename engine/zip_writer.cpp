@@ -63,7 +63,7 @@ std::uint64_t DirectoryBytes(const ZipDirList& list)
     std::uint64_t bytes = 0;
     for (const ZipDirEntry& e : list.Entries())
     {
-        bytes += kCentralHeaderSize + e.name.size();
+        bytes += kZipCentralHeaderSize + e.name.size();
     }
     return bytes;
 }
@@ -105,13 +105,13 @@ const PlannedNames::Data* PlannedNames::Find(const std::string& name) const
 std::uint64_t MemberBytes(const ZipDirEntry& entry, std::size_t nameLength,
                           const ZipLocalInfo& local)
 {
-    return kLocalHeaderSize + kCentralHeaderSize + 2 * std::uint64_t{nameLength} +
-           entry.compressedSize + (KeepsDescriptor(local) ? kDescriptorSize : 0);
+    return kZipLocalHeaderSize + kZipCentralHeaderSize + 2 * std::uint64_t{nameLength} +
+           entry.compressedSize + (KeepsDescriptor(local) ? kZipDataDescriptorSize : 0);
 }
 
 bool FitsWithoutZip64(std::uint64_t members, std::uint64_t bytes)
 {
-    return members <= kMaxMembers && bytes + kEndRecordSize <= kMaxOffset;
+    return members <= kMaxMembers && bytes + kZipEndRecordSize <= kMaxOffset;
 }
 
 void ReportZip64(const std::string& path)
@@ -158,7 +158,7 @@ void PlanPass(const ZipArchiveIn& in, const ZipDirectory& dir, const ZipItem* it
                 mp.fate = MemberFate::Dropped;
                 continue;
             }
-            if ((flags & MERGE_RENAME_LISTED) != 0 && item->newName != nullptr &&
+            if ((flags & MERGE_RENAME_LISTED) != 0 && item != nullptr && item->newName != nullptr &&
                 member.name != item->newName)
             {
                 writeName = item->newName;
@@ -202,20 +202,20 @@ void WritePass(const ZipArchiveIn& in, const ZipDirectory& dir, const PassPlan& 
         const bool descriptor = KeepsDescriptor(mp.local);
         if (descriptor)
         {
-            entry.flags |= kFlagDataDescriptor;
+            entry.flags |= kZipFlagDataDescriptor;
         }
         else
         {
-            localFlags &= static_cast<std::uint16_t>(~kFlagDataDescriptor);
-            entry.flags &= static_cast<std::uint16_t>(~kFlagDataDescriptor);
+            localFlags &= static_cast<std::uint16_t>(~kZipFlagDataDescriptor);
+            entry.flags &= static_cast<std::uint16_t>(~kZipFlagDataDescriptor);
         }
         if (mp.newName != nullptr)
         {
             entry.name = mp.newName;
             if (!IsAscii(entry.name))
             {
-                localFlags |= kFlagUtf8;
-                entry.flags |= kFlagUtf8;
+                localFlags |= kZipFlagUtf8;
+                entry.flags |= kZipFlagUtf8;
             }
         }
         entry.localOffset = static_cast<std::uint32_t>(out.Position());

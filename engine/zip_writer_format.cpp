@@ -8,39 +8,20 @@
 
 namespace
 {
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t kDescriptorSignature = 0x08074b50;
 constexpr std::size_t kZip64LocatorSize = 20;
 // The end record lies at most this far from the end: its own size plus the longest comment.
-constexpr std::uint64_t kLongestTail = kEndRecordSize + 0xFFFFu;
-
-std::uint16_t Get16(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::uint32_t Get32(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+constexpr std::uint64_t kLongestTail = kZipEndRecordSize + kZipMaxCommentLength;
 
 unsigned char* Put16(unsigned char* p, std::uint16_t v)
 {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
+    ZipPut16(p, v);
     return p + 2;
 }
 
 unsigned char* Put32(unsigned char* p, std::uint32_t v)
 {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
+    ZipPut32(p, v);
     return p + 4;
 }
 
@@ -61,7 +42,7 @@ struct EndRecord
 ZipDirStatus FindEndRecord(const ZipArchiveIn& in, EndRecord& end)
 {
     const std::uint64_t size = in.Size();
-    if (size < kEndRecordSize)
+    if (size < kZipEndRecordSize)
     {
         return ZipDirStatus::NotFound;
     }
@@ -86,7 +67,7 @@ ZipDirStatus FindEndRecord(const ZipArchiveIn& in, EndRecord& end)
         {
             return ZipDirStatus::NotFound;
         }
-        std::uint64_t top = size - kEndRecordSize;
+        std::uint64_t top = size - kZipEndRecordSize;
         if (searchedFrom <= top)
         {
             top = searchedFrom - 1;
@@ -94,18 +75,18 @@ ZipDirStatus FindEndRecord(const ZipArchiveIn& in, EndRecord& end)
         for (std::uint64_t pos = top + 1; pos-- > start;)
         {
             const unsigned char* p = buffer.get() + (pos - start);
-            if (Get32(p) != kEndSignature)
+            if (ZipGet32(p) != kZipEndRecordSignature)
             {
                 continue;
             }
             EndRecord candidate;
             candidate.position = pos;
-            candidate.thisDisk = Get16(p + 4);
-            candidate.dirDisk = Get16(p + 6);
-            candidate.entriesHere = Get16(p + 8);
-            candidate.entries = Get16(p + 10);
-            candidate.dirSize = Get32(p + 12);
-            candidate.dirOffset = Get32(p + 16);
+            candidate.thisDisk = ZipGet16(p + 4);
+            candidate.dirDisk = ZipGet16(p + 6);
+            candidate.entriesHere = ZipGet16(p + 8);
+            candidate.entries = ZipGet16(p + 10);
+            candidate.dirSize = ZipGet32(p + 12);
+            candidate.dirOffset = ZipGet32(p + 16);
             if (candidate.dirSize <= pos)
             {
                 end = candidate;
@@ -129,7 +110,7 @@ bool HasZip64Locator(const ZipArchiveIn& in, const EndRecord& end)
     }
     unsigned char sig[4];
     return in.ReadAt(end.position - kZip64LocatorSize, sig, sizeof sig) &&
-           Get32(sig) == kZip64LocatorSignature;
+           ZipGet32(sig) == kZip64LocatorSignature;
 }
 } // namespace
 
@@ -164,10 +145,10 @@ ZipDirStatus ReadZipDirectory(const ZipArchiveIn& in, ZipDirectory& dir)
     // it is off by the same amount.
     std::uint64_t dirStart = end.dirOffset;
     unsigned char sig[4];
-    if (dirStart >= end.position || !in.ReadAt(dirStart, sig, 4) || Get32(sig) != kCentralSignature)
+    if (dirStart >= end.position || !in.ReadAt(dirStart, sig, 4) || ZipGet32(sig) != kZipCentralHeaderSignature)
     {
         dirStart = end.position - end.dirSize;
-        if (!in.ReadAt(dirStart, sig, 4) || Get32(sig) != kCentralSignature)
+        if (!in.ReadAt(dirStart, sig, 4) || ZipGet32(sig) != kZipCentralHeaderSignature)
         {
             return ZipDirStatus::NotFound;
         }
@@ -188,37 +169,37 @@ ZipDirStatus ReadZipDirectory(const ZipArchiveIn& in, ZipDirectory& dir)
         return ZipDirStatus::NotFound;
     }
     std::size_t at = 0;
-    while (length - at >= kCentralHeaderSize && Get32(buffer.get() + at) == kCentralSignature)
+    while (length - at >= kZipCentralHeaderSize && ZipGet32(buffer.get() + at) == kZipCentralHeaderSignature)
     {
         const unsigned char* p = buffer.get() + at;
-        std::size_t nameLength = Get16(p + 28);
-        std::size_t recordSize = kCentralHeaderSize + nameLength + Get16(p + 30) + Get16(p + 32);
+        std::size_t nameLength = ZipGet16(p + 28);
+        std::size_t recordSize = kZipCentralHeaderSize + nameLength + ZipGet16(p + 30) + ZipGet16(p + 32);
         if (recordSize > length - at)
         {
             break; // a damaged last record
         }
         ZipDirEntry entry;
-        entry.versionMadeBy = Get16(p + 4);
-        entry.versionNeeded = Get16(p + 6);
-        entry.flags = Get16(p + 8);
-        entry.method = Get16(p + 10);
-        entry.modTime = Get16(p + 12);
-        entry.modDate = Get16(p + 14);
-        entry.crc32 = Get32(p + 16);
-        entry.compressedSize = Get32(p + 20);
-        entry.uncompressedSize = Get32(p + 24);
-        entry.internalAttributes = Get16(p + 36);
-        entry.externalAttributes = Get32(p + 38);
-        std::uint32_t offset = Get32(p + 42);
+        entry.versionMadeBy = ZipGet16(p + 4);
+        entry.versionNeeded = ZipGet16(p + 6);
+        entry.flags = ZipGet16(p + 8);
+        entry.method = ZipGet16(p + 10);
+        entry.modTime = ZipGet16(p + 12);
+        entry.modDate = ZipGet16(p + 14);
+        entry.crc32 = ZipGet32(p + 16);
+        entry.compressedSize = ZipGet32(p + 20);
+        entry.uncompressedSize = ZipGet32(p + 24);
+        entry.internalAttributes = ZipGet16(p + 36);
+        entry.externalAttributes = ZipGet32(p + 38);
+        std::uint32_t offset = ZipGet32(p + 42);
         if (entry.compressedSize == 0xFFFFFFFFu || entry.uncompressedSize == 0xFFFFFFFFu ||
-            offset == 0xFFFFFFFFu || Get16(p + 34) == 0xFFFF)
+            offset == 0xFFFFFFFFu || ZipGet16(p + 34) == 0xFFFF)
         {
             dir.members.clear();
             return ZipDirStatus::Zip64;
         }
         std::uint64_t local = base + offset;
         entry.localOffset = local <= kMaxOffset ? static_cast<std::uint32_t>(local) : 0xFFFFFFFFu;
-        entry.name.assign(reinterpret_cast<const char*>(p + kCentralHeaderSize), nameLength);
+        entry.name.assign(reinterpret_cast<const char*>(p + kZipCentralHeaderSize), nameLength);
         dir.members.push_back(std::move(entry));
         at += recordSize;
     }
@@ -227,32 +208,32 @@ ZipDirStatus ReadZipDirectory(const ZipArchiveIn& in, ZipDirectory& dir)
 
 bool ReadLocalHeader(const ZipArchiveIn& in, const ZipDirEntry& member, ZipLocalInfo& local)
 {
-    unsigned char p[kLocalHeaderSize];
+    unsigned char p[kZipLocalHeaderSize];
     if (member.localOffset > kMaxOffset || !in.ReadAt(member.localOffset, p, sizeof p) ||
-        Get32(p) != kLocalSignature)
+        ZipGet32(p) != kZipLocalHeaderSignature)
     {
         return false;
     }
-    local.versionNeeded = Get16(p + 4);
-    local.flags = Get16(p + 6);
-    local.method = Get16(p + 8);
-    local.modTime = Get16(p + 10);
-    local.modDate = Get16(p + 12);
+    local.versionNeeded = ZipGet16(p + 4);
+    local.flags = ZipGet16(p + 6);
+    local.method = ZipGet16(p + 8);
+    local.modTime = ZipGet16(p + 10);
+    local.modDate = ZipGet16(p + 12);
     local.dataOffset =
-        std::uint64_t{member.localOffset} + kLocalHeaderSize + Get16(p + 26) + Get16(p + 28);
+        std::uint64_t{member.localOffset} + kZipLocalHeaderSize + ZipGet16(p + 26) + ZipGet16(p + 28);
     return local.dataOffset + member.compressedSize <= in.Size();
 }
 
 bool KeepsDescriptor(const ZipLocalInfo& local)
 {
-    return (local.flags & kFlagEncrypted) != 0 && (local.flags & kFlagDataDescriptor) != 0;
+    return (local.flags & kZipFlagEncrypted) != 0 && (local.flags & kZipFlagDataDescriptor) != 0;
 }
 
 void WriteLocalHeader(ZipArchiveOut& out, const ZipLocalInfo& local, std::uint16_t flags,
                       const ZipDirEntry& entry)
 {
-    unsigned char p[kLocalHeaderSize];
-    unsigned char* q = Put32(p, kLocalSignature);
+    unsigned char p[kZipLocalHeaderSize];
+    unsigned char* q = Put32(p, kZipLocalHeaderSignature);
     q = Put16(q, local.versionNeeded);
     q = Put16(q, flags);
     q = Put16(q, local.method);
@@ -269,8 +250,8 @@ void WriteLocalHeader(ZipArchiveOut& out, const ZipLocalInfo& local, std::uint16
 
 void WriteDescriptor(ZipArchiveOut& out, const ZipDirEntry& entry)
 {
-    unsigned char p[kDescriptorSize];
-    unsigned char* q = Put32(p, kDescriptorSignature);
+    unsigned char p[kZipDataDescriptorSize];
+    unsigned char* q = Put32(p, kZipDataDescriptorSignature);
     q = Put32(q, entry.crc32);
     q = Put32(q, entry.compressedSize);
     Put32(q, entry.uncompressedSize);
@@ -279,8 +260,8 @@ void WriteDescriptor(ZipArchiveOut& out, const ZipDirEntry& entry)
 
 void WriteCentralHeader(ZipArchiveOut& out, const ZipDirEntry& entry)
 {
-    unsigned char p[kCentralHeaderSize];
-    unsigned char* q = Put32(p, kCentralSignature);
+    unsigned char p[kZipCentralHeaderSize];
+    unsigned char* q = Put32(p, kZipCentralHeaderSignature);
     q = Put16(q, entry.versionMadeBy);
     q = Put16(q, entry.versionNeeded);
     q = Put16(q, entry.flags);
@@ -304,8 +285,8 @@ void WriteCentralHeader(ZipArchiveOut& out, const ZipDirEntry& entry)
 void WriteEndRecord(ZipArchiveOut& out, std::uint32_t count, std::uint32_t dirSize,
                     std::uint32_t dirOffset)
 {
-    unsigned char p[kEndRecordSize];
-    unsigned char* q = Put32(p, kEndSignature);
+    unsigned char p[kZipEndRecordSize];
+    unsigned char* q = Put32(p, kZipEndRecordSignature);
     q = Put16(q, 0);
     q = Put16(q, 0);
     q = Put16(q, static_cast<std::uint16_t>(count));

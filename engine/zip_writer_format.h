@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/zip_writer.h"
+#include "fileaccess/zip_format.h"
 
 enum class ZipDirStatus
 {
@@ -41,17 +42,6 @@ struct ZipLocalInfo
 // Reads the local header of member and checks that its data lie inside the file.
 [[nodiscard]] bool ReadLocalHeader(const ZipArchiveIn& in, const ZipDirEntry& member,
                                    ZipLocalInfo& local);
-
-// General-purpose flag bits the writer looks at.
-inline constexpr std::uint16_t kFlagEncrypted = 0x0001;
-inline constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
-inline constexpr std::uint16_t kFlagUtf8 = 0x0800;
-
-// Fixed sizes of the records as written (no extra fields, no comments).
-inline constexpr std::uint32_t kLocalHeaderSize = 30;
-inline constexpr std::uint32_t kCentralHeaderSize = 46;
-inline constexpr std::uint32_t kEndRecordSize = 22;
-inline constexpr std::uint32_t kDescriptorSize = 16;
 
 // Limits of archives without zip64 records.
 inline constexpr std::uint64_t kMaxOffset = 0xFFFFFFFEu;

@@ -261,8 +261,19 @@ int MergeZip(std::string_view sourcePath, std::string_view destFolder,
     }
     if (srcPlan.copies == 0)
     {
-        // Nothing moves: both archives stay exactly as they are.
-        return static_cast<int>(tgtPlan.copies);
+        // Nothing new for the target, which stays as it is. Source members that it already
+        // holds with the same data may still leave the source.
+        bool anyLeaves = false;
+        for (const MemberPlan& mp : srcPlan.members)
+        {
+            anyLeaves = anyLeaves || mp.fate == MemberFate::Present;
+        }
+        if (anyLeaves)
+        {
+            target.reset();
+            DisposeOfSource(*source, srcDir, srcPlan, sourceFlags);
+        }
+        return static_cast<int>(tgtFound ? tgtDir.members.size() : 0);
     }
     if (!FitsWithoutZip64(tgtPlan.copies + srcPlan.copies, tgtPlan.bytes + srcPlan.bytes))
     {
