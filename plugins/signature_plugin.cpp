@@ -90,9 +90,8 @@ std::size_t ReadBlock(std::FILE* file, unsigned char* data, std::size_t capacity
 
 bool HasMagic(const unsigned char* data)
 {
-    return s_plugin.magic.empty() ||
-           std::memcmp(data + s_plugin.magicOffset, s_plugin.magic.data(), s_plugin.magic.size()) ==
-               0;
+    return s_plugin.magic.empty() || std::memcmp(data + s_plugin.magicOffset, s_plugin.magic.data(),
+                                                 s_plugin.magic.size()) == 0;
 }
 
 // Checksums the whole file with the header handling applied. Nothing when reading fails.
@@ -128,9 +127,6 @@ std::optional<Signature> ComputeSignature(std::FILE* file)
 }
 
 } // namespace
-
-extern "C"
-{
 
 KARVO_PLUGIN_EXPORT const char* KARVO_PLUGIN_CALL GetPlugInName(void)
 {
@@ -212,5 +208,3 @@ KARVO_PLUGIN_EXPORT const char* KARVO_PLUGIN_CALL GetSignature(const char* path,
     }
     return s_signature;
 }
-
-} // extern "C"

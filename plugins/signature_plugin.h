@@ -5,8 +5,7 @@
 // This header is C as well as C++, so that a C host can include it. All exports use C linkage
 // and the convention in which the caller removes the arguments (cdecl); on targets where that
 // is the only convention the attribute is left out.
-#ifndef KARVO_PLUGINS_SIGNATURE_PLUGIN_H
-#define KARVO_PLUGINS_SIGNATURE_PLUGIN_H
+#pragma once
 
 #include <stdint.h>
 
@@ -18,16 +17,16 @@
 #define KARVO_PLUGIN_CALL
 #endif
 
-// The one export macro; everything else in the plug-in is hidden.
-#if defined(_WIN32)
-#define KARVO_PLUGIN_EXPORT __declspec(dllexport)
-#else
-#define KARVO_PLUGIN_EXPORT __attribute__((visibility("default")))
-#endif
-
+// The one export macro: C linkage, exported by name; everything else in the plug-in is hidden.
 #ifdef __cplusplus
-extern "C"
-{
+#define KARVO_PLUGIN_LINKAGE extern "C"
+#else
+#define KARVO_PLUGIN_LINKAGE
+#endif
+#if defined(_WIN32)
+#define KARVO_PLUGIN_EXPORT KARVO_PLUGIN_LINKAGE __declspec(dllexport)
+#else
+#define KARVO_PLUGIN_EXPORT KARVO_PLUGIN_LINKAGE __attribute__((visibility("default")))
 #endif
 
 // An information export: a NUL-terminated 8-bit text that stays valid while the library is
@@ -60,15 +59,8 @@ KARVO_PLUGIN_EXPORT const char* KARVO_PLUGIN_CALL GetWebPage(void);
 KARVO_PLUGIN_EXPORT const char* KARVO_PLUGIN_CALL GetVersion(void);
 KARVO_PLUGIN_EXPORT const char* KARVO_PLUGIN_CALL GetDllInterfaceVersion(void);
 KARVO_PLUGIN_EXPORT const char* KARVO_PLUGIN_CALL GetDllType(void);
-KARVO_PLUGIN_EXPORT const char* KARVO_PLUGIN_CALL GetSignature(const char* path,
-                                                               const char* unused,
+KARVO_PLUGIN_EXPORT const char* KARVO_PLUGIN_CALL GetSignature(const char* path, const char* unused,
                                                                const char** extension,
                                                                uint64_t* size, uint32_t* first,
                                                                uint32_t* second);
-#endif
-
-#ifdef __cplusplus
-}
-#endif
-
 #endif

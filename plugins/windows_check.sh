@@ -38,14 +38,18 @@ done
 
 arches=()
 for arch in i686 x86_64; do
-    if command -v "$arch-w64-mingw32-g++" >/dev/null; then
+    found=
+    for variant in "" -win32 -posix; do
+        command -v "$arch-w64-mingw32-g++$variant" >/dev/null && found=yes
+    done
+    if [ -n "$found" ] && command -v "$arch-w64-mingw32-objdump" >/dev/null; then
         arches+=("$arch")
     else
-        echo "note $arch-w64-mingw32-g++ not installed"
+        echo "note no $arch-w64-mingw32 compiler and objdump"
     fi
 done
 if [ ${#arches[@]} -eq 0 ]; then
-    echo "skip: no mingw-w64 cross compiler (package mingw-w64)"
+    echo "skip: no mingw-w64 cross compiler (scripts/deps.d/plugins.txt)"
     [ "$failures" -eq 0 ] && exit 77
     exit 1
 fi

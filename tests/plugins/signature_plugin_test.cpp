@@ -55,10 +55,11 @@ struct Plugin
 // Loads both libraries once for the whole test program.
 const std::map<std::string, Plugin>& Plugins()
 {
-    static const std::map<std::string, Plugin> s_plugins = [] {
+    static const std::map<std::string, Plugin> s_plugins = []
+    {
         std::map<std::string, Plugin> plugins;
-        for (const auto& [id, path] : {std::pair{"lynx", KARVO_LYNX_PLUGIN},
-                                       std::pair{"marlo", KARVO_MARLO_PLUGIN}})
+        for (const auto& [id, path] :
+             {std::pair{"lynx", KARVO_LYNX_PLUGIN}, std::pair{"marlo", KARVO_MARLO_PLUGIN}})
         {
             Plugin plugin;
             plugin.id = id;
@@ -221,7 +222,7 @@ Bytes Pattern(std::size_t size, std::uint32_t seed)
 Bytes Atari7800(std::size_t size, std::uint32_t seed = 1)
 {
     Bytes bytes = Pattern(size, seed);
-    const std::string magic = "\x01" "ATARI7800";
+    const std::string magic = std::string(1, '\x01') + "ATARI7800";
     for (std::size_t i = 0; i < magic.size() && i < size; ++i)
     {
         bytes[i] = static_cast<unsigned char>(magic[i]);
@@ -302,7 +303,8 @@ TEST(SignaturePlugins, UnreadablePathGivesNullAndClearsOnlyThe32BitPlaces)
     for (const auto& [id, plugin] : Plugins())
     {
         ASSERT_NE(plugin.getSignature, nullptr);
-        for (const char* path : {missing.c_str(), folderPath.c_str(), static_cast<const char*>(nullptr)})
+        for (const char* path :
+             {missing.c_str(), folderPath.c_str(), static_cast<const char*>(nullptr)})
         {
             SCOPED_TRACE(id + " " + (path ? path : "(null)"));
             const Result result = Call(plugin, path);
@@ -323,8 +325,8 @@ TEST(SignaturePlugins, NullPlacesAreNotWritten)
     {
         SCOPED_TRACE(id);
         ASSERT_NE(plugin.getSignature, nullptr);
-        const char* text = plugin.getSignature(path.c_str(), nullptr, nullptr, nullptr, nullptr,
-                                               nullptr);
+        const char* text =
+            plugin.getSignature(path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(std::string(text), Call(plugin, path.c_str()).signature);
     }
@@ -335,7 +337,7 @@ TEST(SignaturePlugins, NullPlacesAreNotWritten)
 TEST(SignaturePlugins, AgreeWithZlibOverSizes)
 {
     TempFolder folder;
-    const std::size_t sizes[] = {0,   1,   9,   10,  63,    64,    65,    127,   128,
+    const std::size_t sizes[] = {0,   1,   9,    10,    63,    64,    65,    127,   128,
                                  129, 200, 4096, 16383, 16384, 16385, 32768, 50000, 100001};
     for (const std::size_t size : sizes)
     {
@@ -373,9 +375,9 @@ TEST(SignaturePlugins, AgreeWithTheProgramsNormalisation)
 {
     Bytes shortMagic = Atari7800(129);
     shortMagic[9] = 'X';
-    const Bytes files[] = {Bytes{},          Pattern(1, 1),    Pattern(64, 2),  Pattern(65, 3),
-                           Pattern(20000, 4), Atari7800(64),   Atari7800(128), Atari7800(129),
-                           Atari7800(16385), Atari7800(70000), shortMagic};
+    const Bytes files[] = {Bytes{},           Pattern(1, 1),    Pattern(64, 2), Pattern(65, 3),
+                           Pattern(20000, 4), Atari7800(64),    Atari7800(128), Atari7800(129),
+                           Atari7800(16385),  Atari7800(70000), shortMagic};
     TempFolder folder;
     FileContent content(0);
     for (const Bytes& file : files)
@@ -400,10 +402,9 @@ TEST(SignaturePlugins, AgreeWithTheProgramsNormalisation)
             std::size_t recordSize = 0;
             content.SetRange(recordSize);
             content.Normalise(static_cast<std::int32_t>(Compatibility::RomCenter), type);
-            const std::uint32_t normalised = content.RangeLength() == 0
-                                                 ? 0
-                                                 : ZlibCrc(content.RangeStart(),
-                                                           content.RangeLength());
+            const std::uint32_t normalised =
+                content.RangeLength() == 0 ? 0
+                                           : ZlibCrc(content.RangeStart(), content.RangeLength());
             const Result result = Call(*plugin, path.c_str());
             ASSERT_TRUE(result.found);
             EXPECT_EQ(result.signature, Hex(normalised));

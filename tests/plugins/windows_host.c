@@ -209,9 +209,9 @@ int main(int argc, char** argv)
         printf("FAIL LoadLibrary %s: error %lu\n", argv[1], (unsigned long)GetLastError());
         return 1;
     }
-    static const char* const names[] = {"GetPlugInName", "GetDescription", "GetAuthor",
-                                        "GetEmail", "GetWebPage", "GetVersion",
-                                        "GetDllInterfaceVersion", "GetDllType", "GetSignature"};
+    static const char* const names[] = {
+        "GetPlugInName", "GetDescription",         "GetAuthor",  "GetEmail",    "GetWebPage",
+        "GetVersion",    "GetDllInterfaceVersion", "GetDllType", "GetSignature"};
     for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i)
     {
         if (Lookup(library, names[i]) == NULL)
@@ -220,8 +220,7 @@ int main(int argc, char** argv)
         }
     }
     CheckTexts(library, argv[2], argv[3]);
-    PluginSignatureFunction getSignature =
-        (PluginSignatureFunction)Lookup(library, "GetSignature");
+    PluginSignatureFunction getSignature = (PluginSignatureFunction)Lookup(library, "GetSignature");
     if (getSignature != NULL)
     {
         CheckSignatures(getSignature, argv[2], argv[3]);
