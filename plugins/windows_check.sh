@@ -54,17 +54,27 @@ if [ ${#arches[@]} -eq 0 ]; then
     exit 1
 fi
 
+mkdir -p "$work"
 for arch in "${arches[@]}"; do
     build=$work/$arch
+    log=$work/$arch.log
     echo "=== cross build $arch"
-    cmake -S "$root/plugins" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        --toolchain "$root/plugins/mingw-$arch.cmake" >"$work-$arch-configure.log" 2>&1 ||
-        { cat "$work-$arch-configure.log"; exit 1; }
-    cmake --build "$build" >"$work-$arch-build.log" 2>&1 ||
-        { cat "$work-$arch-build.log"; exit 1; }
+    { cmake -S "$root/plugins" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        --toolchain "$root/plugins/mingw-$arch.cmake" && cmake --build "$build"; } >"$log" 2>&1 ||
+        { cat "$log"; exit 1; }
+    case $arch in
+        i686) format=pei-i386 ;;
+        x86_64) format=pei-x86-64 ;;
+    esac
     for dll in lynx marlo; do
         file=$build/$dll.dll
         dump=$("$arch-w64-mingw32-objdump" -p "$file")
+        if echo "$dump" | grep -q "file format $format\$"; then
+            echo "ok   $arch/$dll.dll is $format"
+        else
+            echo "FAIL $arch/$dll.dll is not $format"
+            failures=$((failures + 1))
+        fi
         names=$(echo "$dump" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
             sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p' | sort)
         check_names "$arch/$dll.dll" "$names"

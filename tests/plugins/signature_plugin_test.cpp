@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -369,46 +370,76 @@ TEST(SignaturePlugins, AgreeWithZlibOverSizes)
     }
 }
 
+Bytes ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The program recognises the plug-ins' names in dats and applies normalisation types 5 and 6
-// itself: the checksums must agree with the plug-ins' signatures for the same files.
+// itself: its checksums must agree with the plug-ins' signatures for the same files, under
+// both compatibility settings that normalise.
 TEST(SignaturePlugins, AgreeWithTheProgramsNormalisation)
 {
-    Bytes shortMagic = Atari7800(129);
-    shortMagic[9] = 'X';
-    const Bytes files[] = {Bytes{},           Pattern(1, 1),    Pattern(64, 2), Pattern(65, 3),
-                           Pattern(20000, 4), Atari7800(64),    Atari7800(128), Atari7800(129),
-                           Atari7800(16385),  Atari7800(70000), shortMagic};
+    Bytes wrongMagic = Atari7800(129);
+    wrongMagic[9] = 'X';
+    std::vector<std::pair<std::string, Bytes>> files = {
+        {"empty", Bytes{}},
+        {"1 byte", Pattern(1, 1)},
+        {"64 bytes", Pattern(64, 2)},
+        {"65 bytes", Pattern(65, 3)},
+        {"20000 bytes", Pattern(20000, 4)},
+        {"7800 64 bytes", Atari7800(64)},
+        {"7800 128 bytes", Atari7800(128)},
+        {"7800 129 bytes", Atari7800(129)},
+        {"7800 16385 bytes", Atari7800(16385)},
+        {"7800 70000 bytes", Atari7800(70000)},
+        {"7800 wrong magic", wrongMagic},
+    };
+    for (const auto& row : ReadTable("signatures.tsv", 5))
+    {
+        if (row[0] == "lynx")
+        {
+            files.emplace_back(row[1],
+                               ReadFile(std::string(KARVO_TEST_DATA) + "/plugins/" + row[1]));
+        }
+    }
     TempFolder folder;
     FileContent content(0);
-    for (const Bytes& file : files)
+    for (const auto& [name, file] : files)
     {
-        SCOPED_TRACE(std::to_string(file.size()) + " bytes");
+        SCOPED_TRACE(name);
         const std::string path = folder.Write("image.bin", file);
         for (const auto& [plugin, type] : {std::pair{&Lynx(), NormalisationType::Lynx},
                                            std::pair{&Marlo(), NormalisationType::Atari7800}})
         {
-            SCOPED_TRACE(plugin->id);
             ASSERT_NE(plugin->getSignature, nullptr);
-            // The steps of the identification: read, range, normalise under setting 1.
-            if (!file.empty())
-            {
-                ASSERT_NE(content.ReAllocate(file.size()), nullptr);
-                std::memcpy(content.Data(), file.data(), file.size());
-            }
-            else
-            {
-                content.ReAllocate(0);
-            }
-            std::size_t recordSize = 0;
-            content.SetRange(recordSize);
-            content.Normalise(static_cast<std::int32_t>(Compatibility::RomCenter), type);
-            const std::uint32_t normalised =
-                content.RangeLength() == 0 ? 0
-                                           : ZlibCrc(content.RangeStart(), content.RangeLength());
             const Result result = Call(*plugin, path.c_str());
             ASSERT_TRUE(result.found);
-            EXPECT_EQ(result.signature, Hex(normalised));
-            EXPECT_EQ(result.size, content.RangeLength());
+            for (const Compatibility setting : {Compatibility::RomCenter, Compatibility::Karvo})
+            {
+                SCOPED_TRACE(plugin->id + " setting " + std::to_string(static_cast<int>(setting)));
+                // The steps of the identification: read, range, normalise.
+                if (file.empty())
+                {
+                    content.ReAllocate(0);
+                }
+                else
+                {
+                    ASSERT_NE(content.ReAllocate(file.size()), nullptr);
+                    std::memcpy(content.Data(), file.data(), file.size());
+                }
+                std::size_t recordSize = 0;
+                content.SetRange(recordSize);
+                content.Normalise(static_cast<std::int32_t>(setting), type);
+                const std::uint32_t normalised =
+                    content.RangeLength() == 0
+                        ? 0
+                        : ZlibCrc(content.RangeStart(), content.RangeLength());
+                EXPECT_EQ(result.signature, Hex(normalised));
+                EXPECT_EQ(result.size, content.RangeLength());
+            }
         }
     }
 }
