@@ -1,5 +1,8 @@
 #include "fileaccess/file_content.h"
 
+#include "fileaccess/dms.h"
+#include "fileaccess/msa.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -134,7 +137,48 @@ void FileContent::Normalise(std::int32_t compatibility, NormalisationType type)
     {
         return;
     }
+    if (compatibility == static_cast<std::int32_t>(Compatibility::Karvo) && DecodeDiskImage())
+    {
+        return;
+    }
     NormaliseByType(type);
+}
+
+bool FileContent::DecodeDiskImage()
+{
+    const std::uint8_t* b = m_buffer.get();
+    std::size_t size = m_contentSize;
+    std::unique_ptr<std::uint8_t[]> image;
+    if (size >= 4 && std::memcmp(b, "DMS!", 4) == 0)
+    {
+        image = DecodeDms(b, size);
+    }
+    else if (size >= 2 && b[0] == 0x0E && b[1] == 0x0F)
+    {
+        image = DecodeMsa(b, size);
+    }
+    else
+    {
+        return false;
+    }
+    if (!image)
+    {
+        // Not decodable: the archive's own bytes are checksummed.
+        return true;
+    }
+    if (size > m_capacity)
+    {
+        m_buffer = std::move(image);
+        m_capacity = size;
+    }
+    else if (size > 0)
+    {
+        std::memcpy(m_buffer.get(), image.get(), size);
+    }
+    m_contentSize = size;
+    m_rangeOffset = 0;
+    m_rangeLength = size;
+    return true;
 }
 
 void FileContent::NormaliseByType(NormalisationType type)

@@ -109,6 +109,9 @@ public:
     void Normalise(std::int32_t compatibility, NormalisationType type);
 
 private:
+    // Replaces a DMS or MSA image by its decoded disk image. True when the content was such
+    // an image (decodable or not), so nothing else is done to it.
+    bool DecodeDiskImage();
     // Moves the range start h bytes further and shortens the range by h, never past the
     // content.
     void SkipHeader(std::size_t h);
