@@ -1,5 +1,7 @@
 #include "fileaccess/dms.h"
 
+#include "engine/messages.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -798,9 +800,15 @@ std::unique_ptr<std::uint8_t[]> DecodeDms(const std::uint8_t* data, std::size_t&
     }
     const std::size_t capacity = unpackedSize + s_bufferSize;
     std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[capacity]());
-    Decoder decoder;
-    if (!image || !decoder.Allocate())
+    if (!image)
     {
+        ReportMessage(13, static_cast<unsigned>(capacity));
+        return nullptr;
+    }
+    Decoder decoder;
+    if (!decoder.Allocate())
+    {
+        ReportMessage(13, static_cast<unsigned>(s_bufferSize));
         return nullptr;
     }
     std::size_t offset = s_fileHeaderSize;
