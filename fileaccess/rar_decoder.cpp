@@ -23,8 +23,7 @@ constexpr std::uint32_t kQuickBits = 10;
 
 } // namespace
 
-std::uint32_t LookupRarSymbol(const RarCodeTable& table, std::uint32_t bits,
-                              std::uint32_t& length)
+std::uint32_t LookupRarSymbol(const RarCodeTable& table, std::uint32_t bits, std::uint32_t& length)
 {
     const std::uint32_t value = bits & 0xFFFE;
     std::uint32_t n = 15;
@@ -97,11 +96,17 @@ RarDecoder::RarDecoder()
     }
 }
 
+void RarDecoder::FreeWindow::operator()(std::uint8_t* window) const
+{
+    std::free(window);
+}
+
 bool RarDecoder::Allocate()
 {
     if (!m_window)
     {
-        m_window.reset(new (std::nothrow) std::uint8_t[kWindowSize]());
+        // calloc: fresh zero pages, nothing to clear by hand.
+        m_window.reset(static_cast<std::uint8_t*>(std::calloc(kWindowSize, 1)));
         m_sinceReset = 0;
     }
     return m_window != nullptr;
@@ -124,9 +129,11 @@ void RarDecoder::Reset()
     m_flush = 0;
 }
 
-void RarDecoder::StartInput(std::FILE* file, std::uint32_t packedSize)
+void RarDecoder::StartInput(const InputFile& file, std::int64_t dataOffset,
+                            std::uint32_t packedSize)
 {
-    m_file = file;
+    m_file = &file;
+    m_dataOffset = dataOffset;
     m_packedSize = packedSize;
     m_packedLeft = packedSize;
     m_inPos = 0;
@@ -147,7 +154,8 @@ void RarDecoder::Refill()
     const std::uint32_t want = std::min(kInputSize - keep, m_packedLeft);
     if (want != 0 && m_file != nullptr)
     {
-        const std::size_t got = std::fread(m_in.data() + keep, 1, want, m_file);
+        const std::size_t got = m_file->ReadAt(m_dataOffset + static_cast<std::int64_t>(m_inTotal),
+                                               m_in.data() + keep, want);
         m_inFill += static_cast<std::uint32_t>(got);
         m_inTotal += got;
         // A short read means the archive ends early: no more data will come.
@@ -381,8 +389,9 @@ bool RarDecoder::Flush()
     return true;
 }
 
-bool RarDecoder::DecodeMember(std::FILE* file, std::uint32_t packedSize,
-                              std::uint32_t unpackedSize, bool solid, std::uint8_t* output)
+bool RarDecoder::DecodeMember(const InputFile& file, std::int64_t dataOffset,
+                              std::uint32_t packedSize, std::uint32_t unpackedSize, bool solid,
+                              std::uint8_t* output)
 {
     if (!m_window)
     {
@@ -392,7 +401,7 @@ bool RarDecoder::DecodeMember(std::FILE* file, std::uint32_t packedSize,
     {
         Reset();
     }
-    StartInput(file, packedSize);
+    StartInput(file, dataOffset, packedSize);
     if (!solid)
     {
         ReadTables();

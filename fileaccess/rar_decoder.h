@@ -5,12 +5,12 @@
 // carries from one member to the next: the 1 MiB window, the code tables, the old distances and
 // the predictor variables.
 
+#include "fileaccess/input_file.h"
 #include "fileaccess/rar_format.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 // A canonical Huffman decoding table built from code lengths 0..15.
@@ -37,15 +37,16 @@ public:
     // Allocates the window (zero-filled). False when the memory cannot be had.
     [[nodiscard]] bool Allocate();
 
-    // Decodes one member whose packed data start at the current position of `file`; at most
-    // `packedSize` bytes are read from it. Without `solid` the state is reset and the member
+    // Decodes one member whose packed data start at `dataOffset` in `file`; at most
+    // `packedSize` bytes are read from there. Without `solid` the state is reset and the member
     // starts with its own code tables; with it the member continues the previous one. `output`
     // receives exactly `unpackedSize` bytes; when it is null the member is decoded into the
     // window only (to build the state for a later member of a solid archive). Returns false when
     // the output would pass `unpackedSize`, or the code runs past the end of the packed data.
     // The window must have been allocated.
-    [[nodiscard]] bool DecodeMember(std::FILE* file, std::uint32_t packedSize,
-                                    std::uint32_t unpackedSize, bool solid, std::uint8_t* output);
+    [[nodiscard]] bool DecodeMember(const InputFile& file, std::int64_t dataOffset,
+                                    std::uint32_t packedSize, std::uint32_t unpackedSize,
+                                    bool solid, std::uint8_t* output);
 
 private:
     struct AudioChannel
@@ -59,7 +60,7 @@ private:
     };
 
     void Reset();
-    void StartInput(std::FILE* file, std::uint32_t packedSize);
+    void StartInput(const InputFile& file, std::int64_t dataOffset, std::uint32_t packedSize);
     void Refill();
     [[nodiscard]] bool Exhausted() const;
     [[nodiscard]] std::uint32_t Peek16() const;
@@ -83,10 +84,15 @@ private:
     std::uint64_t m_inTotal = 0; // packed bytes read from the file so far
     std::uint32_t m_packedSize = 0;
     std::uint32_t m_packedLeft = 0; // packed bytes not yet read from the file
-    std::FILE* m_file = nullptr;
+    const InputFile* m_file = nullptr;
+    std::int64_t m_dataOffset = 0;
 
     // Window and output.
-    std::unique_ptr<std::uint8_t[]> m_window;
+    struct FreeWindow
+    {
+        void operator()(std::uint8_t* window) const;
+    };
+    std::unique_ptr<std::uint8_t, FreeWindow> m_window;
     std::uint32_t m_write = 0;
     std::uint32_t m_flush = 0;
     std::uint64_t m_sinceReset = 0; // bytes written into the window since it was cleared

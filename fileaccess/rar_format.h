@@ -56,8 +56,8 @@ inline constexpr std::uint32_t kWindowSize = 1u << 20;
 inline constexpr std::uint32_t kWindowMask = kWindowSize - 1;
 
 // Alphabet sizes of the RAR 2.0 method.
-inline constexpr std::size_t kMainCodes = 298;   // 256 literals, 256 repeat, 257-260 old
-                                                 // distances, 261-268 short, 269 tables, 270+
+inline constexpr std::size_t kMainCodes = 298; // 256 literals, 256 repeat, 257-260 old
+                                               // distances, 261-268 short, 269 tables, 270+
 inline constexpr std::size_t kDistCodes = 48;
 inline constexpr std::size_t kRepeatCodes = 28;
 inline constexpr std::size_t kBitLengthCodes = 19;
@@ -79,11 +79,10 @@ inline constexpr std::uint16_t kLengthZeros = 17;
 inline constexpr std::uint16_t kLengthLongZeros = 18;
 
 inline constexpr std::array<std::uint8_t, 28> kLengthBase = {
-    0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 12,  14,  16,  20,
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
     24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-inline constexpr std::array<std::uint8_t, 28> kLengthBits = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1,
-                                                             1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
-                                                             4, 4, 4, 4, 5, 5, 5, 5};
+inline constexpr std::array<std::uint8_t, 28> kLengthBits = {
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
 
 inline constexpr std::array<std::uint32_t, 48> kDistBase = {
     0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,

@@ -1,11 +1,12 @@
 #include "fileaccess/rar_reader.h"
 
+#include "engine/messages.h"
 #include "fileaccess/crc32.h"
+#include "fileaccess/input_file.h"
 #include "fileaccess/rar_decoder.h"
 #include "fileaccess/rar_format.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -14,18 +15,12 @@ using namespace rar;
 namespace
 {
 
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 // An archive opened past its main header.
 struct RarArchive
 {
-    FilePtr file;
+    InputFile file;
     bool solid = false;
-    std::uint64_t firstBlock = 0;
+    std::int64_t firstBlock = 0;
 };
 
 // One file header, as far as the reader uses it.
@@ -33,8 +28,8 @@ struct FileHeader
 {
     RarEntry entry;
     std::uint16_t flags = 0;
-    std::uint64_t dataPos = 0;
-    std::uint64_t nextPos = 0;
+    std::int64_t dataPos = 0;
+    std::int64_t nextPos = 0;
 };
 
 enum class HeaderResult
@@ -43,27 +38,21 @@ enum class HeaderResult
     None, // end of the archive, a damaged block or an old-style sub-block
 };
 
-bool SeekTo(std::FILE* file, std::uint64_t pos)
-{
-    return fseeko(file, static_cast<off_t>(pos), SEEK_SET) == 0;
-}
-
 // Opens `path` and reads the marker and the main header.
 bool OpenRar(const char* path, RarArchive& archive)
 {
-    archive.file.reset(std::fopen(path, "rb"));
-    if (!archive.file)
+    if (!archive.file.Open(path))
     {
         return false;
     }
     std::uint8_t marker[kMarkerSize];
-    if (std::fread(marker, 1, sizeof marker, archive.file.get()) != sizeof marker ||
+    if (archive.file.ReadAt(0, marker, sizeof marker) != sizeof marker ||
         !std::equal(kMarker.begin(), kMarker.end(), marker))
     {
         return false;
     }
     std::uint8_t main[kMainHeadSize];
-    if (std::fread(main, 1, sizeof main, archive.file.get()) != sizeof main)
+    if (archive.file.ReadAt(kMarkerSize, main, sizeof main) != sizeof main)
     {
         return false;
     }
@@ -74,16 +63,12 @@ bool OpenRar(const char* path, RarArchive& archive)
 }
 
 // Reads block headers from `pos` on until a file header; skips every other kind of block.
-HeaderResult ReadFileHeader(std::FILE* file, std::uint64_t pos, FileHeader& header)
+HeaderResult ReadFileHeader(const InputFile& file, std::int64_t pos, FileHeader& header)
 {
     for (;;)
     {
         std::uint8_t raw[kFileHeadSize] = {};
-        if (!SeekTo(file, pos))
-        {
-            return HeaderResult::None;
-        }
-        const std::size_t got = std::fread(raw, 1, sizeof raw, file);
+        const std::size_t got = file.ReadAt(pos, raw, sizeof raw);
         if (got < kBlockHeadSize)
         {
             return HeaderResult::None;
@@ -95,7 +80,7 @@ HeaderResult ReadFileHeader(std::FILE* file, std::uint64_t pos, FileHeader& head
         {
             return HeaderResult::None;
         }
-        std::uint64_t next = pos + headSize;
+        std::int64_t next = pos + headSize;
         if ((flags & kFlagAddedSize) != 0)
         {
             if (got < kFileHeadPackedSize + 4)
@@ -134,7 +119,8 @@ HeaderResult ReadFileHeader(std::FILE* file, std::uint64_t pos, FileHeader& head
         e.attributes = Get32(raw + kFileHeadAttributes);
         char name[kMaxNameBytes];
         const std::size_t nameBytes = std::min<std::size_t>(e.nameSize, kMaxNameBytes);
-        if (std::fread(name, 1, nameBytes, file) != nameBytes)
+        if (file.ReadAt(pos + static_cast<std::int64_t>(kFileHeadSize), name, nameBytes) !=
+            nameBytes)
         {
             return HeaderResult::None;
         }
@@ -148,10 +134,12 @@ HeaderResult ReadFileHeader(std::FILE* file, std::uint64_t pos, FileHeader& head
 }
 
 // Copies a stored member into `buffer`; false when fewer than `size` bytes could be read.
-bool CopyStored(std::FILE* file, const RarEntry& entry, std::uint8_t* buffer, std::uint32_t& size)
+bool CopyStored(const InputFile& file, const FileHeader& header, std::uint8_t* buffer,
+                std::uint32_t& size)
 {
+    const RarEntry& entry = header.entry;
     const std::uint32_t count = std::min(entry.packedSize, entry.unpackedSize);
-    size = static_cast<std::uint32_t>(std::fread(buffer, 1, count, file));
+    size = static_cast<std::uint32_t>(file.ReadAt(header.dataPos, buffer, count));
     return size == entry.unpackedSize;
 }
 
@@ -176,8 +164,8 @@ RarList ListRar(const char* path, std::size_t* length)
     {
         RarEntry* tail = nullptr;
         FileHeader header;
-        std::uint64_t pos = archive.firstBlock;
-        while (ReadFileHeader(archive.file.get(), pos, header) == HeaderResult::File)
+        std::int64_t pos = archive.firstBlock;
+        while (ReadFileHeader(archive.file, pos, header) == HeaderResult::File)
         {
             auto* entry = new (std::nothrow) RarEntry(std::move(header.entry));
             if (entry == nullptr)
@@ -233,8 +221,8 @@ bool ExtractRar(std::uint8_t* buffer, std::size_t capacity, std::uint32_t& size,
     const std::string wanted = RarMatchName(name);
     std::unique_ptr<RarDecoder> decoder;
     FileHeader header;
-    std::uint64_t pos = archive.firstBlock;
-    while (ReadFileHeader(archive.file.get(), pos, header) == HeaderResult::File)
+    std::int64_t pos = archive.firstBlock;
+    while (ReadFileHeader(archive.file, pos, header) == HeaderResult::File)
     {
         const RarEntry& entry = header.entry;
         pos = header.nextPos;
@@ -251,17 +239,13 @@ bool ExtractRar(std::uint8_t* buffer, std::size_t capacity, std::uint32_t& size,
         {
             return false;
         }
-        if (!SeekTo(archive.file.get(), header.dataPos))
-        {
-            return false;
-        }
         if (entry.method == kMethodStored)
         {
             if (!target)
             {
                 continue; // a stored member adds nothing to the decoder's state
             }
-            if (!CopyStored(archive.file.get(), entry, buffer, size))
+            if (!CopyStored(archive.file, header, buffer, size))
             {
                 return false;
             }
@@ -273,12 +257,13 @@ bool ExtractRar(std::uint8_t* buffer, std::size_t capacity, std::uint32_t& size,
                 decoder.reset(new (std::nothrow) RarDecoder);
                 if (!decoder || !decoder->Allocate())
                 {
+                    ReportMessage(13, static_cast<unsigned>(sizeof(RarDecoder) + kWindowSize));
                     return false;
                 }
             }
             const bool solid = (header.flags & kFileSolid) != 0;
-            if (!decoder->DecodeMember(archive.file.get(), entry.packedSize, entry.unpackedSize,
-                                       solid, target ? buffer : nullptr))
+            if (!decoder->DecodeMember(archive.file, header.dataPos, entry.packedSize,
+                                       entry.unpackedSize, solid, target ? buffer : nullptr))
             {
                 return false;
             }

@@ -463,7 +463,7 @@ private:
                 intro.push_back({kTableStart, 0, 0, 0, static_cast<int>(m_blocks.size()) - 1});
                 // A solid member's first tables travel at the end of the member before it.
                 auto at = b == 0 && continues && m_options.solidTablesAt == 0 ? m_pieces.end() - 1
-                                                                               : m_pieces.end();
+                                                                              : m_pieces.end();
                 m_pieces.insert(at, intro.begin(), intro.end());
             }
             const BlockInfo mode = m_blocks.back();
@@ -477,8 +477,7 @@ private:
         m_pieces.push_back({kMemberEnd, 0, 0, 0, static_cast<int>(index)});
     }
 
-    void EncodeRange(const Bytes& data, std::size_t pos, std::size_t size, bool audio,
-                     int channels)
+    void EncodeRange(const Bytes& data, std::size_t pos, std::size_t size, bool audio, int channels)
     {
         const int block = static_cast<int>(m_blocks.size()) - 1;
         std::size_t i = pos;
@@ -491,8 +490,8 @@ private:
                 const int byte = data[i];
                 const int delta = (p.Predict(m_interDelta) - byte) & 0xFF;
                 p.Update(delta, byte, m_interDelta);
-                m_pieces.push_back({kTableAudio + m_channel, static_cast<std::uint16_t>(delta), 0,
-                                    0, block});
+                m_pieces.push_back(
+                    {kTableAudio + m_channel, static_cast<std::uint16_t>(delta), 0, 0, block});
                 m_channel = (m_channel + 1) % channels;
                 Append(data[i]);
                 ++i;
@@ -552,11 +551,13 @@ private:
         }
         const std::size_t src = m_history.size() - dist;
         std::uint32_t len = 0;
-        const std::uint32_t maxLen = static_cast<std::uint32_t>(std::min<std::size_t>(257, end - i));
+        const std::uint32_t maxLen =
+            static_cast<std::uint32_t>(std::min<std::size_t>(257, end - i));
         while (len < maxLen)
         {
             const std::size_t from = src + len;
-            const std::uint8_t b = from < m_history.size() ? m_history[from] : data[i + (from - m_history.size())];
+            const std::uint8_t b =
+                from < m_history.size() ? m_history[from] : data[i + (from - m_history.size())];
             if (b != data[i + len])
             {
                 break;
@@ -581,8 +582,7 @@ private:
             {
                 const std::uint32_t d = m_oldDist[(m_oldIndex - j) & 3];
                 const std::uint32_t len = MatchLength(data, i, end, d);
-                const std::uint32_t minLen =
-                    2 + (d >= 0x2000) + (d >= 0x40000) + (d >= 0x101);
+                const std::uint32_t minLen = 2 + (d >= 0x2000) + (d >= 0x40000) + (d >= 0x101);
                 if (len >= minLen && len > best)
                 {
                     best = len;
@@ -704,7 +704,10 @@ private:
 
     static std::size_t TableSize(int table)
     {
-        return table == kTableMain ? 298 : table == kTableDist ? 48 : table == kTableRepeat ? 28 : 257;
+        return table == kTableMain     ? 298
+               : table == kTableDist   ? 48
+               : table == kTableRepeat ? 28
+                                       : 257;
     }
 
     void Serialise(std::vector<Bytes>& packed)
@@ -769,7 +772,8 @@ private:
         {
             for (int c = 0; c < info.channels; ++c)
             {
-                all.insert(all.end(), lengths[kTableAudio + c].begin(), lengths[kTableAudio + c].end());
+                all.insert(all.end(), lengths[kTableAudio + c].begin(),
+                           lengths[kTableAudio + c].end());
             }
         }
         else
@@ -852,8 +856,8 @@ private:
         m_anyTables = true;
     }
 
-    static constexpr std::uint32_t kLengthBaseT[28] = {0,  1,  2,  3,  4,  5,   6,   7,   8,  10,
-                                                       12, 14, 16, 20, 24, 28,  32,  40,  48, 56,
+    static constexpr std::uint32_t kLengthBaseT[28] = {0,  1,  2,  3,   4,   5,   6,   7,  8,  10,
+                                                       12, 14, 16, 20,  24,  28,  32,  40, 48, 56,
                                                        64, 80, 96, 112, 128, 160, 192, 224};
     static constexpr std::uint8_t kLengthBitsT[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
                                                       2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
@@ -863,10 +867,10 @@ private:
         1024,   1536,   2048,   3072,   4096,   6144,   8192,   12288,  16384,  24576,
         32768,  49152,  65536,  98304,  131072, 196608, 262144, 327680, 393216, 458752,
         524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
-    static constexpr std::uint8_t kDistBitsT[48] = {
-        0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
-        7,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
-        15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+    static constexpr std::uint8_t kDistBitsT[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,
+                                                    5,  5,  6,  6,  7,  7,  8,  8,  9,  9,  10, 10,
+                                                    11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16,
+                                                    16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
     static constexpr std::uint32_t kShortBaseT[8] = {0, 4, 8, 16, 32, 64, 128, 192};
     static constexpr std::uint8_t kShortBitsT[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 

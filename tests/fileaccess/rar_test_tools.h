@@ -29,7 +29,8 @@ class TempDir
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "karvo-rar-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "karvo-rar-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (mkdtemp(buffer.data()) != nullptr)
