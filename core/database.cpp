@@ -1,0 +1,106 @@
+#include "core/database.h"
+
+#include <cstring>
+
+#include "core/text_encoding.h"
+
+namespace
+{
+PodArray<DbEntry> s_entries;
+PodArray<DbFile> s_files;
+TextArena s_fileNames;
+DbHeader s_header;
+HaveListOperation s_writeLists = nullptr;
+HaveListOperation s_readHaveList = nullptr;
+
+constexpr const char* s_fieldTitles[kFieldCount] = {
+    "Name",   "Version", "Date",    "Publisher", "System",   "Country",  "Language",
+    "Flags",  "Part",    "Label",   "Hacked",    "Cracked",  "Trained",  "Modified",
+    "Fixed",  "Virus",   "Alt",     "Bad",       "Genre",    "Comments",
+};
+
+DbEntry TerminatorEntry()
+{
+    DbEntry end{};
+    end.nIndex = -1;
+    return end;
+}
+
+} // namespace
+
+PodArray<DbEntry>& EntryArray()
+{
+    return s_entries;
+}
+
+PodArray<DbFile>& FileArray()
+{
+    return s_files;
+}
+
+TextArena& FileNameStore()
+{
+    return s_fileNames;
+}
+
+DbHeader& LoadedHeader()
+{
+    return s_header;
+}
+
+void ClearHeader()
+{
+    s_header = DbHeader{};
+}
+
+void SetHeaderText(char* field, size_t bytes, size_t maxChars, std::string_view text)
+{
+    if (bytes == 0)
+        return;
+    const size_t len = CutUtf8(text, maxChars, bytes - 1);
+    std::memcpy(field, text.data(), len);
+    field[len] = '\0';
+}
+
+size_t EntryCount()
+{
+    const size_t n = s_entries.Size();
+    return n > 0 && IsTerminator(s_entries[n - 1]) ? n - 1 : n;
+}
+
+DbEntry& krv_GetEntry(size_t position)
+{
+    if (s_entries.Empty())
+    {
+        s_header.nDatKind = static_cast<int32_t>(DatKind::None);
+        if (!s_entries.Append(TerminatorEntry()))
+        {
+            static DbEntry s_fallback;
+            s_fallback = TerminatorEntry();
+            return s_fallback;
+        }
+    }
+    const size_t last = s_entries.Size() - 1;
+    return s_entries[position < last ? position : last];
+}
+
+const char* FieldTitle(int column)
+{
+    return column >= 0 && column < kFieldCount ? s_fieldTitles[column] : nullptr;
+}
+
+void SetHaveListOperations(HaveListOperation writeLists, HaveListOperation readHaveList)
+{
+    s_writeLists = writeLists;
+    s_readHaveList = readHaveList;
+}
+
+int CallWriteLists()
+{
+    return s_writeLists != nullptr ? s_writeLists() : 0;
+}
+
+int CallReadHaveList()
+{
+    return s_readHaveList != nullptr ? s_readHaveList() : 0;
+}

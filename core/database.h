@@ -1,0 +1,67 @@
+#pragma once
+
+// The process-wide database: one entry array, one file array (with the storage of its file
+// names), one string pool (core/string_pool.h) and the header of the database read last.
+// Everything here is used from one thread only.
+
+#include <cstddef>
+#include <string_view>
+
+#include "core/db_model.h"
+#include "core/pod_array.h"
+#include "core/text_arena.h"
+
+// The entry array, in database order; after a load it ends with the terminator entry
+// (all zero, nIndex -1). Readers append to it; nothing sorts it.
+PodArray<DbEntry>& EntryArray();
+
+// The file array: every entry's files, block after block in entry order. DbEntry::pFiles
+// points into it and is valid only after the index pass (krv_IndexData).
+PodArray<DbFile>& FileArray();
+
+// Owner of the file names of the file array (DbFile::pszName); emptied by krv_FreeData.
+TextArena& FileNameStore();
+
+// The header of the database read (or catalogued) last.
+DbHeader& LoadedHeader();
+
+// Clears the header: texts empty, numbers 0.
+void ClearHeader();
+
+// Copies `text` into a header text field of `bytes` bytes, cut to `maxChars` characters
+// without cutting a UTF-8 sequence.
+void SetHeaderText(char* field, size_t bytes, size_t maxChars, std::string_view text);
+template <size_t N> void SetHeaderText(char (&field)[N], size_t maxChars, std::string_view text)
+{
+    SetHeaderText(field, N, maxChars, text);
+}
+
+// The entry at `position` (from 0). The position equal to the number of entries gives the
+// terminator; when nothing is loaded the terminator is created first and nDatKind becomes 0.
+// Positions beyond the terminator also give the terminator.
+DbEntry& krv_GetEntry(size_t position);
+
+// Number of entries before the terminator (0 when nothing is loaded).
+[[nodiscard]] size_t EntryCount();
+
+// Display text of column `column` (0 "Name" .. 19 "Comments") of `entry`. Columns 7 (flags)
+// and 8 (part) are built in one static buffer that the next such call overwrites. Any other
+// column: message 80 with the number, and null.
+[[nodiscard]] const char* krv_GetField(const DbEntry& entry, int column);
+
+// Title of column `column` of the entry list ("Name", "Version" ...), or null outside 0..19.
+[[nodiscard]] const char* FieldTitle(int column);
+inline constexpr int kFieldCount = 20;
+
+// Frees the loaded database: with `writeLists` and OPT_MAKE_LISTS the have and miss lists
+// are written first; every file name is freed and both arrays are emptied (their capacity is
+// kept). The string pool is cleared in every case; header and catalogue stay. Returns 1.
+int krv_FreeData(bool writeLists);
+
+// The have-list module (presence cache and have/miss lists) installs its two operations here;
+// while none are installed, loading reads no presence and freeing writes no lists.
+using HaveListOperation = int (*)();
+void SetHaveListOperations(HaveListOperation writeLists, HaveListOperation readHaveList);
+// Calls the installed operations; 0 when none is installed.
+int CallWriteLists();
+int CallReadHaveList();

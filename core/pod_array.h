@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+// A growable array of trivially copyable records in one contiguous block.
+// Growth doubles the capacity and never throws: Append and Reserve return false when memory
+// cannot be had, so the caller can report the failure. Clear keeps the capacity.
+template <typename T> class PodArray
+{
+    static_assert(std::is_trivially_copyable_v<T>, "PodArray holds plain records only");
+
+public:
+    PodArray() = default;
+    PodArray(const PodArray&) = delete;
+    PodArray& operator=(const PodArray&) = delete;
+    PodArray(PodArray&& other) noexcept
+        : m_data(other.m_data), m_size(other.m_size), m_capacity(other.m_capacity)
+    {
+        other.m_data = nullptr;
+        other.m_size = other.m_capacity = 0;
+    }
+    PodArray& operator=(PodArray&& other) noexcept
+    {
+        if (this != &other)
+        {
+            std::free(m_data);
+            m_data = other.m_data;
+            m_size = other.m_size;
+            m_capacity = other.m_capacity;
+            other.m_data = nullptr;
+            other.m_size = other.m_capacity = 0;
+        }
+        return *this;
+    }
+    ~PodArray() { std::free(m_data); }
+
+    // Makes room for at least `capacity` records; false when the memory is not available.
+    [[nodiscard]] bool Reserve(size_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return true;
+        if (capacity > static_cast<size_t>(-1) / sizeof(T))
+            return false;
+        void* grown = std::realloc(m_data, capacity * sizeof(T));
+        if (grown == nullptr)
+            return false;
+        m_data = static_cast<T*>(grown);
+        m_capacity = capacity;
+        return true;
+    }
+
+    // Appends one record, doubling the capacity when full; false when that fails.
+    [[nodiscard]] bool Append(const T& value)
+    {
+        if (m_size == m_capacity && !Reserve(m_capacity < 16 ? 16 : m_capacity * 2))
+            return false;
+        std::memcpy(static_cast<void*>(m_data + m_size), &value, sizeof(T));
+        ++m_size;
+        return true;
+    }
+
+    void PopBack()
+    {
+        if (m_size > 0)
+            --m_size;
+    }
+    void Clear() { m_size = 0; }
+
+    // Drops the block too (Clear keeps it).
+    void Release()
+    {
+        std::free(m_data);
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+    }
+
+    [[nodiscard]] size_t Size() const { return m_size; }
+    [[nodiscard]] size_t Capacity() const { return m_capacity; }
+    [[nodiscard]] bool Empty() const { return m_size == 0; }
+    T* Data() { return m_data; }
+    const T* Data() const { return m_data; }
+    T& operator[](size_t i) { return m_data[i]; }
+    const T& operator[](size_t i) const { return m_data[i]; }
+    T& Back() { return m_data[m_size - 1]; }
+    T* begin() { return m_data; }
+    T* end() { return m_data + m_size; }
+    const T* begin() const { return m_data; }
+    const T* end() const { return m_data + m_size; }
+
+private:
+    T* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};

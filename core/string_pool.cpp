@@ -1,0 +1,121 @@
+#include "core/string_pool.h"
+
+#include <cstring>
+
+
+namespace
+{
+StringPool s_pool;
+
+// 32-bit hash of a byte run: 8 bytes a step, mixed by multiplication.
+uint32_t HashText(std::string_view text)
+{
+    constexpr uint64_t mul = 0x9E3779B97F4A7C15ull;
+    uint64_t h = 0x84222325CBF29CE4ull ^ (text.size() * mul);
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left >= 8)
+    {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        h = (h ^ v) * mul;
+        h ^= h >> 29;
+        p += 8;
+        left -= 8;
+    }
+    uint64_t v = 0;
+    for (size_t i = 0; i < left; ++i)
+        v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    h = (h ^ v) * mul;
+    h ^= h >> 32;
+    h *= mul;
+    return static_cast<uint32_t>(h >> 32);
+}
+} // namespace
+
+StringPool& Pool()
+{
+    return s_pool;
+}
+
+TextIndex StringPool::Intern(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    return Intern(std::string_view(text));
+}
+
+bool StringPool::GrowTable()
+{
+    const size_t newSize = m_table.Size() == 0 ? 1024 : m_table.Size() * 2;
+    PodArray<uint32_t> table;
+    if (!table.Reserve(newSize))
+        return false;
+    for (size_t i = 0; i < newSize; ++i)
+        (void)table.Append(0);
+    const size_t mask = newSize - 1;
+    for (size_t i = 0; i < m_texts.Size(); ++i)
+    {
+        size_t pos = m_texts[i].hash & mask;
+        while (table[pos] != 0)
+            pos = (pos + 1) & mask;
+        table[pos] = static_cast<uint32_t>(i + 1);
+    }
+    m_table = std::move(table);
+    return true;
+}
+
+TextIndex StringPool::Intern(std::string_view text)
+{
+    if (text.size() > UINT32_MAX || m_texts.Size() >= UINT32_MAX - 1)
+        return 0;
+    if ((m_texts.Size() + 1) * 2 > m_table.Size() && !GrowTable())
+        return 0;
+    const uint32_t hash = HashText(text);
+    const size_t mask = m_table.Size() - 1;
+    size_t pos = hash & mask;
+    while (m_table[pos] != 0)
+    {
+        const Slot& slot = m_texts[m_table[pos] - 1];
+        if (slot.hash == hash && slot.length == text.size() &&
+            (text.empty() || std::memcmp(slot.text, text.data(), text.size()) == 0))
+            return m_table[pos];
+        pos = (pos + 1) & mask;
+    }
+    if (!m_texts.Reserve(m_texts.Size() + 1))
+        return 0;
+    const char* copy = m_arena.Copy(text);
+    if (copy == nullptr)
+        return 0;
+    (void)m_texts.Append(Slot{copy, static_cast<uint32_t>(text.size()), hash});
+    const auto index = static_cast<TextIndex>(m_texts.Size());
+    m_table[pos] = index;
+    return index;
+}
+
+const char* StringPool::Text(TextIndex index) const
+{
+    if (!Valid(index))
+    {
+        return "";
+    }
+    return m_texts[index - 1].text;
+}
+
+size_t StringPool::Length(TextIndex index) const
+{
+    return Valid(index) ? m_texts[index - 1].length : 0;
+}
+
+void StringPool::Clear()
+{
+    m_texts.Clear();
+    m_table.Release();
+    m_arena.Clear();
+}
+
+size_t StringPool::BytesReserved() const
+{
+    return m_arena.BytesReserved() + m_texts.Capacity() * sizeof(Slot) +
+           m_table.Capacity() * sizeof(uint32_t);
+}

@@ -1,0 +1,54 @@
+#include "core/text_arena.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// Texts longer than a quarter block get a block of their own so that little space is lost.
+constexpr size_t s_blockSize = 64 * 1024;
+} // namespace
+
+const char* TextArena::Copy(std::string_view text)
+{
+    const size_t need = text.size() + 1;
+    char* target = nullptr;
+    if (need <= m_left)
+    {
+        target = m_next;
+        m_next += need;
+        m_left -= need;
+    }
+    else
+    {
+        const bool own = need > s_blockSize / 4;
+        const size_t blockSize = own ? need : s_blockSize;
+        if (!m_blocks.Reserve(m_blocks.Size() + 1))
+            return nullptr;
+        char* block = static_cast<char*>(std::malloc(blockSize));
+        if (block == nullptr)
+            return nullptr;
+        (void)m_blocks.Append(block);
+        m_reserved += blockSize;
+        target = block;
+        if (!own)
+        {
+            m_next = block + need;
+            m_left = blockSize - need;
+        }
+    }
+    if (!text.empty())
+        std::memcpy(target, text.data(), text.size());
+    target[text.size()] = '\0';
+    return target;
+}
+
+void TextArena::Clear()
+{
+    for (char* block : m_blocks)
+        std::free(block);
+    m_blocks.Release();
+    m_next = nullptr;
+    m_left = 0;
+    m_reserved = 0;
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+// The content buffer of a rename or rebuild run: one buffer, reused for every member that is
+// read, the choice of the checksummed range for the database's content format, and the
+// normalisation that brings a member into the layout the database was made from (copier
+// headers, SMD interleaving, packed disk images).
+//
+// Order of use for each member: ReAllocate(memberSize), read into Data(), SetRange(size),
+// Normalise(...) when the compatibility setting is not 0, then the digests over the range
+// (RangeStart(), RangeLength()).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// The database header's "Image:" number. Only ZMachine and Mod choose their own range; every
+// other number behaves as Raw and is stored as Raw.
+enum class ContentFormat : std::int32_t
+{
+    Raw = 0,       // "Raw (No Header)"
+    Atari7800 = 1, // "Atari 7800 (obsolete)"
+    Amiga = 2,     // "Amiga (obsolete)"
+    ZMachine = 3,  // "Infocom Z-Machine"
+    Mod = 4,       // "MOD (Audio)"
+    Psid = 5,      // "PSID (Audio)"
+};
+
+// What a database's content goes through before it is checksummed (set from the header's
+// "plugin=" key or its system name).
+enum class NormalisationType : std::int32_t
+{
+    None = 0,
+    Dms = 1,          // system name contains " DMS"; the disk images are decoded by setting 2
+    Genesis = 2,      // "genesis.dll"
+    Snes = 3,         // "snes.dll"
+    Nes = 4,          // "nes.dll"
+    Lynx = 5,         // "lynx.dll"
+    Atari7800 = 6,    // "marlo.dll"
+    MasterSystem = 7, // "sms.dll"
+    Header512 = 8,    // never set by a header: a 512-byte header on a 1 KiB-aligned image
+    Psid = 9,         // "psid.dll"
+};
+
+// Values of the compatibility setting.
+enum class Compatibility : std::int32_t
+{
+    ClrMame = 0,   // checksums of the raw content, nothing normalised
+    RomCenter = 1, // normalisation by type
+    Karvo = 2,     // packed disk images are decoded first, then as RomCenter
+};
+
+class FileContent
+{
+public:
+    // A content object for the given "Image:" number, with no buffer yet.
+    explicit FileContent(std::int32_t imageNumber);
+
+    // As the constructor, but never throws: when the object cannot be allocated, message 13
+    // is raised and the result is empty (the caller stops its run).
+    [[nodiscard]] static std::unique_ptr<FileContent> Create(std::int32_t imageNumber);
+
+    FileContent(const FileContent&) = delete;
+    FileContent& operator=(const FileContent&) = delete;
+
+    // Releases the buffer.
+    virtual ~FileContent();
+
+    // Whether a member name or a database's type list is acceptable. Always true.
+    [[nodiscard]] virtual bool Accepts(const char* text) const;
+
+    // Length of the checksummed range.
+    [[nodiscard]] virtual std::size_t RangeLength() const;
+
+    // Chooses the checksummed range of the member just read, for the content format, and
+    // stores the record size (the range length chosen here) into `size`.
+    virtual void SetRange(std::size_t& size);
+
+    // The content format's header test used by SetRange (true for the formats without one).
+    [[nodiscard]] virtual bool FormatTest() const;
+
+    // Makes the buffer hold n bytes of content and returns its start. The buffer is kept when
+    // it is large enough and not beyond the memory limit of the settings; otherwise it is
+    // replaced by one of exactly n bytes. n = 0 releases it. When the allocation fails,
+    // message 13 is raised, the content size is 0 and the result is null.
+    std::uint8_t* ReAllocate(std::size_t n);
+
+    // Start of the buffer (null when there is none).
+    [[nodiscard]] std::uint8_t* Data() { return m_buffer.get(); }
+    [[nodiscard]] const std::uint8_t* Data() const { return m_buffer.get(); }
+
+    // Start of the checksummed range, inside the buffer.
+    [[nodiscard]] const std::uint8_t* RangeStart() const { return m_buffer.get() + m_rangeOffset; }
+    // Offset of the checksummed range from the buffer start.
+    [[nodiscard]] std::size_t RangeOffset() const { return m_rangeOffset; }
+
+    // Number of valid bytes in the buffer, and the buffer's capacity.
+    [[nodiscard]] std::size_t ContentSize() const { return m_contentSize; }
+    [[nodiscard]] std::size_t Capacity() const { return m_capacity; }
+
+    [[nodiscard]] ContentFormat Format() const { return m_format; }
+
+    // The database header's "Multi:" value, kept here by the driver for the matcher.
+    [[nodiscard]] std::int32_t MultiMode() const { return m_multiMode; }
+    void SetMultiMode(std::int32_t multi) { m_multiMode = multi; }
+
+    // Brings the content into the database's layout for the given compatibility setting and
+    // normalisation type. The result is the checksummed range; the buffer may be rewritten or
+    // replaced. Setting 0 changes nothing.
+    void Normalise(std::int32_t compatibility, NormalisationType type);
+
+private:
+    // Moves the range start h bytes further and shortens the range by h, never past the
+    // content.
+    void SkipHeader(std::size_t h);
+    // Cuts the content and the range down to `size` bytes.
+    void CutContent(std::size_t size);
+    void NormaliseByType(NormalisationType type);
+    void NormaliseGenesis();
+    void NormaliseSnes();
+    void DeinterleaveSmd();
+
+    ContentFormat m_format;
+    std::int32_t m_multiMode = 0;
+    std::unique_ptr<std::uint8_t[]> m_buffer;
+    std::size_t m_capacity = 0;
+    std::size_t m_contentSize = 0;
+    std::size_t m_rangeOffset = 0;
+    std::size_t m_rangeLength = 0;
+};
