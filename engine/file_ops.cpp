@@ -1,0 +1,316 @@
+#include "engine/file_ops.h"
+
+#include "engine/messages.h"
+#include "platform/file_ops.h"
+#include "ui/settings.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace
+{
+
+bool IsContinuationByte(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+    {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i)
+    {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        const auto lx = static_cast<unsigned char>(x >= 'A' && x <= 'Z' ? x + 32 : x);
+        const auto ly = static_cast<unsigned char>(y >= 'A' && y <= 'Z' ? y + 32 : y);
+        if (lx != ly)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Offset of the name component of a path (just past its last "/").
+std::size_t NameStart(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+// Offset of the last dot inside the name component, or npos.
+std::size_t NameDot(std::string_view path)
+{
+    const std::size_t start = NameStart(path);
+    const std::size_t dot = path.rfind('.');
+    return dot == std::string_view::npos || dot < start ? std::string_view::npos : dot;
+}
+
+// Extensions longer than this are not kept whole by the long-name cut.
+constexpr std::size_t kKeptExtension = 64;
+
+// Cuts an over-long name component (and, when possible, an over-long path) of `path`, keeping the
+// name's extension. Returns true when something was cut.
+bool CutLongName(std::string& path)
+{
+    const std::size_t start = NameStart(path);
+    std::size_t budget = kMaxNameBytes;
+    if (start < kMaxPathBytes && kMaxPathBytes - start < budget)
+    {
+        budget = kMaxPathBytes - start;
+    }
+    const std::size_t nameBytes = path.size() - start;
+    if (nameBytes <= budget || budget == 0)
+    {
+        return false;
+    }
+    std::string_view name(path.data() + start, nameBytes);
+    std::string_view extension;
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0 && name.size() - dot <= kKeptExtension &&
+        name.size() - dot < budget)
+    {
+        extension = name.substr(dot);
+    }
+    const std::string_view stem =
+        CutUtf8(name.substr(0, name.size() - extension.size()), budget - extension.size());
+    std::string cut(path, 0, start);
+    cut.append(stem);
+    cut.append(extension);
+    path.swap(cut);
+    return true;
+}
+
+void ApplyLongNameCut(std::string& newPath)
+{
+    if (CutLongName(newPath))
+    {
+        LogLine(kLogFailure, "rename(): New name too long %s", newPath.c_str());
+    }
+}
+
+// One placement attempt: a move (with the cross-volume copy) or a copy. Returns 0 or errno.
+int MoveOnce(const std::string& oldPath, const std::string& newPath)
+{
+    const int err = FileOps().moveNoReplace(oldPath.c_str(), newPath.c_str());
+    if (err != EXDEV)
+    {
+        return err;
+    }
+    const int copyErr = FileOps().copyNoReplace(oldPath.c_str(), newPath.c_str());
+    if (copyErr != 0)
+    {
+        return copyErr;
+    }
+    const int removeErr = FileOps().removeFile(oldPath.c_str());
+    if (removeErr != 0)
+    {
+        // The file is complete at its new place; the original stays where it was.
+        LogLine(kLogFailure, "rename(): %s\nold: %s\nnew: %s", std::strerror(removeErr),
+                oldPath.c_str(), newPath.c_str());
+    }
+    return 0;
+}
+
+int CopyOnce(const std::string& oldPath, const std::string& newPath)
+{
+    return FileOps().copyNoReplace(oldPath.c_str(), newPath.c_str());
+}
+
+using Attempt = int (*)(const std::string& oldPath, const std::string& newPath);
+
+// Replaces the character before the name's last dot by "0", "1" ... "9" and tries each name.
+// A multi-byte UTF-8 character is replaced whole. Returns 0 on the first success.
+int NumberedRetry(const std::string& oldPath, std::string& newPath, Attempt attempt)
+{
+    const std::size_t dot = NameDot(newPath);
+    const std::size_t start = NameStart(newPath);
+    if (dot == std::string::npos || dot == start)
+    {
+        return -1;
+    }
+    std::size_t first = dot - 1;
+    while (first > start && IsContinuationByte(static_cast<unsigned char>(newPath[first])))
+    {
+        --first;
+    }
+    newPath.replace(first, dot - first, 1, '0');
+    for (char digit = '0'; digit <= '9'; ++digit)
+    {
+        newPath[first] = digit;
+        if (attempt(oldPath, newPath) == 0)
+        {
+            return 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string_view CutUtf8(std::string_view text, std::size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+    {
+        return text;
+    }
+    std::size_t end = maxBytes;
+    while (end > 0 && IsContinuationByte(static_cast<unsigned char>(text[end])))
+    {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+int RenameFile(std::string_view oldPathText, std::string& newPath, bool numberedRetry)
+{
+    const std::string oldPath(oldPathText);
+    ApplyLongNameCut(newPath);
+    const int err = MoveOnce(oldPath, newPath);
+    if (err == 0)
+    {
+        return 0;
+    }
+    if (!numberedRetry)
+    {
+        LogLine(kLogFailure, "rename(): %s\nold: %s\nnew: %s", std::strerror(err),
+                oldPath.c_str(), newPath.c_str());
+        return err;
+    }
+    return NumberedRetry(oldPath, newPath, MoveOnce);
+}
+
+int CopyFileNoReplace(std::string_view oldPathText, std::string& newPath, bool numberedRetry)
+{
+    const std::string oldPath(oldPathText);
+    ApplyLongNameCut(newPath);
+    const int err = CopyOnce(oldPath, newPath);
+    if (err == 0)
+    {
+        return 0;
+    }
+    if (!numberedRetry)
+    {
+        return err;
+    }
+    return NumberedRetry(oldPath, newPath, CopyOnce);
+}
+
+int PlaceFile(std::string_view fileName, std::string_view folder, const char* newName,
+              std::string_view destFolder, bool numberedRetry)
+{
+    std::string oldPath(folder);
+    oldPath.append(fileName);
+
+    (void)MakeFolders(destFolder);
+
+    std::string newPath(destFolder);
+    if (newName != nullptr)
+    {
+        newPath.append(newName);
+    }
+    else
+    {
+        newPath.append(fileName.substr(NameStart(fileName)));
+    }
+
+    const std::size_t fileDot = NameDot(fileName);
+    if (fileDot != std::string_view::npos)
+    {
+        const std::string_view extension = fileName.substr(fileDot);
+        const std::size_t newDot = NameDot(newPath);
+        if (newDot == std::string::npos ||
+            !EqualNoCase(std::string_view(newPath).substr(newDot), extension))
+        {
+            newPath.append(extension);
+        }
+    }
+
+    if (oldPath == newPath)
+    {
+        const char* format = MessageText(16);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+        LogLine(kLogNote, format, oldPath.c_str());
+#pragma GCC diagnostic pop
+        return 0;
+    }
+
+    const std::uint32_t options = Settings().dwGlobalOpts;
+    if ((options & OPT_COPY_FILES) == 0)
+    {
+        return RenameFile(oldPath, newPath, (options & OPT_ROMEO_LENGTHS) != 0);
+    }
+    return CopyFileNoReplace(oldPath, newPath, numberedRetry);
+}
+
+int MakeFolders(std::string_view path)
+{
+    int result = 1;
+    std::size_t slash = path.find('/');
+    while (slash != std::string_view::npos)
+    {
+        // An empty prefix is the root of an absolute path, a prefix ending in "/" a doubled
+        // separator; neither is created.
+        if (slash > 0 && path[slash - 1] != '/')
+        {
+            const std::string prefix(path.substr(0, slash));
+            if (FileOps().exists(prefix.c_str()) != 0)
+            {
+                const int err = FileOps().makeFolder(prefix.c_str());
+                result = err == 0 || err == EEXIST ? 1 : 0;
+            }
+        }
+        slash = path.find('/', slash + 1);
+    }
+    return result;
+}
+
+int JoinFolder(std::string& result, std::string_view folder, std::string_view name,
+               std::size_t limit, bool create)
+{
+    if (folder.data() != result.data() || folder.size() != result.size())
+    {
+        std::string joined(folder);
+        result.swap(joined);
+    }
+    result.append(name);
+    result.push_back('/');
+    const int ok = create ? MakeFolders(result) : 1;
+    if (result.size() > limit)
+    {
+        ReportMessage(9, result.c_str());
+    }
+    return ok;
+}
+
+int JoinFolder(std::string& folder, std::string_view name, std::size_t limit, bool create)
+{
+    return JoinFolder(folder, folder, name, limit, create);
+}
+
+std::string SanitiseName(std::string_view text)
+{
+    std::string name(CutUtf8(text, kMaxNameBytes));
+    for (char& c : name)
+    {
+        if (c == '/' || c == '\0')
+        {
+            c = '_';
+        }
+    }
+    if (name.empty() || name == ".")
+    {
+        name = "_";
+    }
+    else if (name == "..")
+    {
+        name = "__";
+    }
+    return name;
+}

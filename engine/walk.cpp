@@ -1,0 +1,233 @@
+#include "engine/walk.h"
+
+#include "platform/outlets.h"
+#include "ui/settings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+
+unsigned char LowerAscii(unsigned char c)
+{
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+}
+
+// Sorted order of the entries of one folder: without regard to case, then by bytes.
+bool NameBefore(const std::string& a, const std::string& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const unsigned char x = LowerAscii(static_cast<unsigned char>(a[i]));
+        const unsigned char y = LowerAscii(static_cast<unsigned char>(b[i]));
+        if (x != y)
+        {
+            return x < y;
+        }
+    }
+    if (a.size() != b.size())
+    {
+        return a.size() < b.size();
+    }
+    return a < b;
+}
+
+struct DirCloser
+{
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+enum class EntryKind
+{
+    File,
+    Folder,
+    Other,
+};
+
+// What a directory entry is; symbolic links count as what they point to, except that links to
+// folders are never walked into.
+EntryKind KindOf(int dirFd, const dirent& entry)
+{
+    unsigned char type = entry.d_type;
+    struct stat info = {};
+    if (type == DT_UNKNOWN)
+    {
+        if (::fstatat(dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        {
+            return EntryKind::Other;
+        }
+        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG
+                                            : S_ISLNK(info.st_mode)   ? DT_LNK
+                                                                      : DT_UNKNOWN;
+    }
+    if (type == DT_DIR)
+    {
+        return EntryKind::Folder;
+    }
+    if (type == DT_REG)
+    {
+        return EntryKind::File;
+    }
+    if (type == DT_LNK)
+    {
+        if (::fstatat(dirFd, entry.d_name, &info, 0) != 0)
+        {
+            return EntryKind::Other;
+        }
+        return S_ISREG(info.st_mode) ? EntryKind::File : EntryKind::Other;
+    }
+    return EntryKind::Other;
+}
+
+struct WalkItem
+{
+    std::string name;
+    const std::string* folder;
+};
+
+// The list of one top-level walk; folder texts are stored once each.
+struct WalkList
+{
+    std::deque<std::string> folders;
+    std::vector<WalkItem> items;
+};
+
+std::uint64_t ListFolder(const std::string& folder, const char* pattern, std::uint32_t walkFlags,
+                         WalkList& list)
+{
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
+    if (!dir)
+    {
+        return 0;
+    }
+    struct Entry
+    {
+        std::string name;
+        EntryKind kind;
+    };
+    std::vector<Entry> entries;
+    const int dirFd = ::dirfd(dir.get());
+    for (;;)
+    {
+        errno = 0;
+        const dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr)
+        {
+            break;
+        }
+        if (entry->d_name[0] == '.')
+        {
+            continue;
+        }
+        const EntryKind kind = KindOf(dirFd, *entry);
+        if (kind != EntryKind::Other)
+        {
+            entries.push_back({entry->d_name, kind});
+        }
+    }
+    dir.reset();
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return NameBefore(a.name, b.name); });
+
+    const std::string* folderText = &list.folders.emplace_back(folder);
+    std::uint64_t count = 1;
+    for (Entry& entry : entries)
+    {
+        if (entry.kind == EntryKind::Folder)
+        {
+            if ((walkFlags & OPT_RECURSIVE) != 0)
+            {
+                count += ListFolder(folder + entry.name + "/", pattern, walkFlags, list);
+            }
+        }
+        else if (MatchesPattern(entry.name.c_str(), pattern))
+        {
+            list.items.push_back({std::move(entry.name), folderText});
+            ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+bool MatchesPattern(const char* name, const char* pattern)
+{
+    if (pattern == nullptr || name == nullptr)
+    {
+        return true;
+    }
+    std::string_view p(pattern);
+    if (!p.empty() && p.front() == '*')
+    {
+        p.remove_prefix(1);
+    }
+    if (p.empty())
+    {
+        return true;
+    }
+    const std::string_view n(name);
+    const auto equalNoCase = [](std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+        {
+            return false;
+        }
+        for (std::size_t i = 0; i < a.size(); ++i)
+        {
+            if (LowerAscii(static_cast<unsigned char>(a[i])) !=
+                LowerAscii(static_cast<unsigned char>(b[i])))
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto first = static_cast<unsigned char>(p.front());
+    const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+    if (letter)
+    {
+        return n.size() >= p.size() && equalNoCase(n.substr(n.size() - p.size()), p);
+    }
+    const std::size_t at = n.rfind(p.front());
+    return at != std::string_view::npos && equalNoCase(n.substr(at), p);
+}
+
+std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,
+                         std::uint32_t walkFlags, std::intptr_t value, void* context)
+{
+    WalkList list;
+    const std::uint64_t count = ListFolder(folder != nullptr ? folder : "", pattern, walkFlags, list);
+
+    const bool progress = (Settings().dwGlobalOpts & OPT_PROGRESS) != 0;
+    if (progress)
+    {
+        CurrentProgressOutlet().Start(0, list.items.size());
+    }
+    for (const WalkItem& item : list.items)
+    {
+        if (step != nullptr)
+        {
+            (void)step(item.name.c_str(), item.folder->c_str(), walkFlags, value, context);
+        }
+        if (progress)
+        {
+            CurrentProgressOutlet().Advance(1);
+        }
+    }
+    if (progress)
+    {
+        CurrentProgressOutlet().Finish();
+    }
+    return count;
+}

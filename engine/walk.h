@@ -1,0 +1,29 @@
+#pragma once
+
+// The folder walk behind scan, rename, rebuild and the search for dat files.
+
+#include <cstdint>
+
+// The per-file step: the file's name, its folder text (ending in "/"), the walk flags, and the
+// two values handed through. Both texts stay valid until the walk returns. The walk ignores the
+// result.
+using WalkStep = int (*)(const char* fileName, const char* folder, std::uint32_t walkFlags,
+                         std::intptr_t value, void* context);
+
+// Lists `folder` (a folder text ending in "/"), and its subfolders when walkFlags has
+// OPT_RECURSIVE, collecting every file whose name MatchesPattern(name, pattern); then calls
+// `step` for each collected file in order. Entries of one folder come in sorted order (without
+// regard to case, then by bytes); a subfolder's files take the subfolder's place in that order.
+// Names starting with "." are skipped, symbolic links to folders are not entered. No step runs
+// before the whole tree is listed, so files the steps create are never seen. With OPT_PROGRESS in
+// Settings().dwGlobalOpts the progress outlet is started with the number of files, advanced after
+// every step and finished. A folder that cannot be listed contributes nothing.
+// Returns the number of folders opened plus the number of files collected.
+std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,
+                         std::uint32_t walkFlags, std::intptr_t value, void* context);
+
+// True when no pattern or no name is given, or when the name matches: a leading "*" of the
+// pattern is skipped; a pattern then starting with a letter must equal the end of the name
+// (any case); any other pattern must equal the name from the last occurrence of its first
+// character on (any case). So "*.zip" accepts "A.ZIP" but refuses "a.zip.bak" and "zip".
+bool MatchesPattern(const char* name, const char* pattern);

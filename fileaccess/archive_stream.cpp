@@ -1,0 +1,372 @@
+#include "fileaccess/archive_stream.h"
+
+#include "fileaccess/crc32.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace
+{
+
+constexpr std::size_t s_detectLength = 512;
+constexpr std::size_t s_zipSearchLast = 507; // last offset at which PK\3\4 is looked for
+constexpr std::uint32_t s_gzipMaxSize = 0x80000000u;
+constexpr std::size_t s_gzipMaxName = 259;
+
+constexpr unsigned char s_gzipFextra = 4;
+constexpr unsigned char s_gzipFname = 8;
+constexpr unsigned char s_gzipFcomment = 16;
+constexpr unsigned char s_gzipFhcrc = 2;
+
+// Skips a zero-terminated field starting at `pos` (the zero byte included, or up to the end of
+// the file) and returns the position behind it. When `keep` is given, the first `maxKeep`
+// characters of the field are stored there.
+std::int64_t SkipZeroTerminated(const InputFile& file, std::int64_t pos, std::string* keep,
+                                std::size_t maxKeep)
+{
+    unsigned char chunk[1024];
+    while (true)
+    {
+        const std::size_t got = file.ReadAt(pos, chunk, sizeof chunk);
+        if (got == 0)
+        {
+            return pos;
+        }
+        const auto* zero = static_cast<const unsigned char*>(std::memchr(chunk, 0, got));
+        const std::size_t fieldBytes = zero ? static_cast<std::size_t>(zero - chunk) : got;
+        if (keep && keep->size() < maxKeep)
+        {
+            const std::size_t take = std::min(fieldBytes, maxKeep - keep->size());
+            keep->append(reinterpret_cast<const char*>(chunk), take);
+        }
+        if (zero)
+        {
+            return pos + static_cast<std::int64_t>(fieldBytes) + 1;
+        }
+        pos += static_cast<std::int64_t>(got);
+    }
+}
+
+} // namespace
+
+const char* PathFileName(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+ArchiveKind DetectArchiveKind(const unsigned char* head, std::size_t length)
+{
+    if (length >= 2 && head[0] == 0x1F && head[1] == 0x8B)
+    {
+        return ArchiveKind::Gzip;
+    }
+    static constexpr unsigned char s_rarMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+    if (length >= sizeof s_rarMarker && std::memcmp(head, s_rarMarker, sizeof s_rarMarker) == 0)
+    {
+        return ArchiveKind::Rar;
+    }
+    for (std::size_t i = 0; i <= s_zipSearchLast && i + 4 <= length; ++i)
+    {
+        if (head[i] == 0x50 && head[i + 1] == 0x4B && head[i + 2] == 0x03 && head[i + 3] == 0x04)
+        {
+            return ArchiveKind::Zip;
+        }
+    }
+    return ArchiveKind::Plain;
+}
+
+// ---- ArchiveStream
+
+ArchiveStream::ArchiveStream(ArchiveKind kind, bool opensByName)
+    : m_kind(kind), m_opensByName(opensByName)
+{
+}
+
+ArchiveStream::~ArchiveStream() = default;
+
+bool ArchiveStream::Open(const char* /*path*/)
+{
+    return m_file.IsOpen();
+}
+
+// ---- PlainStream
+
+PlainStream::PlainStream() : ArchiveStream(ArchiveKind::Plain, false) {}
+
+bool PlainStream::NextMember()
+{
+    if (m_listed)
+    {
+        return false;
+    }
+    m_listed = true;
+    directoryValid = false;
+    memberCrc = 0;
+    memberName = PathFileName(Path().c_str());
+    const std::int64_t length = m_file.Length();
+    // A file too long for a 32-bit size cannot match any record: it has no member.
+    if (length <= 0 || length > std::int64_t(UINT32_MAX))
+    {
+        memberSize = 0;
+        return false;
+    }
+    memberSize = static_cast<std::uint32_t>(length);
+    return true;
+}
+
+std::size_t PlainStream::ReadMember(void* buffer, std::size_t capacity)
+{
+    return m_file.ReadAt(0, buffer, capacity);
+}
+
+void PlainStream::CloseMembers() {}
+
+bool PlainStream::Rewind()
+{
+    m_listed = false;
+    return true;
+}
+
+// ---- GzipStream
+
+GzipStream::GzipStream() : ArchiveStream(ArchiveKind::Gzip, false) {}
+
+bool GzipStream::NextMember()
+{
+    if (m_listed)
+    {
+        return false;
+    }
+    m_listed = true;
+    const std::int64_t trailerPos = m_file.Length() - 8;
+    unsigned char trailer[8];
+    directoryValid = false;
+    memberCrc = 0;
+    memberSize = 0;
+    if (trailerPos >= 0 && m_file.ReadAt(trailerPos, trailer, sizeof trailer) == sizeof trailer)
+    {
+        const std::uint32_t crc = std::uint32_t(trailer[0]) | (std::uint32_t(trailer[1]) << 8) |
+                                  (std::uint32_t(trailer[2]) << 16) |
+                                  (std::uint32_t(trailer[3]) << 24);
+        const std::uint32_t size = std::uint32_t(trailer[4]) | (std::uint32_t(trailer[5]) << 8) |
+                                   (std::uint32_t(trailer[6]) << 16) |
+                                   (std::uint32_t(trailer[7]) << 24);
+        if (size <= s_gzipMaxSize)
+        {
+            memberCrc = crc;
+            memberSize = size;
+            directoryValid = true;
+        }
+    }
+    if (m_file.ReadAt(0, m_header, sizeof m_header) != sizeof m_header || m_header[2] != 8)
+    {
+        return false;
+    }
+    const unsigned char flags = m_header[3];
+    std::int64_t pos = sizeof m_header;
+    if (flags & s_gzipFextra)
+    {
+        unsigned char lengthBytes[2] = {0, 0};
+        const std::size_t got = m_file.ReadAt(pos, lengthBytes, sizeof lengthBytes);
+        pos += static_cast<std::int64_t>(got) + (lengthBytes[0] | (lengthBytes[1] << 8));
+    }
+    m_name.clear();
+    if (flags & s_gzipFname)
+    {
+        pos = SkipZeroTerminated(m_file, pos, &m_name, s_gzipMaxName);
+        memberName = m_name.c_str();
+    }
+    else
+    {
+        memberName = PathFileName(Path().c_str());
+    }
+    if (flags & s_gzipFcomment)
+    {
+        pos = SkipZeroTerminated(m_file, pos, nullptr, 0);
+    }
+    if (flags & s_gzipFhcrc)
+    {
+        pos += 2;
+    }
+    m_dataOffset = pos;
+    m_compressedLength = trailerPos - pos;
+    return memberSize != 0;
+}
+
+std::size_t GzipStream::ReadMember(void* buffer, std::size_t capacity)
+{
+    if (capacity < memberSize || m_compressedLength <= 0)
+    {
+        return 0;
+    }
+    const auto length = static_cast<std::size_t>(m_compressedLength);
+    std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[length]);
+    if (!input)
+    {
+        return 0;
+    }
+    const std::size_t got = m_file.ReadAt(m_dataOffset, input.get(), length);
+
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+    {
+        return 0;
+    }
+    // zlib counts in 32 bits: anything longer is handed over in pieces.
+    constexpr std::size_t s_piece = std::size_t(1) << 30;
+    std::size_t inputLeft = got;
+    std::size_t outputLeft = capacity;
+    stream.next_in = input.get();
+    stream.next_out = static_cast<Bytef*>(buffer);
+    while (true)
+    {
+        const std::size_t inNow = std::min(inputLeft, s_piece);
+        const std::size_t outNow = std::min(outputLeft, s_piece);
+        stream.avail_in = static_cast<uInt>(inNow);
+        stream.avail_out = static_cast<uInt>(outNow);
+        const int result = inflate(&stream, Z_FINISH);
+        inputLeft -= inNow - stream.avail_in;
+        outputLeft -= outNow - stream.avail_out;
+        if (result == Z_STREAM_END)
+        {
+            break;
+        }
+        const bool morePieces =
+            (stream.avail_in == 0 && inputLeft != 0) || (stream.avail_out == 0 && outputLeft != 0);
+        if (result != Z_BUF_ERROR && result != Z_OK)
+        {
+            break;
+        }
+        if (!morePieces)
+        {
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    const std::size_t produced = capacity - outputLeft;
+    if (produced < memberSize || Crc32Update(buffer, memberSize, 0) != memberCrc)
+    {
+        return 0;
+    }
+    return memberSize;
+}
+
+void GzipStream::CloseMembers() {}
+
+bool GzipStream::Rewind()
+{
+    m_listed = false;
+    return true;
+}
+
+// ---- ZipStream
+
+ZipStream::ZipStream() : ArchiveStream(ArchiveKind::Zip, true) {}
+
+bool ZipStream::Open(const char* path)
+{
+    m_entry = nullptr;
+    m_reader = OpenZip(path);
+    return m_reader != nullptr;
+}
+
+bool ZipStream::NextMember()
+{
+    m_entry = nullptr;
+    if (!m_reader)
+    {
+        return false;
+    }
+    m_entry = NextZipEntry(*m_reader);
+    if (!m_entry)
+    {
+        return false;
+    }
+    memberName = m_entry->name;
+    memberSize = m_entry->uncompressedSize;
+    memberCrc = m_entry->crc;
+    directoryValid = true;
+    return true;
+}
+
+std::size_t ZipStream::ReadMember(void* buffer, std::size_t capacity)
+{
+    if (!m_reader || !m_entry || capacity < memberSize)
+    {
+        return 0;
+    }
+    return ReadZipEntry(*m_reader, *m_entry, buffer, capacity) == kZipOk ? memberSize : 0;
+}
+
+void ZipStream::CloseMembers()
+{
+    m_entry = nullptr;
+    memberName = "";
+    CloseZip(m_reader);
+}
+
+bool ZipStream::Rewind()
+{
+    m_entry = nullptr;
+    if (!m_reader)
+    {
+        return false;
+    }
+    RewindZip(*m_reader);
+    return true;
+}
+
+// ---- OpenArchive
+
+std::unique_ptr<ArchiveStream> OpenArchive(const char* path, std::int32_t compatibility)
+{
+    InputFile file;
+    if (!file.Open(path))
+    {
+        return nullptr;
+    }
+    unsigned char head[s_detectLength];
+    const std::size_t got = file.ReadAt(0, head, sizeof head);
+    ArchiveKind kind = DetectArchiveKind(head, got);
+    if (compatibility == 2 && kind == ArchiveKind::Gzip)
+    {
+        kind = ArchiveKind::Plain;
+    }
+    std::unique_ptr<ArchiveStream> stream;
+    switch (kind)
+    {
+    case ArchiveKind::Plain:
+        stream.reset(new (std::nothrow) PlainStream);
+        break;
+    case ArchiveKind::Gzip:
+        stream.reset(new (std::nothrow) GzipStream);
+        break;
+    case ArchiveKind::Zip:
+        stream.reset(new (std::nothrow) ZipStream);
+        break;
+    case ArchiveKind::Rar:
+        // RAR archives are not read yet: no stream, as for a file that cannot be read.
+        return nullptr;
+    }
+    if (!stream)
+    {
+        return nullptr;
+    }
+    stream->m_path = path;
+    if (stream->OpensByName())
+    {
+        file.Close();
+        // A damaged archive still gives a stream; its first NextMember returns false.
+        static_cast<void>(stream->Open(path));
+    }
+    else
+    {
+        stream->m_file = std::move(file);
+    }
+    return stream;
+}

@@ -1,0 +1,306 @@
+#include "platform/file_ops.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <new>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// A file descriptor that closes itself.
+class Fd
+{
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { Reset(); }
+
+    int Get() const { return m_fd; }
+    bool Valid() const { return m_fd >= 0; }
+
+    // Closes now; returns 0 or the errno of close().
+    int Reset()
+    {
+        int err = 0;
+        if (m_fd >= 0 && ::close(m_fd) != 0)
+        {
+            err = errno;
+        }
+        m_fd = -1;
+        return err;
+    }
+
+private:
+    int m_fd;
+};
+
+int WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t done = ::write(fd, data, size);
+        if (done < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            return errno;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return 0;
+}
+
+// Copies the rest of `in` to `out` through a buffer.
+int CopyData(int in, int out)
+{
+    constexpr std::size_t kChunk = 1 << 20;
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
+    if (!buffer)
+    {
+        return ENOMEM;
+    }
+    for (;;)
+    {
+        const ssize_t got = ::read(in, buffer.get(), kChunk);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            return errno;
+        }
+        if (got == 0)
+        {
+            return 0;
+        }
+        const int err = WriteAll(out, buffer.get(), static_cast<std::size_t>(got));
+        if (err != 0)
+        {
+            return err;
+        }
+    }
+}
+
+FileOpsTable s_ops = {PlatformMoveNoReplace, PlatformCopyNoReplace, PlatformRemoveFile,
+                      PlatformMakeFolder, PlatformExists};
+
+const FileOpsTable s_defaultOps = s_ops;
+
+} // namespace
+
+FileOpsTable& FileOps()
+{
+    return s_ops;
+}
+
+const FileOpsTable& DefaultFileOps()
+{
+    return s_defaultOps;
+}
+
+int PlatformMoveNoReplace(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    {
+        return 0;
+    }
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP)
+    {
+        return err;
+    }
+    // The file system cannot rename without replacing: a hard link fails on an existing target
+    // just the same, and the old name goes once the new one is in place.
+    if (::link(from, to) == 0)
+    {
+        if (::unlink(from) != 0)
+        {
+            const int unlinkErr = errno;
+            ::unlink(to);
+            return unlinkErr;
+        }
+        return 0;
+    }
+    return errno;
+}
+
+int PlatformCopyNoReplace(const char* from, const char* to)
+{
+    Fd in(::open(from, O_RDONLY | O_CLOEXEC));
+    if (!in.Valid())
+    {
+        return errno;
+    }
+    struct stat info = {};
+    if (::fstat(in.Get(), &info) != 0)
+    {
+        return errno;
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    }
+    Fd out(::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
+    if (!out.Valid())
+    {
+        return errno;
+    }
+    int err = CopyData(in.Get(), out.Get());
+    if (err == 0 && ::fsync(out.Get()) != 0)
+    {
+        err = errno;
+    }
+    if (err == 0)
+    {
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        if (::futimens(out.Get(), times) != 0)
+        {
+            err = errno;
+        }
+    }
+    const int closeErr = out.Reset();
+    if (err == 0)
+    {
+        err = closeErr;
+    }
+    if (err != 0)
+    {
+        // The target was created by this call: nothing of value is lost by removing it.
+        ::unlink(to);
+    }
+    return err;
+}
+
+int PlatformRemoveFile(const char* path)
+{
+    return ::unlink(path) == 0 ? 0 : errno;
+}
+
+int PlatformMakeFolder(const char* path)
+{
+    return ::mkdir(path, 0777) == 0 ? 0 : errno;
+}
+
+int PlatformExists(const char* path)
+{
+    struct stat info = {};
+    return ::lstat(path, &info) == 0 ? 0 : errno;
+}
+
+int AppendToFileLocked(const char* path, std::string_view text)
+{
+    Fd fd(::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    if (!fd.Valid())
+    {
+        return errno;
+    }
+    while (::flock(fd.Get(), LOCK_EX) != 0)
+    {
+        if (errno != EINTR)
+        {
+            return errno;
+        }
+    }
+    const int err = WriteAll(fd.Get(), text.data(), text.size());
+    const int closeErr = fd.Reset();
+    return err != 0 ? err : closeErr;
+}
+
+int WriteFileAtomic(const std::string& path, std::string_view content)
+{
+    std::string temp = path + ".XXXXXX";
+    Fd fd(::mkstemp(temp.data()));
+    if (!fd.Valid())
+    {
+        return errno;
+    }
+    struct stat old = {};
+    mode_t mode = 0666;
+    if (::stat(path.c_str(), &old) == 0)
+    {
+        mode = old.st_mode & 07777;
+    }
+    else
+    {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    int err = WriteAll(fd.Get(), content.data(), content.size());
+    if (err == 0 && ::fchmod(fd.Get(), mode) != 0)
+    {
+        err = errno;
+    }
+    if (err == 0 && ::fsync(fd.Get()) != 0)
+    {
+        err = errno;
+    }
+    const int closeErr = fd.Reset();
+    if (err == 0)
+    {
+        err = closeErr;
+    }
+    // Replacing is what is wanted here: the new file is complete on disk before it takes the name.
+    if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
+    {
+        err = errno;
+    }
+    if (err != 0)
+    {
+        ::unlink(temp.c_str());
+    }
+    return err;
+}
+
+int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit)
+{
+    content.clear();
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid())
+    {
+        return errno;
+    }
+    struct stat info = {};
+    if (::fstat(fd.Get(), &info) != 0)
+    {
+        return errno;
+    }
+    if (S_ISDIR(info.st_mode))
+    {
+        return EISDIR;
+    }
+    char buffer[65536];
+    for (;;)
+    {
+        const ssize_t got = ::read(fd.Get(), buffer, sizeof buffer);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            content.clear();
+            return errno;
+        }
+        if (got == 0)
+        {
+            return 0;
+        }
+        if (content.size() + static_cast<std::size_t>(got) > limit)
+        {
+            content.clear();
+            return EFBIG;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The low-level file operations of the engine, behind a table of function pointers so that tests
+// can put failures in (a cross-volume move, a full disk) without touching real devices.
+//
+// Every operation returns 0 on success and an errno value on failure. None of them ever replaces
+// an existing file: a move or a copy onto an existing name fails with EEXIST.
+
+#include <string>
+#include <string_view>
+
+struct FileOpsTable
+{
+    // Moves `from` to `to` on the same volume; EEXIST when `to` exists, EXDEV when the two lie on
+    // different volumes.
+    int (*moveNoReplace)(const char* from, const char* to);
+    // Copies the file `from` to the new file `to` (created exclusively), flushed to disk, with the
+    // modification time of `from`. A copy that fails leaves no `to` behind.
+    int (*copyNoReplace)(const char* from, const char* to);
+    // Deletes the file `path`.
+    int (*removeFile)(const char* path);
+    // Creates the folder `path` (one level).
+    int (*makeFolder)(const char* path);
+    // 0 when anything of that name exists (a dangling symbolic link counts), else an errno value.
+    int (*exists)(const char* path);
+};
+
+// The table in use. Tests may change its entries and must put them back (see DefaultFileOps()).
+FileOpsTable& FileOps();
+
+// The real operations of the platform.
+const FileOpsTable& DefaultFileOps();
+
+// The real operations, usable by replacement functions that want to fall through.
+int PlatformMoveNoReplace(const char* from, const char* to);
+int PlatformCopyNoReplace(const char* from, const char* to);
+int PlatformRemoveFile(const char* path);
+int PlatformMakeFolder(const char* path);
+int PlatformExists(const char* path);
+
+// Appends `text` to the file `path` (created when missing, never truncated) while holding an
+// exclusive lock on it. Returns 0 or an errno value; a failure writes nothing.
+int AppendToFileLocked(const char* path, std::string_view text);
+
+// Writes `content` to `path` through a temporary file in the same folder that is flushed and then
+// renamed over `path`, so that a crash leaves either the old or the new file complete. An
+// existing file's permission bits are kept. Returns 0 or an errno value; on failure `path` is
+// unchanged.
+int WriteFileAtomic(const std::string& path, std::string_view content);
+
+// Reads the whole file `path` into `content`. Returns 0, ENOENT when it does not exist, EFBIG
+// when it is larger than `limit` bytes, or another errno value.
+int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit);

@@ -1,0 +1,56 @@
+#pragma once
+
+// The places the engine reports to without knowing about any window: a message box, the first
+// pane of a status bar and a progress window. The program installs its own outlets when it has a
+// window; without one, the defaults write to standard error. Tests install recorders.
+//
+// Outlets are not owned by this layer: whoever installs one keeps it alive until it is replaced.
+// Everything runs on the one user-interface thread; nothing here is locked.
+
+#include <cstdint>
+#include <string_view>
+
+// A modal message box with a single OK button. Show() returns when the user has closed it.
+class MessageOutlet
+{
+public:
+    virtual ~MessageOutlet() = default;
+    virtual void Show(std::string_view text) = 0;
+};
+
+// The first pane of the main window's status bar.
+class StatusOutlet
+{
+public:
+    virtual ~StatusOutlet() = default;
+    virtual void Show(std::string_view text) = 0;
+};
+
+// The progress window driven by the folder walk: Start opens it with a position and a total
+// (64 bits wide, so a walk of any size shows every step), Advance moves it forward, Finish closes
+// it again.
+class ProgressOutlet
+{
+public:
+    virtual ~ProgressOutlet() = default;
+    virtual void Start(std::uint64_t position, std::uint64_t total) = 0;
+    virtual void Advance(std::uint64_t steps) = 0;
+    virtual void Finish() = 0;
+};
+
+// The outlets in use; never null (the defaults stand in when none is installed).
+MessageOutlet& CurrentMessageOutlet();
+StatusOutlet& CurrentStatusOutlet();
+ProgressOutlet& CurrentProgressOutlet();
+
+// Install an outlet (null puts the default back); returns the one installed before, or null when
+// that was the default.
+MessageOutlet* SetMessageOutlet(MessageOutlet* outlet);
+StatusOutlet* SetStatusOutlet(StatusOutlet* outlet);
+ProgressOutlet* SetProgressOutlet(ProgressOutlet* outlet);
+
+// The defaults, usable on their own: the message box and the status text go to standard error
+// as one line each; progress is drawn as a line on standard error only when it is a terminal.
+MessageOutlet& StderrMessageOutlet();
+StatusOutlet& StderrStatusOutlet();
+ProgressOutlet& StderrProgressOutlet();

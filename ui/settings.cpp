@@ -1,0 +1,585 @@
+#include "ui/settings.h"
+
+#include "engine/file_ops.h"
+#include "engine/messages.h"
+#include "platform/ini.h"
+#include "platform/system_info.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace
+{
+
+constexpr const char* kIniFileName = "Karvo.ini";
+constexpr const char* kOptions = "Options";
+constexpr const char* kDefault = "Default";
+
+constexpr const char* kDefaultFolderPattern = "%t%m/%s/";
+constexpr const char* kDefaultBackupPattern = "%t%m/%s/backup/";
+constexpr const char* kDefaultNameFormat =
+    "%n <v%v ><(%d) ><(%y)><(%p)><(%s)><(%i)><(%c)><(%?)><(%b)>%f<(%m)>%g<(%l)><[%e]>";
+
+constexpr Language kLanguages[kLanguageCount] = {
+    {0, "English", ""},
+    {1, "Nederlands", "nl"},
+    {2, "Español", "es"},
+    {3, "Deutsch", "de"},
+    {4, "Francais", "fr"},
+};
+
+CoreSettings s_settings;
+
+// Parses a hexadecimal number at the start of `text` (blanks and a "0x" may come first); stops at
+// the first other character; saturates at 32 bits.
+std::uint32_t ParseHex(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+    {
+        ++i;
+    }
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X'))
+    {
+        i += 2;
+    }
+    std::uint64_t value = 0;
+    for (; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+        {
+            digit = c - '0';
+        }
+        else if (c >= 'a' && c <= 'f')
+        {
+            digit = c - 'a' + 10;
+        }
+        else if (c >= 'A' && c <= 'F')
+        {
+            digit = c - 'A' + 10;
+        }
+        if (digit < 0)
+        {
+            break;
+        }
+        value = value * 16 + static_cast<unsigned>(digit);
+        if (value > 0xFFFFFFFFu)
+        {
+            return 0xFFFFFFFFu;
+        }
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+// Parses a decimal number with an optional sign at the start of `text`; saturates at 32 bits.
+std::int32_t ParseDecimal(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+    {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+    {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    {
+        value = value * 10 + (text[i] - '0');
+        if (value > 0x80000000LL)
+        {
+            value = 0x80000000LL;
+        }
+    }
+    if (negative)
+    {
+        value = -value;
+    }
+    if (value > 0x7FFFFFFF)
+    {
+        value = 0x7FFFFFFF;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::string Hex(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
+// A path read from the file: "\" becomes "/".
+template <std::size_t N> void SetPath(char (&field)[N], std::string_view text)
+{
+    SetText(field, text);
+    ToForwardSlashes(field);
+}
+
+void ReadEmulatorKeysFrom(const IniDocument& ini, std::string_view section)
+{
+    CoreSettings& s = s_settings;
+    s.pszEmuOpts.reset();
+    const bool isDefault = EqualNamesNoCase(section, kDefault);
+
+    std::optional<std::string> path = ini.Get(section, "EmuPath");
+    if (!path && !isDefault)
+    {
+        path = ini.Get(kDefault, "EmuPath");
+    }
+    SetPath(s.szEmuPath, path ? *path : std::string());
+
+    std::optional<std::string> opts = ini.Get(section, "EmuOpts");
+    if (!opts && !isDefault)
+    {
+        opts = ini.Get(kDefault, "EmuOpts");
+    }
+    if (opts)
+    {
+        (void)SetEmulatorOptions(CutUtf8(*opts, kEmuOptsReadSize - 1));
+    }
+    s.bEmuChanged = 0;
+}
+
+void PutEmulatorKeys(IniDocument& ini, std::string_view section)
+{
+    const CoreSettings& s = s_settings;
+    if (s.szEmuPath[0] != '\0')
+    {
+        ini.Set(section, "EmuPath", s.szEmuPath);
+    }
+    if (s.pszEmuOpts && s.pszEmuOpts[0] != '\0')
+    {
+        ini.Set(section, "EmuOpts", s.pszEmuOpts.get());
+    }
+}
+
+// Loads the settings file for a change; false when an existing file cannot be read (it must
+// then not be overwritten).
+bool LoadForUpdate(IniDocument& ini)
+{
+    return ini.Load(SettingsFilePath()) == 0;
+}
+
+bool Store(const IniDocument& ini)
+{
+    return ini.Save(SettingsFilePath()) == 0;
+}
+
+// Gives the record its built-in values before anything reads it.
+const bool s_settingsReady = (ResetSettings(), true);
+
+} // namespace
+
+CoreSettings& Settings()
+{
+    return s_settings;
+}
+
+void ResetSettings()
+{
+    CoreSettings& s = s_settings;
+    SetText(s.szNameFmt, kDefaultNameFormat);
+    s.szHomeDir[0] = '\0';
+    SetText(s.szSystemPattern, kDefaultFolderPattern);
+    SetText(s.szDefaultPattern, kDefaultFolderPattern);
+    s.szSystemDir[0] = '\0';
+    s.szBackupDir[0] = '\0';
+    SetText(s.szBackupPattern, kDefaultBackupPattern);
+    s.szIncomingDir[0] = '\0';
+    s.szSystemKey[0] = '\0';
+    s.iNameLimit = 128;
+    s.iCompatibility = 0;
+    s.iWarningLevel = 0;
+    s.dwMemoryLimit = 0;
+    s.dwGlobalOpts = 0;
+    s.dwFlagMask[0] = 0;
+    s.dwFlagMask[1] = 0;
+    s.iLanguage = 0;
+    s.bChanged = 0;
+    s.szEmuPath[0] = '\0';
+    s.pszEmuOpts.reset();
+    s.bEmuChanged = 0;
+    for (std::size_t i = 0; i < kColumnSlots; ++i)
+    {
+        s.bPosition[i] = static_cast<std::uint8_t>(i);
+        s.wColumns[i] = kBuiltInColumnWidths[i];
+    }
+}
+
+bool SetText(char* field, std::size_t capacity, std::string_view text)
+{
+    if (capacity == 0)
+    {
+        return text.empty();
+    }
+    const std::string_view cut = CutUtf8(text, capacity - 1);
+    if (field != cut.data())
+    {
+        std::memmove(field, cut.data(), cut.size());
+    }
+    field[cut.size()] = '\0';
+    return cut.size() == text.size();
+}
+
+void ToForwardSlashes(char* text)
+{
+    for (; *text != '\0'; ++text)
+    {
+        if (*text == '\\')
+        {
+            *text = '/';
+        }
+    }
+}
+
+std::string SettingsFilePath()
+{
+    return std::string(s_settings.szHomeDir) + kIniFileName;
+}
+
+void LoadSettings()
+{
+    ResetSettings();
+    CoreSettings& s = s_settings;
+    s.iLanguage = UserLanguage();
+    s.bChanged = 0;
+    SetText(s.szHomeDir, CurrentDirectory() + "/");
+
+    IniDocument ini;
+    (void)ini.Load(SettingsFilePath());
+
+    bool missing = false;
+    if (const auto value = ini.Get(kOptions, "GlobalOpts"))
+    {
+        const std::uint32_t opts = ParseHex(std::string_view(*value).substr(0, 19));
+        if (opts != 0)
+        {
+            s.dwGlobalOpts = opts;
+        }
+    }
+    else
+    {
+        missing = true;
+    }
+    if (const auto value = ini.Get(kOptions, "FlagMask"))
+    {
+        const std::string_view text(*value);
+        const std::size_t blank = text.find(' ');
+        s.dwFlagMask[0] = ParseHex(text);
+        s.dwFlagMask[1] = blank == std::string_view::npos ? 0 : ParseHex(text.substr(blank + 1));
+    }
+    else
+    {
+        missing = true;
+    }
+    if (const auto value = ini.Get(kOptions, "Warnings"))
+    {
+        const std::uint32_t level = ParseHex(*value);
+        if (level != 0)
+        {
+            s.iWarningLevel = static_cast<std::int32_t>(level > 0x7FFFFFFFu ? 0x7FFFFFFFu : level);
+        }
+    }
+    else
+    {
+        missing = true;
+    }
+    if (const auto value = ini.Get(kOptions, "Language"))
+    {
+        const std::uint32_t language = ParseHex(*value);
+        s.iLanguage = static_cast<std::int32_t>(language > 0x7FFFFFFFu ? 0x7FFFFFFFu : language);
+    }
+    else
+    {
+        missing = true;
+    }
+    if (const auto value = ini.Get(kOptions, "Compatibility"))
+    {
+        const std::int32_t compatibility = ParseDecimal(*value);
+        if (compatibility != 0)
+        {
+            s.iCompatibility = compatibility;
+        }
+    }
+    else
+    {
+        missing = true;
+    }
+    if (missing)
+    {
+        s.bChanged = 1;
+    }
+
+    if (const auto order = ini.GetStruct(kOptions, "Position", kColumnSlots))
+    {
+        std::memcpy(s.bPosition, order->data(), kColumnSlots);
+    }
+    if (const auto widths = ini.GetStruct(kOptions, "Columns", kColumnSlots * 2))
+    {
+        for (std::size_t i = 0; i < kColumnSlots; ++i)
+        {
+            s.wColumns[i] = static_cast<std::uint16_t>((*widths)[2 * i] | ((*widths)[2 * i + 1] << 8));
+        }
+    }
+
+    const auto backup = ini.Get(kOptions, "BackupDir");
+    SetPath(s.szBackupPattern, backup ? *backup : kDefaultBackupPattern);
+    const auto folder = ini.Get(kDefault, "Dir");
+    SetPath(s.szDefaultPattern, folder ? *folder : kDefaultFolderPattern);
+    SetText(s.szSystemPattern, s.szDefaultPattern);
+    const auto incoming = ini.Get(kOptions, "RenameDir");
+    SetPath(s.szIncomingDir, incoming ? *incoming : std::string());
+    const auto nameFormat = ini.Get(kOptions, "NameFmt");
+    SetText(s.szNameFmt, nameFormat ? *nameFormat : kDefaultNameFormat);
+
+    ReadEmulatorKeysFrom(ini, kDefault);
+    s.bEmuChanged = 0;
+
+    if (s.dwMemoryLimit == 0)
+    {
+        const std::uint64_t available = AvailablePhysicalMemory();
+        s.dwMemoryLimit =
+            static_cast<std::uint32_t>(available > 0xFFFFFFFFu ? 0xFFFFFFFFu : available);
+    }
+}
+
+bool ApplyFirstRunDefaults()
+{
+    CoreSettings& s = s_settings;
+    if (s.dwGlobalOpts != 0)
+    {
+        return false;
+    }
+    s.dwGlobalOpts = kFirstRunGlobalOpts;
+    s.dwFlagMask[0] = 0xFFFFFFFFu;
+    s.dwFlagMask[1] = 0xFFFFFFFFu;
+    s.iWarningLevel = kFirstRunWarningLevel;
+    return true;
+}
+
+void LoadSystemSettings()
+{
+    CoreSettings& s = s_settings;
+    IniDocument ini;
+    (void)ini.Load(SettingsFilePath());
+    if (const auto folder = ini.Get(s.szSystemKey, "Dir"))
+    {
+        SetPath(s.szSystemPattern, *folder);
+    }
+    else
+    {
+        SetText(s.szSystemPattern, s.szDefaultPattern);
+    }
+    ReadEmulatorKeysFrom(ini, s.szSystemKey);
+    s.bEmuChanged = 0;
+}
+
+void ReadEmulatorKeys(std::string_view section)
+{
+    IniDocument ini;
+    (void)ini.Load(SettingsFilePath());
+    ReadEmulatorKeysFrom(ini, section);
+}
+
+bool SaveSettings()
+{
+    CoreSettings& s = s_settings;
+    if (s.bChanged == 0 && s.bEmuChanged == 0)
+    {
+        return true;
+    }
+    IniDocument ini;
+    if (!LoadForUpdate(ini))
+    {
+        return false;
+    }
+    if (s.bChanged != 0)
+    {
+        if (s.szIncomingDir[0] != '\0')
+        {
+            ini.Set(kOptions, "RenameDir", s.szIncomingDir);
+        }
+        if (s.szBackupPattern[0] != '\0')
+        {
+            ini.Set(kOptions, "BackupDir", s.szBackupPattern);
+        }
+        if (s.szNameFmt[0] != '\0')
+        {
+            ini.Set(kOptions, "NameFmt", s.szNameFmt);
+        }
+        ini.Set(kOptions, "GlobalOpts", Hex(s.dwGlobalOpts));
+        ini.Set(kOptions, "FlagMask", Hex(s.dwFlagMask[0]) + " " + Hex(s.dwFlagMask[1]));
+        ini.Set(kOptions, "Warnings", Hex(static_cast<std::uint32_t>(s.iWarningLevel)));
+        ini.Set(kOptions, "Language", Hex(static_cast<std::uint32_t>(s.iLanguage)));
+        ini.Set(kOptions, "Compatibility", std::to_string(s.iCompatibility));
+        std::uint8_t widths[kColumnSlots * 2];
+        for (std::size_t i = 0; i < kColumnSlots; ++i)
+        {
+            widths[2 * i] = static_cast<std::uint8_t>(s.wColumns[i] & 0xFF);
+            widths[2 * i + 1] = static_cast<std::uint8_t>(s.wColumns[i] >> 8);
+        }
+        ini.SetStruct(kOptions, "Columns", widths, sizeof widths);
+        ini.SetStruct(kOptions, "Position", s.bPosition, kColumnSlots);
+        ini.Set(kDefault, "Dir", s.szDefaultPattern);
+    }
+    if (s.bEmuChanged != 0)
+    {
+        PutEmulatorKeys(ini, kDefault);
+    }
+    if (!Store(ini))
+    {
+        return false;
+    }
+    s.bChanged = 0;
+    s.bEmuChanged = 0;
+    return true;
+}
+
+bool SaveSystemFolder()
+{
+    CoreSettings& s = s_settings;
+    if (std::strcmp(s.szSystemPattern, s.szDefaultPattern) == 0)
+    {
+        return true;
+    }
+    IniDocument ini;
+    if (!LoadForUpdate(ini))
+    {
+        return false;
+    }
+    ini.Set(s.szSystemKey, "Dir", s.szSystemPattern);
+    return Store(ini);
+}
+
+bool WriteEmulatorKeys(std::string_view section)
+{
+    IniDocument ini;
+    if (!LoadForUpdate(ini))
+    {
+        return false;
+    }
+    PutEmulatorKeys(ini, section);
+    if (!Store(ini))
+    {
+        return false;
+    }
+    s_settings.bEmuChanged = 0;
+    return true;
+}
+
+bool SetEmulatorOptions(std::string_view text)
+{
+    CoreSettings& s = s_settings;
+    s.pszEmuOpts.reset();
+    if (text.empty())
+    {
+        return true;
+    }
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[text.size() + 1]);
+    if (!copy)
+    {
+        ReportMessage(13, static_cast<unsigned>(text.size() + 1));
+        return false;
+    }
+    std::memcpy(copy.get(), text.data(), text.size());
+    copy[text.size()] = '\0';
+    s.pszEmuOpts = std::move(copy);
+    return true;
+}
+
+std::string ExpandPattern(std::string_view pattern, const PatternValues& values)
+{
+    std::string result;
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+    {
+        const char c = pattern[i];
+        if (c != '%')
+        {
+            result += c == '\\' ? '/' : c;
+            continue;
+        }
+        if (++i >= pattern.size())
+        {
+            break;
+        }
+        char code = pattern[i];
+        if (code >= 'A' && code <= 'Z')
+        {
+            code = static_cast<char>(code + 32);
+        }
+        // Texts from a database become one path component each.
+        const auto component = [&result](std::string_view value)
+        {
+            if (!value.empty())
+            {
+                result += SanitiseName(value);
+            }
+        };
+        switch (code)
+        {
+        case 'm':
+            component(values.manufacturer);
+            break;
+        case 's':
+            component(values.system);
+            break;
+        case 'v':
+            component(values.version);
+            break;
+        case 't':
+            result += values.home;
+            break;
+        case '%':
+            result += '%';
+            break;
+        default:
+            break;
+        }
+    }
+    return result;
+}
+
+void ExpandSystemFolders(std::string_view manufacturer, std::string_view system,
+                         std::string_view version)
+{
+    CoreSettings& s = s_settings;
+    const PatternValues values{manufacturer, system, s.szHomeDir, version};
+    SetText(s.szSystemDir, ExpandPattern(s.szSystemPattern, values));
+    SetText(s.szBackupDir, ExpandPattern(s.szBackupPattern, values));
+}
+
+const Language& LanguageAt(int index)
+{
+    if (index < 0 || index >= kLanguageCount)
+    {
+        index = 0;
+    }
+    return kLanguages[index];
+}
+
+int LanguageFromLocale(std::string_view locale)
+{
+    const std::size_t end = locale.find_first_of("_.@");
+    const std::string_view code = locale.substr(0, end);
+    for (const Language& language : kLanguages)
+    {
+        if (language.isoCode[0] != '\0' && EqualNamesNoCase(code, language.isoCode))
+        {
+            return language.index;
+        }
+    }
+    return 0;
+}
+
+int UserLanguage()
+{
+    return LanguageFromLocale(UserLocaleName());
+}
