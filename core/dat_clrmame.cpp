@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/dat_text.h"
-#include "core/dat_values.h"
+#include "core/text_numbers.h"
 #include "core/database.h"
 #include "core/text_scan.h"
 #include "engine/messages.h"
@@ -81,9 +81,7 @@ bool AddRom(OpenEntry& game, char* rest, TextEncoding encoding, std::string& scr
     DbFile file{};
     file.size = rom.size;
     file.crc = rom.crc != 0 ? rom.crc : 0xFFFFFFFFu;
-    if (rom.md5 != nullptr && StartsWithHexDigit(rom.md5))
-        ReadMd5Text(rom.md5, file.md5);
-    else
+    if (!ReadMd5(rom.md5, file.md5))
         LoadedHeader().bHasMd5 = 0;
     if (rom.name != nullptr)
     {
@@ -141,12 +139,12 @@ RomLine ReadRomLine(char* rest)
         }
         else if (!haveSize && EqualNoCaseAscii(key, "size"))
         {
-            rom.size = ReadSizeValue(value);
+            rom.size = ReadSize(value);
             haveSize = true;
         }
         else if (!haveCrc && EqualNoCaseAscii(key, "crc"))
         {
-            rom.crc = ReadHexValue(value);
+            rom.crc = ReadHex(value);
             haveCrc = true;
         }
         else if (!haveMd5 && std::strcmp(key, "md5") == 0)

@@ -10,7 +10,7 @@
 
 #include "core/dat_plugins.h"
 #include "core/dat_text.h"
-#include "core/dat_values.h"
+#include "core/text_numbers.h"
 #include "core/database.h"
 #include "core/text_encoding.h"
 #include "engine/messages.h"
@@ -180,12 +180,9 @@ void XMLCALL OnStart(void* data, const XML_Char* element, const XML_Char** attri
             PendingRom rom;
             const char* name = Attribute(attributes, "name");
             rom.name = name != nullptr ? name : "";
-            rom.size = ReadSizeValue(Attribute(attributes, "size"));
-            rom.crc = ReadHexValue(Attribute(attributes, "crc"));
-            const char* md5 = Attribute(attributes, "md5");
-            rom.hasMd5 = StartsWithHexDigit(md5);
-            if (rom.hasMd5)
-                ReadMd5Text(md5, rom.md5);
+            rom.size = ReadSize(Attribute(attributes, "size"));
+            rom.crc = ReadHex(Attribute(attributes, "crc"));
+            rom.hasMd5 = ReadMd5(Attribute(attributes, "md5"), rom.md5);
             state.roms.push_back(std::move(rom));
         }
         return;

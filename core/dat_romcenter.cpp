@@ -6,7 +6,7 @@
 
 #include "core/dat_plugins.h"
 #include "core/dat_text.h"
-#include "core/dat_values.h"
+#include "core/text_numbers.h"
 #include "core/database.h"
 #include "core/text_scan.h"
 #include "engine/messages.h"
@@ -16,6 +16,19 @@ namespace
 
 // Fields 1 to 9 of a file line (index 0 unused); missing fields are empty.
 constexpr int kFields = 10;
+
+// True when `text` is one or more decimal digits and nothing else.
+bool IsDecimalText(const char* text)
+{
+    if (*text == '\0')
+        return false;
+    for (const char* p = text; *p != '\0'; ++p)
+    {
+        if (*p < '0' || *p > '9')
+            return false;
+    }
+    return true;
+}
 
 void DropFiles(uint32_t count)
 {
@@ -139,15 +152,15 @@ int krv_ReadRomCenterDat()
                 return count;
             }
         }
-        file.crc = ReadHexValue(field[6]);
-        file.size = StartsWithHexDigit(field[7]) ? ReadSizeValue(field[7]) : 0;
+        file.crc = ReadHex(field[6]);
+        file.size = HexDigit(*field[7]) >= 0 ? ReadSize(field[7]) : 0;
         // Field 9 names the file a clone shares with its parent; only a plain number there
         // is a second size.
         if (IsDecimalText(field[9]))
         {
             if (file.size != 0)
                 LogLine(kLogMessage, "Check file size for %s : %s", name.c_str(), stored.c_str());
-            file.size = ReadSizeValue(field[9]);
+            file.size = ReadSize(field[9]);
         }
         if (!FileArray().Append(file))
         {

@@ -17,7 +17,8 @@ What counts as an entry and a file:
     digits is the size in place of field 7.
   Logiqx XML: every <game> or <machine> element; name = its <description> else its name
     attribute; its <rom> elements are the files.
-A CRC of 0 or none is written as ffffffff. Texts are UTF-8 when the file is valid UTF-8,
+A CRC of 0 or none is written as ffffffff (RomCenter: as written). Numbers beyond 32 bits
+are written as ffffffff. Texts are UTF-8 when the file is valid UTF-8,
 else code page 1252.
 """
 import re
@@ -25,12 +26,10 @@ import sys
 import xml.etree.ElementTree as ET
 
 
-def crc_text(value):
-    try:
-        crc = int(value, 16) & 0xFFFFFFFF if value else 0
-    except ValueError:
-        crc = 0
-    return "%08x" % (crc or 0xFFFFFFFF)
+def crc_text(value, zero=0xFFFFFFFF):
+    m = re.match(r"\s*(?:0[xX])?([0-9A-Fa-f]+)", value or "")
+    crc = min(int(m.group(1), 16), 0xFFFFFFFF) if m else 0
+    return "%08x" % (crc or zero)
 
 
 def md5_text(value):
@@ -39,7 +38,7 @@ def md5_text(value):
 
 def size_text(value):
     m = re.match(r"\s*(\d+)", value or "")
-    return str(int(m.group(1)) & 0xFFFFFFFF) if m else "0"
+    return str(min(int(m.group(1)), 0xFFFFFFFF)) if m else "0"
 
 
 def words(text):
@@ -79,7 +78,7 @@ def read_cmp(lines):
                     fields.setdefault(pairs[i].lower() if pairs[i] != "md5" else "md5",
                                       pairs[i + 1])
                 current["files"].append((fields.get("name", ""), size_text(fields.get("size")),
-                                         crc_text(fields.get("crc", "").removeprefix("0x")),
+                                         crc_text(fields.get("crc")),
                                          md5_text(fields.get("md5"))))
     return "cmp", entries
 
@@ -102,7 +101,7 @@ def read_rc(lines):
             entries.append((f[4] or f[2], []))
             key = game
         size = f[9] if f[9].isdigit() else f[7]
-        entries[-1][1].append((f[5], size_text(size), crc_text(f[6]), ""))
+        entries[-1][1].append((f[5], size_text(size), crc_text(f[6], 0), ""))
     return "rc", entries
 
 
