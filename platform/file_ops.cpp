@@ -119,8 +119,11 @@ int PlatformMoveNoReplace(const char* from, const char* to)
     {
         return err;
     }
-    // The file system cannot rename without replacing: a hard link fails on an existing target
-    // just the same, and the old name goes once the new one is in place.
+    return PlatformMoveByLink(from, to);
+}
+
+int PlatformMoveByLink(const char* from, const char* to)
+{
     if (::link(from, to) == 0)
     {
         if (::unlink(from) != 0)

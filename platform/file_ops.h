@@ -33,6 +33,9 @@ const FileOpsTable& DefaultFileOps();
 
 // The real operations, usable by replacement functions that want to fall through.
 int PlatformMoveNoReplace(const char* from, const char* to);
+// The move used where the file system cannot rename without replacing: a hard link under the new
+// name (which fails when the name exists), then the old name removed.
+int PlatformMoveByLink(const char* from, const char* to);
 int PlatformCopyNoReplace(const char* from, const char* to);
 int PlatformRemoveFile(const char* path);
 int PlatformMakeFolder(const char* path);
