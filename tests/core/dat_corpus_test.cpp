@@ -122,7 +122,7 @@ TEST_P(DatCorpus, LoadsEveryEntryAndFile)
     ASSERT_EQ(expected.entries.size(), dat.entries);
 
     const int read = Read(ReadDataText(dat.path));
-    EXPECT_TRUE(m_messages.texts.empty()) << m_messages.texts.front();
+    EXPECT_TRUE(m_outlets.messages.empty()) << m_outlets.messages.front();
     ASSERT_EQ(read, static_cast<int>(expected.entries.size()));
     ASSERT_EQ(EntryArray().Size(), expected.entries.size());
     ASSERT_EQ(FileArray().Size(), expected.files);

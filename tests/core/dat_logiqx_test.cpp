@@ -59,7 +59,7 @@ TEST_F(LogiqxDat, SampleDatWithMachinesAndGamesInAFolder)
     EXPECT_EQ(header.nNormType, 0);
     EXPECT_EQ(header.nDatKind, kDatKindLogiqx);
     EXPECT_EQ(header.bHasMd5, 1);
-    EXPECT_TRUE(m_messages.texts.empty());
+    EXPECT_TRUE(m_outlets.messages.empty());
 
     EXPECT_EQ(Name(0), "Game! (Version 1)");
     ASSERT_EQ(Entry(0).nFiles, 1u);
@@ -158,8 +158,8 @@ TEST_F(LogiqxDat, MalformedXmlKeepsTheGamesBeforeTheFault)
               1);
     EXPECT_EQ(Name(0), "one");
     EXPECT_EQ(FileArray().Size(), 1u);
-    ASSERT_EQ(m_messages.texts.size(), 1u);
-    EXPECT_EQ(m_messages.texts[0], "Err: Entry is corrupt: line 8, column 8: mismatched tag");
+    ASSERT_EQ(m_outlets.messages.size(), 1u);
+    EXPECT_EQ(m_outlets.messages[0], "Err: Entry is corrupt: line 8, column 8: mismatched tag");
 }
 
 TEST_F(LogiqxDat, TruncatedAndEmptyTexts)
@@ -179,9 +179,9 @@ TEST_F(LogiqxDat, TruncatedAndEmptyTexts)
     {
         SCOPED_TRACE(c.text);
         ForgetDatabase();
-        m_messages.texts.clear();
+        m_outlets.messages.clear();
         EXPECT_EQ(Read(c.text), c.entries);
-        EXPECT_EQ(m_messages.texts.size(), 1u);
+        EXPECT_EQ(m_outlets.messages.size(), 1u);
     }
 }
 
@@ -214,7 +214,7 @@ TEST_F(LogiqxDat, EntitiesAndEncodings)
         ASSERT_EQ(Read(c.text), 1);
         EXPECT_EQ(Name(0), c.name);
     }
-    EXPECT_TRUE(m_messages.texts.empty());
+    EXPECT_TRUE(m_outlets.messages.empty());
 }
 
 TEST_F(LogiqxDat, HugeDescriptionIsCutAndSaidSo)

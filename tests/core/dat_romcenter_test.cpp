@@ -105,9 +105,9 @@ TEST_F(RomCenterDat, BodyEndsAtResourcesAndOtherLinesAreReported)
                    "[RESOURCES]\n" + Line("d|D|||d.bin|4|4|")),
               1);
     EXPECT_EQ(Entry(0).nFiles, 3u);
-    ASSERT_EQ(m_messages.texts.size(), 2u);
-    EXPECT_EQ(m_messages.texts[0], "Err: Entry is corrupt: not a file line");
-    EXPECT_EQ(m_messages.texts[1], "Err: Entry is corrupt: [resources]");
+    ASSERT_EQ(m_outlets.messages.size(), 2u);
+    EXPECT_EQ(m_outlets.messages[0], "Err: Entry is corrupt: not a file line");
+    EXPECT_EQ(m_outlets.messages[1], "Err: Entry is corrupt: [resources]");
 }
 
 TEST_F(RomCenterDat, ShortLinesReadMissingFieldsAsEmpty)
@@ -178,7 +178,7 @@ TEST_F(RomCenterDat, Utf8DatReadsLikeItsCp1252Copy)
 
         ForgetDatabase();
         ASSERT_EQ(Read(ReadDataText(pair.utf8)), count);
-        EXPECT_TRUE(m_messages.texts.empty());
+        EXPECT_TRUE(m_outlets.messages.empty());
         EXPECT_EQ(LoadedHeader().szSystem, system);
         ASSERT_EQ(EntryArray().Size(), names.size());
         for (size_t i = 0; i < names.size(); ++i)

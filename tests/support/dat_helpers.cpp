@@ -1,17 +1,14 @@
 #include "tests/support/dat_helpers.h"
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "core/dat_clrmame.h"
 #include "core/dat_logiqx.h"
 #include "core/dat_romcenter.h"
 #include "core/kdb_reader.h"
 #include "tests/support/content_helpers.h"
+#include "tests/support/kdb_helpers.h"
+#include "ui/settings.h"
 
 void ForgetDatabase()
 {
@@ -56,25 +53,13 @@ const DbFile* FilesOf(size_t entryPosition)
 
 void DatTest::SetUp()
 {
-    ForgetDatabase();
-    ResetSettings();
+    ResetDatabaseState();
     Settings().iWarningLevel = 5;
-    m_oldOutlet = SetMessageOutlet(&m_messages);
-    m_oldDir = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "karvo-dat-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_tempDir = pattern;
-    std::filesystem::current_path(m_tempDir);
 }
 
 void DatTest::TearDown()
 {
-    ForgetDatabase();
-    SetMessageOutlet(m_oldOutlet);
-    std::filesystem::current_path(m_oldDir);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_tempDir, ignored);
-    ResetSettings();
+    ResetDatabaseState();
 }
 
 int DatTest::Read(std::string_view text)
@@ -85,8 +70,7 @@ int DatTest::Read(std::string_view text)
 
 std::string DatTest::LogText() const
 {
-    std::ifstream in(m_tempDir / "karvo.log", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return m_dir.Read("karvo.log");
 }
 
 std::string ReadDataText(const std::string& relativePath)

@@ -2,27 +2,19 @@
 
 // Shared by the dat reader tests: an emptied database before and after each test, a dat text
 // read through the header reader and the body reader of its kind, the numbered messages
-// recorded instead of shown, and the log written into a temporary folder.
+// recorded instead of shown (OutletRecorder), and the log written into a temporary current
+// folder (TempCurrentDir).
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/database.h"
 #include "core/string_pool.h"
-#include "platform/outlets.h"
-#include "ui/settings.h"
-
-class RecordedMessages : public MessageOutlet
-{
-public:
-    void Show(std::string_view text) override { texts.emplace_back(text); }
-    std::vector<std::string> texts;
-};
+#include "tests/support/outlet_recorder.h"
 
 // Reads `text` as a whole database: the header reader, then the body reader of the kind it
 // gives (a Logiqx XML dat is recognised first, as the loader does). Returns the number of
@@ -51,14 +43,10 @@ protected:
     // Everything written to the log so far.
     std::string LogText() const;
 
-    RecordedMessages m_messages;
+    TempCurrentDir m_dir;
+    OutletRecorder m_outlets;
     std::vector<char> m_buffer;
     int m_count = 0;
-
-private:
-    std::filesystem::path m_oldDir;
-    std::filesystem::path m_tempDir;
-    MessageOutlet* m_oldOutlet = nullptr;
 };
 
 // Empties the entry and file arrays, the file names, the string pool and the header.
