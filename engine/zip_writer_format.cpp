@@ -38,7 +38,7 @@ struct EndRecord
 
 // Searches the tail of the file backwards for the end record, in windows growing from 512
 // bytes to the longest tail an end record allows. A hit counts only when the directory it
-// describes fits in front of it.
+// describes fits in front of it, or when its fields say that zip64 records hold the real values.
 ZipDirStatus FindEndRecord(const ZipArchiveIn& in, EndRecord& end)
 {
     const std::uint64_t size = in.Size();
@@ -87,7 +87,9 @@ ZipDirStatus FindEndRecord(const ZipArchiveIn& in, EndRecord& end)
             candidate.entries = ZipGet16(p + 10);
             candidate.dirSize = ZipGet32(p + 12);
             candidate.dirOffset = ZipGet32(p + 16);
-            if (candidate.dirSize <= pos)
+            const bool zip64 = candidate.entries == 0xFFFF || candidate.dirSize == 0xFFFFFFFFu ||
+                               candidate.dirOffset == 0xFFFFFFFFu;
+            if (candidate.dirSize <= pos || zip64)
             {
                 end = candidate;
                 return ZipDirStatus::Ok;

@@ -20,7 +20,6 @@ enum class ZipEffect : int
     Rename = 4,     // a file is moved to a name that must not exist yet
     Replace = 5,    // a finished archive atomically takes the place of an existing one
     Remove = 6,     // a file is deleted
-    Backup = 7,     // an old target is copied into the backup folder
 };
 
 // Called before every effect with the path concerned. Returning 0 lets the effect happen; any

@@ -3,7 +3,8 @@
 //   1. the source is opened and its directory read; failure changes nothing;
 //   2. the old target's directory is read; both passes are planned member by member;
 //   3. the new archive is written under a temporary name in the target's folder and closed;
-//   4. an old target that is not carried over completely is first copied to the backup folder;
+//   4. an old target that is not carried over completely is first copied to the backup folder
+//      (under a temporary name, then moved to its name there);
 //   5. the new archive takes the target's name (one atomic rename over an old target);
 //   6. only then is the source deleted, or shrunk to the members that stay, the shrunk archive
 //      being written under a temporary name beside it and renamed over it in turn.
@@ -61,26 +62,46 @@ bool CarriedOver(const PassPlan& plan)
 }
 
 // Copies the old target into the backup folder under its own name (or the first free numbered
-// variant of it). The target itself stays where it is until the new archive replaces it.
-bool BackUpTarget(const std::string& targetPath)
+// variant of it). The copy is written under a temporary name first, so no half-written file
+// ever carries a final name; the target itself stays where it is until the new archive
+// replaces it.
+bool BackUpTarget(const ZipArchiveIn& target)
 {
     std::string folder = Settings().szBackupDir;
     if (folder.empty())
     {
-        folder = FolderOf(targetPath);
+        folder = FolderOf(target.Path());
     }
     else if (folder.back() != '/')
     {
         folder += '/';
     }
+    std::string backupPath = folder + NameOf(target.Path());
     MakeFolders(folder);
-    std::string backupPath = folder + NameOf(targetPath);
-    if (CheckZipEffect(ZipEffect::Backup, backupPath) != 0 ||
-        CopyFileNoReplace(targetPath, backupPath, true) != 0)
+    std::string tried;
+    auto copy = ZipArchiveOut::CreateTemp(folder, tried);
+    if (copy == nullptr)
     {
-        ReportMessage(8, targetPath.c_str(), backupPath.c_str());
+        ReportMessage(30, tried.c_str());
         return false;
     }
+    copy->CopyFrom(target, 0, target.Size());
+    if (!copy->Close())
+    {
+        ReportMessage(30, copy->Path().c_str());
+        return false;
+    }
+    int err = CheckZipEffect(ZipEffect::Rename, backupPath);
+    if (err == 0)
+    {
+        err = RenameFile(copy->Path(), backupPath, true);
+    }
+    if (err != 0)
+    {
+        ReportMessage(8, target.Path().c_str(), backupPath.c_str());
+        return false;
+    }
+    copy->Commit();
     return true;
 }
 
@@ -307,11 +328,11 @@ int MergeZip(std::string_view sourcePath, std::string_view destFolder,
     // 5. Put it in place.
     if (target != nullptr)
     {
-        target.reset();
-        if (backUpTarget && !BackUpTarget(targetPath))
+        if (backUpTarget && !BackUpTarget(*target))
         {
             return 0;
         }
+        target.reset();
         if (int err = ReplaceArchive(out->Path(), targetPath); err != 0)
         {
             LogLine(kLogFailure, "rename(): %s\nold: %s\nnew: %s", std::strerror(err),

@@ -426,17 +426,32 @@ TEST_F(ZipMergeTest, ArchivesNeedingZip64AreRefused)
               0);
     EXPECT_EQ(ReadFile(Sets() + "full.zip"), full);
     EXPECT_EQ(ReadFile(In("src.zip")), source);
+    std::string log = ReadFile(dir.Path() + "karvo.log").value_or("");
+    EXPECT_NE(log.find("full.zip would need zip64"), std::string::npos) << log;
 
-    // A zip64 source (end record fields saturated, zip64 records in front of it).
-    const std::string zip64 =
-        *ReadFile(KARVO_TEST_DATA "/zipw/test_read_format_zip_with_invalid_traditional_eocd.zip");
-    WriteFile(In("z64.zip"), zip64);
-    const ZipItem both[] = {{"test1.txt", nullptr, 0}, {"test2.txt", nullptr, 0}, {}};
-    EXPECT_EQ(MergeZip(In("z64.zip"), Sets(), "new.zip", both, MERGE_TARGET, MERGE_ONLY_LISTED), 0);
-    EXPECT_FALSE(Exists(Sets() + "new.zip"));
-    EXPECT_EQ(ReadFile(In("z64.zip")), zip64);
-    const std::string log = ReadFile(dir.Path() + "karvo.log").value_or("");
-    EXPECT_NE(log.find("would need zip64"), std::string::npos) << log;
+    // Zip64 sources (end record fields saturated, zip64 records in front of it), as a source
+    // and as an existing target.
+    for (const char* file : {"test_read_format_zip_with_invalid_traditional_eocd.zip", "zip64.zip"})
+    {
+        SCOPED_TRACE(file);
+        const std::string zip64 = *ReadFile(std::string(KARVO_TEST_DATA "/zipw/") + file);
+        WriteFile(In("z64.zip"), zip64);
+        const ZipItem some[] = {{"test1.txt", nullptr, 0}, {"README", nullptr, 0}, {}};
+        EXPECT_EQ(MergeZip(In("z64.zip"), Sets(), "new.zip", some, MERGE_TARGET,
+                           MERGE_ONLY_LISTED),
+                  0);
+        EXPECT_FALSE(Exists(Sets() + "new.zip"));
+        EXPECT_EQ(ReadFile(In("z64.zip")), zip64);
+        EXPECT_EQ(MergeZip(In("src.zip"), dir.Path() + "in/", "z64.zip", items, MERGE_TARGET,
+                           MERGE_ONLY_LISTED),
+                  0);
+        EXPECT_EQ(ReadFile(In("z64.zip")), zip64);
+        EXPECT_EQ(ReadFile(In("src.zip")), source);
+        EXPECT_TRUE(outlets.messages.empty()) << outlets.messages.front();
+        log = ReadFile(dir.Path() + "karvo.log").value_or("");
+        EXPECT_NE(log.find("z64.zip would need zip64"), std::string::npos) << log;
+        std::filesystem::remove(dir.Path() + "karvo.log");
+    }
 }
 
 TEST_F(ZipMergeTest, SourceThatIsTheTargetIsLeftAlone)

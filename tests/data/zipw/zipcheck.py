@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Independent check of zip archives with Python's zipfile.
 
-Arguments are archives or, after --tree, folders whose files are all checked. For each file:
+Arguments are archives or, after --tree, folders whose files are all checked; --password PW
+before them sets the password for encrypted members. For each file:
   ARCHIVE <tab> path <tab> OK            (testzip() passed and every member read back)
   ARCHIVE <tab> path <tab> BAD <tab> why
 and for every member of an archive that is OK:
@@ -24,10 +25,12 @@ def raw_name(info):
         return info.filename.encode("utf-8")
 
 
-def check(path, out):
+def check(path, out, password):
     members = []
     try:
         with zipfile.ZipFile(path) as archive:
+            if password is not None:
+                archive.setpassword(password.encode())
             bad = archive.testzip()
             if bad is not None:
                 raise ValueError("testzip failed at " + bad)
@@ -48,6 +51,10 @@ def check(path, out):
 def main(args):
     out = sys.stdout
     tree = False
+    password = None
+    if len(args) >= 2 and args[0] == "--password":
+        password = args[1]
+        args = args[2:]
     for arg in args:
         if arg == "--tree":
             tree = True
@@ -55,9 +62,9 @@ def main(args):
         if tree:
             for folder, _, files in sorted(os.walk(arg)):
                 for name in sorted(files):
-                    check(os.path.join(folder, name), out)
+                    check(os.path.join(folder, name), out, password)
         else:
-            check(arg, out)
+            check(arg, out, password)
     return 0
 
 
