@@ -70,9 +70,11 @@ size_t EntryCount()
 
 DbEntry& krv_GetEntry(size_t position)
 {
-    if (s_entries.Empty())
+    // The array always ends with a terminator, also after a load that read no body.
+    if (s_entries.Empty() || !IsTerminator(s_entries.Back()))
     {
-        s_header.nDatKind = static_cast<int32_t>(DatKind::None);
+        if (s_entries.Empty())
+            s_header.nDatKind = static_cast<int32_t>(DatKind::None);
         if (!s_entries.Append(TerminatorEntry()))
         {
             static DbEntry s_fallback;

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/database.h"
 #include "core/db_tables.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
+#include "ui/settings.h"
 
 namespace
 {
@@ -340,4 +342,23 @@ void AppendCustomName(std::string& out, const DbEntry& entry, int media, const c
         out += group;
     while (out.size() > start && out.back() == ' ')
         out.pop_back();
+}
+
+bool krv_BuildName(char* buffer, size_t capacity, const DbEntry& entry)
+{
+    if (IsTerminator(entry))
+        return false;
+    static std::string s_name;
+    std::string& text = s_name;
+    text.clear();
+    const DbHeader& h = LoadedHeader();
+    const CoreSettings& s = Settings();
+    if (h.nDatKind != static_cast<int32_t>(DatKind::Kdb))
+        text = PoolText(entry.iName);
+    else if ((s.dwGlobalOpts & OPT_NAME_CUSTOM) != 0 && s.szNameFmt[0] != '\0')
+        AppendCustomName(text, entry, h.nMedia, s.szNameFmt);
+    else
+        AppendStandardName(text, entry, h.nMedia, (s.dwGlobalOpts & OPT_NAME_GAME) != 0);
+    CopyCut(buffer, capacity, text);
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/messages.h"
+
 
 namespace
 {
@@ -97,6 +99,7 @@ const char* StringPool::Text(TextIndex index) const
 {
     if (!Valid(index))
     {
+        LogLine(5, "String access violation [0x%X]", static_cast<unsigned>(index - 1));
         return "";
     }
     return m_texts[index - 1].text;

@@ -2,6 +2,7 @@
 
 #include "engine/messages.h"
 #include "fileaccess/crc32.h"
+#include "fileaccess/rar_stream.h"
 #include "ui/settings.h"
 
 #include <zlib.h>
@@ -357,8 +358,9 @@ std::unique_ptr<ArchiveStream> OpenArchive(const char* path, std::int32_t compat
         objectSize = sizeof(ZipStream);
         break;
     case ArchiveKind::Rar:
-        // RAR archives are not read yet: no stream, as for a file that cannot be read.
-        return nullptr;
+        stream.reset(new (std::nothrow) RarStream);
+        objectSize = sizeof(RarStream);
+        break;
     }
     if (!stream)
     {

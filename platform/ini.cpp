@@ -132,7 +132,8 @@ void IniDocument::Parse(std::string_view text)
             text.remove_prefix(end + 1);
         }
         const bool crlf = !raw.empty() && raw.back() == '\r';
-        if (crlf)
+        // Carriage returns at the end of a line carry nothing; a rewrite uses one line end.
+        while (!raw.empty() && raw.back() == '\r')
         {
             raw.remove_suffix(1);
         }

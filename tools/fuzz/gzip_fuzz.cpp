@@ -2,12 +2,10 @@
 // written to a file, listed and read.
 
 #include "fileaccess/archive_stream.h"
+#include "tools/fuzz/fuzz_input_file.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -15,36 +13,17 @@ namespace
 
 constexpr std::uint32_t s_maxMember = 1u << 20;
 
-// The input file, removed again when the process ends.
-struct FuzzInputFile
-{
-    std::string path = "/tmp/karvo_gzip_fuzz_" + std::to_string(::getpid());
-    ~FuzzInputFile() { ::unlink(path.c_str()); }
-};
-
-const std::string& InputPath()
-{
-    static const FuzzInputFile s_file;
-    return s_file.path;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* f = std::fopen(InputPath().c_str(), "wb");
-    if (f == nullptr)
+    // The gzip magic in front, so that every input is read as a gzip file.
+    static const FuzzInputFile s_input("gzip");
+    if (!s_input.Write(std::string("\x1F\x8B", 2), data, size))
     {
         return 0;
     }
-    const std::uint8_t magic[2] = {0x1F, 0x8B};
-    bool ok = std::fwrite(magic, 1, 2, f) == 2 && std::fwrite(data, 1, size, f) == size;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok)
-    {
-        return 0;
-    }
-    auto stream = OpenArchive(InputPath().c_str(), 0);
+    auto stream = OpenArchive(s_input.Path(), 0);
     if (!stream)
     {
         return 0;

@@ -3,12 +3,10 @@
 
 #include "fileaccess/archive_stream.h"
 #include "fileaccess/zip_reader.h"
+#include "tools/fuzz/fuzz_input_file.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -16,39 +14,16 @@ namespace
 
 constexpr std::uint32_t s_maxMember = 1u << 20;
 
-// The input file, removed again when the process ends.
-struct FuzzInputFile
-{
-    std::string path = "/tmp/karvo_zip_fuzz_" + std::to_string(::getpid());
-    ~FuzzInputFile() { ::unlink(path.c_str()); }
-};
-
-const std::string& InputPath()
-{
-    static const FuzzInputFile s_file;
-    return s_file.path;
-}
-
-bool WriteInput(const std::uint8_t* data, std::size_t size)
-{
-    std::FILE* f = std::fopen(InputPath().c_str(), "wb");
-    if (f == nullptr)
-    {
-        return false;
-    }
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (!WriteInput(data, size))
+    static const FuzzInputFile s_input("zip");
+    if (!s_input.Write("", data, size))
     {
         return 0;
     }
-    const char* path = InputPath().c_str();
+    const char* path = s_input.Path();
     std::vector<std::uint8_t> buffer;
 
     if (ZipReaderPtr reader = OpenZip(path, [](const char*, const char*, const char*) {}))

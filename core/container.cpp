@@ -1,0 +1,107 @@
+#include "core/container.h"
+
+#include <cstdio>
+#include <new>
+
+#include "engine/messages.h"
+#include "fileaccess/archive_stream.h"
+#include "ui/settings.h"
+
+namespace
+{
+struct FileCloser
+{
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads the current member of `stream` whole.
+bool ReadCurrentMember(ArchiveStream& stream, DatabaseText& text)
+{
+    const size_t size = stream.memberSize;
+    if (!AllocateText(text, size))
+        return false;
+    if (size == 0)
+        return true;
+    if (stream.ReadMember(text.data.get(), size) != size)
+    {
+        text = DatabaseText{};
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool AllocateText(DatabaseText& text, size_t length)
+{
+    text = DatabaseText{};
+    if (length >= static_cast<size_t>(-1) / 2)
+    {
+        ReportMessage(13, static_cast<unsigned>(-1));
+        return false;
+    }
+    text.data.reset(new (std::nothrow) char[length + 1]);
+    if (!text.data)
+    {
+        ReportMessage(13, static_cast<unsigned>(length + 1));
+        return false;
+    }
+    text.data[length] = '\0';
+    text.length = length;
+    return true;
+}
+
+bool ForEachContainerMember(const char* path, bool readText,
+                            const std::function<void(const char* name, DatabaseText* text)>& visit)
+{
+    std::unique_ptr<ArchiveStream> stream = OpenArchive(path, Settings().iCompatibility);
+    if (!stream)
+        return false;
+    while (stream->NextMember())
+    {
+        if (!readText)
+        {
+            visit(stream->memberName, nullptr);
+            continue;
+        }
+        DatabaseText text;
+        const bool read = ReadCurrentMember(*stream, text);
+        visit(stream->memberName, read ? &text : nullptr);
+    }
+    return true;
+}
+
+bool ReadContainerMember(const char* path, int position, DatabaseText& text,
+                         std::string& memberName)
+{
+    if (position < 1)
+        return false;
+    std::unique_ptr<ArchiveStream> stream = OpenArchive(path, Settings().iCompatibility);
+    if (!stream)
+        return false;
+    for (int i = 0; i < position; ++i)
+        if (!stream->NextMember())
+            return false;
+    memberName = stream->memberName;
+    return ReadCurrentMember(*stream, text);
+}
+
+bool ReadWholeFile(const char* path, DatabaseText& text)
+{
+    FilePtr file(std::fopen(path, "rb"));
+    if (!file)
+        return false;
+    if (std::fseek(file.get(), 0, SEEK_END) != 0)
+        return false;
+    const long end = std::ftell(file.get());
+    if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return false;
+    if (!AllocateText(text, static_cast<size_t>(end)))
+        return false;
+    if (std::fread(text.data.get(), 1, text.length, file.get()) != text.length)
+    {
+        text = DatabaseText{};
+        return false;
+    }
+    return true;
+}

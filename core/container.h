@@ -1,0 +1,43 @@
+#pragma once
+
+// Reading database texts whole: members of the database container "karvo.kdb" (any archive
+// kind the archive streams read) and loose dat files.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The name of the database container in the home folder (opened by relative path).
+inline constexpr const char* kContainerName = "karvo.kdb";
+
+// The folder of loose dat files under the home folder, and their extension.
+inline constexpr const char* kDatFolder = "_Dat";
+
+// A database text read whole into memory, followed by a NUL (not counted in `length`).
+struct DatabaseText
+{
+    std::unique_ptr<char[]> data;
+    size_t length = 0;
+};
+
+// Calls `visit(memberName, text)` for every member of the container at `path`, in the
+// archive's order. With `readText` each member is read whole first (`text` is null when it
+// could not be read); otherwise `text` is always null. Returns false when the container
+// cannot be opened (nothing is visited then).
+bool ForEachContainerMember(const char* path, bool readText,
+                            const std::function<void(const char* name, DatabaseText* text)>& visit);
+
+// Reads member number `position` (from 1) of the container at `path` into `text` and gives
+// its name. False when there is no container, it has fewer members, or the member cannot be
+// read.
+[[nodiscard]] bool ReadContainerMember(const char* path, int position, DatabaseText& text,
+                                       std::string& memberName);
+
+// Reads the file at `path` whole into `text`; false when it cannot be opened or read.
+// Allocation failure reports message 13.
+[[nodiscard]] bool ReadWholeFile(const char* path, DatabaseText& text);
+
+// Allocates `length` + 1 bytes for a text (the last one a NUL); message 13 and false when
+// the memory is not available.
+[[nodiscard]] bool AllocateText(DatabaseText& text, size_t length);

@@ -1,0 +1,199 @@
+#include "core/loader.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/catalogue.h"
+#include "core/container.h"
+#include "core/database.h"
+#include "core/kdb_reader.h"
+#include "core/string_pool.h"
+#include "core/text_encoding.h"
+#include "engine/messages.h"
+#include "ui/settings.h"
+
+namespace
+{
+// Reads the body that follows the header, by the kind the header reader found. This is the
+// one place where the database formats are told apart. Returns the records read, or -1 for a
+// kind no reader handles.
+int ReadBody(int kind)
+{
+    switch (kind)
+    {
+    case static_cast<int>(HeaderKind::Kdb):
+        return krv_ReadKdb();
+    default:
+        return -1;
+    }
+}
+
+// Reads the text of catalogue entry `entry` and sets the system name from its name.
+bool ReadDatabaseText(const CatalogueEntry& entry, DatabaseText& text)
+{
+    DbHeader& h = LoadedHeader();
+    if (entry.bInContainer != 0)
+    {
+        std::string memberName;
+        if (!ReadContainerMember(kContainerName, entry.nIndex, text, memberName))
+            return false;
+        SetHeaderText(h.szSystem, kSystemChars, ToUtf8(memberName));
+        return true;
+    }
+    std::string path = Settings().szHomeDir;
+    path += kDatFolder;
+    path += '/';
+    path += entry.pszName;
+    path += ".dat";
+    SetHeaderText(h.szSystem, kSystemChars, entry.pszName);
+    return ReadWholeFile(path.c_str(), text);
+}
+
+// The status text of message 90: the records read, author and version.
+void ShowLoadedStatus(unsigned records, const char* author, const char* version)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const std::string text = FormatText(MessageText(90), records, author, version);
+#pragma GCC diagnostic pop
+    ShowStatus("%s", text.c_str());
+}
+
+void RemoveTerminator()
+{
+    PodArray<DbEntry>& entries = EntryArray();
+    if (!entries.Empty() && IsTerminator(entries.Back()))
+        entries.PopBack();
+}
+
+// Puts the terminator back when a load ends without an index pass.
+void RestoreTerminator()
+{
+    (void)krv_GetEntry(0);
+}
+} // namespace
+
+void StripManufacturer(char* system, const char* manufacturer)
+{
+    const size_t n = std::strlen(manufacturer);
+    if (n == 0 || std::strncmp(system, manufacturer, n) != 0)
+        return;
+    const char* rest = system + n;
+    while (*rest == ' ' || *rest == '-')
+        ++rest;
+    if (*rest != '\0')
+        std::memmove(system, rest, std::strlen(rest) + 1);
+}
+
+int krv_IndexData(size_t entriesBefore)
+{
+    CoreSettings& s = Settings();
+    const TextIndex systemFolder = Pool().Intern(s.szSystemDir);
+    const TextIndex backupFolder = Pool().Intern(s.szBackupDir);
+    const TextIndex systemKey = Pool().Intern(s.szSystemKey);
+
+    PodArray<DbEntry>& entries = EntryArray();
+    PodArray<DbFile>& files = FileArray();
+    DbEntry end{};
+    end.nIndex = -1;
+    if (!entries.Append(end))
+    {
+        ReportMessage(13, static_cast<unsigned>(sizeof(DbEntry) * (entries.Size() + 1)));
+        return -1;
+    }
+    const size_t walked = entries.Size() - 1;
+    size_t pos = 0;
+    bool aligned = true;
+    for (size_t i = 0; i < walked; ++i)
+    {
+        DbEntry& e = entries[i];
+        const bool fits = pos <= files.Size() && e.nFiles <= files.Size() - pos;
+        if (aligned && e.nFiles > 0 && (!fits || e.crcFirst != files[pos].crc))
+        {
+            ReportMessage(24);
+            aligned = false;
+        }
+        // Every pFiles is set, also after a misalignment, so that none points into an
+        // array that has moved since.
+        e.pFiles = fits ? files.Data() + pos : nullptr;
+        e.nIndex = static_cast<int32_t>(i);
+        if (i >= entriesBefore)
+        {
+            e.iSystemFolder = systemFolder;
+            e.iBackupFolder = backupFolder;
+            e.iSystemKey = systemKey;
+        }
+        pos = fits ? pos + e.nFiles : files.Size();
+    }
+    if (!aligned)
+        return -1;
+    const long long added = static_cast<long long>(walked) - static_cast<long long>(entriesBefore);
+    if (added <= 0)
+        LogLine(0, "dropped some entries: %u, %u", static_cast<unsigned>(entriesBefore),
+                static_cast<unsigned>(walked));
+    return static_cast<int>(added);
+}
+
+int krv_LoadData(int number, bool loadBody)
+{
+    DbHeader& h = LoadedHeader();
+    CoreSettings& s = Settings();
+    int result = 0;
+    auto finish = [&]() {
+        if (h.nNormType != 0 || (h.bHasMd5 == 1 && (s.dwGlobalOpts & OPT_MD5) != 0))
+            s.dwGlobalOpts |= OPT_READ_CONTENTS;
+        if (result == 0)
+            h.nDatKind = static_cast<int32_t>(DatKind::None);
+        ShowStatus("\n");
+        return result;
+    };
+
+    if (number < 1)
+    {
+        ReportMessage(85);
+        return finish();
+    }
+    if (CatalogueCount() == 0)
+        (void)krv_Catalogue(false, false, true, nullptr);
+    const CatalogueEntry* entry = CatalogueAt(number);
+    if (entry == nullptr || entry->pszName == nullptr)
+        return 0;
+
+    ClearHeader();
+    DatabaseText text;
+    if (!ReadDatabaseText(*entry, text))
+        return finish();
+    RemoveTerminator();
+
+    const int kind = krv_ReadHeader(text.data.get(), text.length);
+    if (h.szMnftr[0] == '\0')
+        SetHeaderText(h.szMnftr, kMnftrChars, MessageText(98));
+    StripManufacturer(h.szSystem, h.szMnftr);
+    SetText(s.szSystemKey, std::string(h.szMnftr) + " " + h.szSystem);
+
+    LoadSystemSettings();
+    ExpandSystemFolders(h.szMnftr, h.szSystem, h.szVersion);
+
+    if (!loadBody)
+    {
+        RestoreTerminator();
+        result = -1;
+        return finish();
+    }
+
+    LogLine(4, "%s", s.szSystemDir);
+    ShowStatus("%s", MessageText(6));
+    const size_t before = EntryArray().Size();
+    const int read = kind == static_cast<int>(HeaderKind::Error) ? -1 : ReadBody(kind);
+    if (read < 0)
+    {
+        ReportMessage(22);
+        RestoreTerminator();
+        return finish();
+    }
+    result = read;
+    ShowLoadedStatus(static_cast<unsigned>(result), h.szAuthor, h.szVersion);
+    if (krv_IndexData(before) != -1 && (s.dwGlobalOpts & OPT_MAKE_LISTS) != 0)
+        (void)CallReadHaveList();
+    return finish();
+}

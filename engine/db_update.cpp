@@ -1,0 +1,64 @@
+#include "engine/db_update.h"
+
+#include "engine/messages.h"
+#include "engine/zip_writer.h"
+#include "engine/zip_writer_format.h"
+
+namespace
+{
+// The merge flags of an update: the container keeps every member but the one replaced, and the
+// update file gives only that member and is deleted afterwards.
+constexpr unsigned kContainerFlags = MERGE_TARGET | MERGE_DROP_LISTED | MERGE_DELETE_FILE;
+constexpr unsigned kUpdateFlags = MERGE_ONLY_LISTED | MERGE_DELETE_FILE;
+static_assert(kContainerFlags == 35 && kUpdateFlags == 36);
+
+// The name of the first member of the update file, or false when it has none to give.
+bool FirstMemberName(const std::string& path, std::string& name)
+{
+    auto in = ZipArchiveIn::Open(path);
+    if (in == nullptr)
+    {
+        ReportMessage(14, path.c_str());
+        return false;
+    }
+    ZipDirectory dir;
+    switch (ReadZipDirectory(*in, dir))
+    {
+    case ZipDirStatus::Ok:
+        break;
+    case ZipDirStatus::NotFound:
+        ReportMessage(29);
+        return false;
+    case ZipDirStatus::Zip64:
+    case ZipDirStatus::NoMemory:
+        return false;
+    }
+    if (dir.members.empty())
+    {
+        return false;
+    }
+    name = dir.members.front().name;
+    return true;
+}
+} // namespace
+
+int UpdateDatabase(std::span<const std::string> updateFiles, const std::string& containerPath)
+{
+    const std::string folder = FolderOf(containerPath);
+    const std::string container = NameOf(containerPath);
+    int merged = 0;
+    for (const std::string& update : updateFiles)
+    {
+        std::string member;
+        if (!FirstMemberName(update, member))
+        {
+            continue;
+        }
+        const ZipItem items[2] = {{member.c_str(), nullptr, 0}, {}};
+        if (MergeZip(update, folder, container, items, kContainerFlags, kUpdateFlags) > 0)
+        {
+            ++merged;
+        }
+    }
+    return merged;
+}

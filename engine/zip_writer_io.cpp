@@ -1,0 +1,333 @@
+#include "engine/zip_writer_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+ZipEffectHook s_hook = nullptr;
+void* s_hookContext = nullptr;
+
+// Output is gathered into blocks of this size before it is handed to the kernel; member data
+// that is not copied inside the kernel moves through a buffer of the same size.
+constexpr std::size_t kBlockSize = 1u << 20;
+
+// Reads and writes until done, retrying on interruption.
+bool WriteFully(int fd, const unsigned char* data, std::size_t size)
+{
+    while (size > 0)
+    {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            if (n == 0)
+            {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+} // namespace
+
+void SetZipEffectHook(ZipEffectHook hook, void* context)
+{
+    s_hook = hook;
+    s_hookContext = context;
+}
+
+int CheckZipEffect(ZipEffect effect, const std::string& path)
+{
+    return s_hook != nullptr ? s_hook(effect, path, s_hookContext) : 0;
+}
+
+// ---- ZipArchiveIn
+
+ZipArchiveIn::ZipArchiveIn(int fd, std::string path, std::uint64_t size, std::uint64_t dev,
+                           std::uint64_t ino)
+    : m_fd(fd), m_path(std::move(path)), m_size(size), m_dev(dev), m_ino(ino)
+{
+}
+
+ZipArchiveIn::~ZipArchiveIn()
+{
+    ::close(m_fd);
+}
+
+std::unique_ptr<ZipArchiveIn> ZipArchiveIn::Open(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return nullptr;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        errno = err != 0 ? err : EINVAL;
+        return nullptr;
+    }
+    auto* in = new (std::nothrow) ZipArchiveIn(fd, path, static_cast<std::uint64_t>(st.st_size),
+                                               static_cast<std::uint64_t>(st.st_dev),
+                                               static_cast<std::uint64_t>(st.st_ino));
+    if (in == nullptr)
+    {
+        ::close(fd);
+        errno = ENOMEM;
+    }
+    return std::unique_ptr<ZipArchiveIn>(in);
+}
+
+bool ZipArchiveIn::ReadAt(std::uint64_t pos, void* buffer, std::size_t size) const
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (size > 0)
+    {
+        ssize_t n = ::pread(m_fd, out, size, static_cast<off_t>(pos));
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            return false;
+        }
+        out += n;
+        pos += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ZipArchiveIn::SameFileAs(const ZipArchiveIn& other) const
+{
+    return m_dev == other.m_dev && m_ino == other.m_ino;
+}
+
+// ---- ZipArchiveOut
+
+ZipArchiveOut::ZipArchiveOut(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+
+ZipArchiveOut::~ZipArchiveOut()
+{
+    if (m_fd >= 0)
+    {
+        ::close(m_fd);
+    }
+    if (!m_committed)
+    {
+        ::unlink(m_path.c_str());
+    }
+}
+
+std::unique_ptr<ZipArchiveOut> ZipArchiveOut::CreateTemp(const std::string& folder,
+                                                         std::string& pathTried)
+{
+    std::string pattern = folder + ".karvo-zip-XXXXXX";
+    pathTried = pattern;
+    if (int err = CheckZipEffect(ZipEffect::CreateTemp, pattern); err != 0)
+    {
+        errno = err;
+        return nullptr;
+    }
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+    {
+        return nullptr;
+    }
+    // mkstemp makes the file 0600; an archive gets the usual permissions of a new file.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    auto* out = new (std::nothrow) ZipArchiveOut(fd, pattern);
+    unsigned char* buffer = new (std::nothrow) unsigned char[kBlockSize];
+    if (out == nullptr || buffer == nullptr)
+    {
+        delete out;
+        delete[] buffer;
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        errno = ENOMEM;
+        return nullptr;
+    }
+    out->m_buffer.reset(buffer);
+    return std::unique_ptr<ZipArchiveOut>(out);
+}
+
+bool ZipArchiveOut::WriteAll(const void* data, std::size_t size)
+{
+    if (int err = CheckZipEffect(ZipEffect::Write, m_path); err != 0)
+    {
+        errno = err;
+        return false;
+    }
+    return WriteFully(m_fd, static_cast<const unsigned char*>(data), size);
+}
+
+bool ZipArchiveOut::Flush()
+{
+    if (m_used == 0)
+    {
+        return true;
+    }
+    bool ok = WriteAll(m_buffer.get(), m_used);
+    m_used = 0;
+    return ok;
+}
+
+void ZipArchiveOut::Write(const void* data, std::size_t size)
+{
+    if (!m_good)
+    {
+        return;
+    }
+    const auto* in = static_cast<const unsigned char*>(data);
+    m_position += size;
+    while (size > 0)
+    {
+        std::size_t room = kBlockSize - m_used;
+        std::size_t n = size < room ? size : room;
+        std::memcpy(m_buffer.get() + m_used, in, n);
+        m_used += n;
+        in += n;
+        size -= n;
+        if (m_used == kBlockSize && !Flush())
+        {
+            m_good = false;
+            return;
+        }
+    }
+}
+
+void ZipArchiveOut::CopyFrom(const ZipArchiveIn& source, std::uint64_t pos, std::uint64_t size)
+{
+    if (!m_good)
+    {
+        return;
+    }
+    m_position += size;
+    // Small pieces join the header bytes in the buffer; large ones go straight to the file.
+    if (size <= kBlockSize - m_used)
+    {
+        if (!source.ReadAt(pos, m_buffer.get() + m_used, static_cast<std::size_t>(size)))
+        {
+            m_good = false;
+            return;
+        }
+        m_used += static_cast<std::size_t>(size);
+        return;
+    }
+    if (!Flush())
+    {
+        m_good = false;
+        return;
+    }
+    while (size > 0 && m_copyRange)
+    {
+        if (int err = CheckZipEffect(ZipEffect::Write, m_path); err != 0)
+        {
+            errno = err;
+            m_good = false;
+            return;
+        }
+        auto in = static_cast<off64_t>(pos);
+        std::size_t want = size < kBlockSize * 16 ? static_cast<std::size_t>(size) : kBlockSize * 16;
+        ssize_t n = ::copy_file_range(source.Descriptor(), &in, m_fd, nullptr, want, 0);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
+                      errno == EOPNOTSUPP || errno == EBADF))
+        {
+            m_copyRange = false; // this pair of files needs the plain loop below
+            break;
+        }
+        if (n <= 0)
+        {
+            if (n == 0)
+            {
+                errno = EIO; // the source ended before its member did
+            }
+            m_good = false;
+            return;
+        }
+        pos += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::uint64_t>(n);
+    }
+    while (size > 0)
+    {
+        std::size_t n = size < kBlockSize ? static_cast<std::size_t>(size) : kBlockSize;
+        if (!source.ReadAt(pos, m_buffer.get(), n) || !WriteAll(m_buffer.get(), n))
+        {
+            m_good = false;
+            return;
+        }
+        pos += n;
+        size -= n;
+    }
+}
+
+bool ZipArchiveOut::Close()
+{
+    if (m_fd < 0)
+    {
+        return false;
+    }
+    if (m_good && !Flush())
+    {
+        m_good = false;
+    }
+    if (m_good)
+    {
+        if (int err = CheckZipEffect(ZipEffect::Close, m_path); err != 0)
+        {
+            errno = err;
+            m_good = false;
+        }
+    }
+    if (::close(m_fd) != 0)
+    {
+        m_good = false;
+    }
+    m_fd = -1;
+    return m_good;
+}
+
+// ---- moving finished archives
+
+int ReplaceArchive(const std::string& tempPath, const std::string& path)
+{
+    if (int err = CheckZipEffect(ZipEffect::Replace, path); err != 0)
+    {
+        return err;
+    }
+    return ::rename(tempPath.c_str(), path.c_str()) == 0 ? 0 : errno;
+}
+
+std::string FolderOf(std::string_view path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string("./")
+                                           : std::string(path.substr(0, slash + 1));
+}
+
+std::string NameOf(std::string_view path)
+{
+    std::size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}

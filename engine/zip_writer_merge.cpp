@@ -1,0 +1,365 @@
+// MergeZip: the order of a merge is chosen so that an interruption at any point leaves every
+// member complete in at least one finished archive:
+//   1. the source is opened and its directory read; failure changes nothing;
+//   2. the old target's directory is read; both passes are planned member by member;
+//   3. the new archive is written under a temporary name in the target's folder and closed;
+//   4. an old target that is not carried over completely is first copied to the backup folder
+//      (under a temporary name, then moved to its name there);
+//   5. the new archive takes the target's name (one atomic rename over an old target);
+//   6. only then is the source deleted, or shrunk to the members that stay, the shrunk archive
+//      being written under a temporary name beside it and renamed over it in turn.
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/file_ops.h"
+#include "engine/messages.h"
+#include "engine/zip_writer.h"
+#include "engine/zip_writer_plan.h"
+#include "platform/file_ops.h"
+#include "ui/settings.h"
+
+namespace
+{
+// Reads an archive's directory for a merge; false (after the message) when it cannot be used.
+// A missing directory is reported with message 29 and marked in found.
+bool ReadDirectoryFor(const ZipArchiveIn& in, ZipDirectory& dir, bool& found)
+{
+    found = false;
+    switch (ReadZipDirectory(in, dir))
+    {
+    case ZipDirStatus::Ok:
+        found = true;
+        return true;
+    case ZipDirStatus::NotFound:
+        ReportMessage(29);
+        return true;
+    case ZipDirStatus::Zip64:
+        ReportZip64(in.Path());
+        return false;
+    case ZipDirStatus::NoMemory:
+        return false;
+    }
+    return false;
+}
+
+// True when every member of the old target is in the new archive or was replaced on purpose.
+bool CarriedOver(const PassPlan& plan)
+{
+    if (plan.copies == 0)
+    {
+        return false; // nothing of it is kept: it goes to the backup folder, as a whole
+    }
+    for (const MemberPlan& mp : plan.members)
+    {
+        if (mp.fate != MemberFate::Copy && mp.fate != MemberFate::Dropped &&
+            mp.fate != MemberFate::Present)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Copies the old target into the backup folder under its own name (or the first free numbered
+// variant of it). The copy is written under a temporary name first, so no half-written file
+// ever carries a final name; the target itself stays where it is until the new archive
+// replaces it.
+bool BackUpTarget(const ZipArchiveIn& target)
+{
+    std::string folder = Settings().szBackupDir;
+    if (folder.empty())
+    {
+        folder = FolderOf(target.Path());
+    }
+    else if (folder.back() != '/')
+    {
+        folder += '/';
+    }
+    std::string backupPath = folder + NameOf(target.Path());
+    MakeFolders(folder);
+    std::string tried;
+    auto copy = ZipArchiveOut::CreateTemp(folder, tried);
+    if (copy == nullptr)
+    {
+        ReportMessage(30, tried.c_str());
+        return false;
+    }
+    copy->CopyFrom(target, 0, target.Size());
+    if (!copy->Close())
+    {
+        ReportMessage(30, copy->Path().c_str());
+        return false;
+    }
+    int err = CheckZipEffect(ZipEffect::Rename, backupPath);
+    if (err == 0)
+    {
+        err = RenameFile(copy->Path(), backupPath, true);
+    }
+    if (err != 0)
+    {
+        ReportMessage(8, target.Path().c_str(), backupPath.c_str());
+        return false;
+    }
+    copy->Commit();
+    return true;
+}
+
+// What becomes of the members of the source after the new archive is in place.
+struct SourceOutcome
+{
+    bool anyStays = false;   // some member must stay in the source
+    bool damaged = false;    // a member that stays cannot be copied into a shrunk source
+};
+
+SourceOutcome WhatStays(const PassPlan& plan, unsigned flags)
+{
+    SourceOutcome outcome;
+    for (const MemberPlan& mp : plan.members)
+    {
+        switch (mp.fate)
+        {
+        case MemberFate::Copy:
+        case MemberFate::Present:
+        case MemberFate::Dropped:
+            break;
+        case MemberFate::Unlisted:
+            outcome.anyStays = outcome.anyStays || (flags & MERGE_DELETE_FILE) == 0;
+            break;
+        case MemberFate::Clash:
+            outcome.anyStays = true;
+            break;
+        case MemberFate::Damaged:
+            outcome.anyStays = true;
+            outcome.damaged = true;
+            break;
+        }
+    }
+    return outcome;
+}
+
+// Rewrites the source with the members that stay, in their order and under their names.
+void ShrinkSource(const ZipArchiveIn& source, const ZipDirectory& dir, const PassPlan& moved,
+                  unsigned flags)
+{
+    PlannedNames names;
+    PassPlan rest;
+    rest.members.resize(dir.members.size());
+    for (std::size_t i = 0; i < dir.members.size(); ++i)
+    {
+        MemberFate fate = moved.members[i].fate;
+        bool stays = fate == MemberFate::Clash ||
+                     (fate == MemberFate::Unlisted && (flags & MERGE_DELETE_FILE) == 0);
+        rest.members[i].fate = MemberFate::Dropped;
+        if (stays)
+        {
+            PlanCopyAfterAll(source, dir, i, names, rest);
+            if (rest.members[i].fate != MemberFate::Copy)
+            {
+                return; // cannot be copied after all: the source stays as it is
+            }
+        }
+    }
+    if (!FitsWithoutZip64(rest.copies, rest.bytes))
+    {
+        ReportZip64(source.Path());
+        return;
+    }
+    std::string tried;
+    auto out = ZipArchiveOut::CreateTemp(FolderOf(source.Path()), tried);
+    if (out == nullptr)
+    {
+        ReportMessage(30, tried.c_str());
+        return;
+    }
+    ZipDirList list;
+    WritePass(source, dir, rest, *out, list);
+    FinishZip(*out, list);
+    if (!out->Close())
+    {
+        ReportMessage(30, out->Path().c_str());
+        return;
+    }
+    if (int err = ReplaceArchive(out->Path(), source.Path()); err != 0)
+    {
+        LogLine(kLogFailure, "rename(): %s\nold: %s\nnew: %s", std::strerror(err),
+                out->Path().c_str(), source.Path().c_str());
+        ReportMessage(8, out->Path().c_str(), source.Path().c_str());
+        return; // the temporary archive goes; the source still holds everything
+    }
+    out->Commit();
+}
+
+void DisposeOfSource(const ZipArchiveIn& source, const ZipDirectory& dir, const PassPlan& plan,
+                     unsigned flags)
+{
+    SourceOutcome outcome = WhatStays(plan, flags);
+    if (!outcome.anyStays)
+    {
+        int err = CheckZipEffect(ZipEffect::Remove, source.Path());
+        if (err == 0)
+        {
+            err = FileOps().removeFile(source.Path().c_str());
+        }
+        if (err != 0)
+        {
+            LogLine(kLogFailure, "remove(): %s\nfile: %s", std::strerror(err),
+                    source.Path().c_str());
+        }
+        return;
+    }
+    if (outcome.damaged)
+    {
+        LogLine(kLogFailure, "zip: %s kept as it is: a member that stays cannot be copied",
+                source.Path().c_str());
+        return;
+    }
+    ShrinkSource(source, dir, plan, flags);
+}
+} // namespace
+
+int MergeZip(std::string_view sourcePath, std::string_view destFolder,
+             std::string_view targetName, const ZipItem* items, unsigned targetFlags,
+             unsigned sourceFlags)
+{
+    const std::string srcPath(sourcePath);
+    std::string folder(destFolder);
+    if (!folder.empty() && folder.back() != '/')
+    {
+        folder += '/';
+    }
+    const std::string targetPath = folder + std::string(targetName);
+
+    // 1. The source first: when it cannot be read, nothing is touched.
+    auto source = ZipArchiveIn::Open(srcPath);
+    if (source == nullptr)
+    {
+        ReportMessage(14, srcPath.c_str());
+        return 0;
+    }
+    ZipDirectory srcDir;
+    bool srcFound = false;
+    if (!ReadDirectoryFor(*source, srcDir, srcFound) || !srcFound)
+    {
+        return 0;
+    }
+
+    // 2. The old target, when there is one.
+    auto target = ZipArchiveIn::Open(targetPath);
+    if (target == nullptr && errno != ENOENT)
+    {
+        ReportMessage(14, targetPath.c_str());
+        return 0;
+    }
+    if (target != nullptr && target->SameFileAs(*source))
+    {
+        return static_cast<int>(srcDir.members.size()); // already where it belongs
+    }
+    ZipDirectory tgtDir;
+    bool tgtFound = false;
+    if (target != nullptr && !ReadDirectoryFor(*target, tgtDir, tgtFound))
+    {
+        return 0;
+    }
+
+    // 3. Plan both passes. A target member dropped for replacement stays when the source
+    // brings nothing of its name.
+    PlannedNames names;
+    PassPlan tgtPlan;
+    PassPlan srcPlan;
+    if (tgtFound)
+    {
+        PlanPass(*target, tgtDir, items, targetFlags, names, tgtPlan);
+    }
+    PlanPass(*source, srcDir, items, sourceFlags, names, srcPlan);
+    for (std::size_t i = 0; i < tgtPlan.members.size(); ++i)
+    {
+        if (tgtPlan.members[i].fate == MemberFate::Dropped &&
+            names.Find(tgtDir.members[i].name) == nullptr)
+        {
+            PlanCopyAfterAll(*target, tgtDir, i, names, tgtPlan);
+        }
+    }
+    if (srcPlan.copies == 0)
+    {
+        // Nothing new for the target, which stays as it is. Source members that it already
+        // holds with the same data may still leave the source.
+        bool anyLeaves = false;
+        for (const MemberPlan& mp : srcPlan.members)
+        {
+            anyLeaves = anyLeaves || mp.fate == MemberFate::Present;
+        }
+        if (anyLeaves)
+        {
+            target.reset();
+            DisposeOfSource(*source, srcDir, srcPlan, sourceFlags);
+        }
+        return static_cast<int>(tgtFound ? tgtDir.members.size() : 0);
+    }
+    if (!FitsWithoutZip64(tgtPlan.copies + srcPlan.copies, tgtPlan.bytes + srcPlan.bytes))
+    {
+        ReportZip64(targetPath);
+        return 0;
+    }
+    const bool backUpTarget = target != nullptr && !CarriedOver(tgtPlan);
+
+    // 4. Write the new archive completely under a temporary name.
+    MakeFolders(folder);
+    std::string tried;
+    auto out = ZipArchiveOut::CreateTemp(folder, tried);
+    if (out == nullptr)
+    {
+        ReportMessage(30, tried.c_str());
+        return 0;
+    }
+    ZipDirList list;
+    if (tgtFound)
+    {
+        WritePass(*target, tgtDir, tgtPlan, *out, list);
+    }
+    WritePass(*source, srcDir, srcPlan, *out, list);
+    const unsigned count = FinishZip(*out, list);
+    if (!out->Close())
+    {
+        ReportMessage(30, out->Path().c_str());
+        return 0;
+    }
+
+    // 5. Put it in place.
+    if (target != nullptr)
+    {
+        if (backUpTarget && !BackUpTarget(*target))
+        {
+            return 0;
+        }
+        target.reset();
+        if (int err = ReplaceArchive(out->Path(), targetPath); err != 0)
+        {
+            LogLine(kLogFailure, "rename(): %s\nold: %s\nnew: %s", std::strerror(err),
+                    out->Path().c_str(), targetPath.c_str());
+            ReportMessage(8, out->Path().c_str(), targetPath.c_str());
+            out->Commit(); // the finished archive stays under its temporary name
+            return 0;
+        }
+    }
+    else
+    {
+        std::string newPath = targetPath;
+        int err = CheckZipEffect(ZipEffect::Rename, targetPath);
+        if (err == 0)
+        {
+            err = RenameFile(out->Path(), newPath, false);
+        }
+        if (err != 0)
+        {
+            ReportMessage(8, out->Path().c_str(), targetPath.c_str());
+            out->Commit();
+            return 0;
+        }
+    }
+    out->Commit();
+
+    // 6. Only now the source loses what it gave.
+    DisposeOfSource(*source, srcDir, srcPlan, sourceFlags);
+    return static_cast<int>(count);
+}
