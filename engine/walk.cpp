@@ -207,7 +207,12 @@ std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,
                          std::uint32_t walkFlags, std::intptr_t value, void* context)
 {
     WalkList list;
-    const std::uint64_t count = ListFolder(folder != nullptr ? folder : "", pattern, walkFlags, list);
+    std::string root = folder != nullptr ? folder : "";
+    if (!root.empty() && root.back() != '/')
+    {
+        root += '/';
+    }
+    const std::uint64_t count = ListFolder(root, pattern, walkFlags, list);
 
     const bool progress = (Settings().dwGlobalOpts & OPT_PROGRESS) != 0;
     if (progress)

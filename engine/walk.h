@@ -10,7 +10,7 @@
 using WalkStep = int (*)(const char* fileName, const char* folder, std::uint32_t walkFlags,
                          std::intptr_t value, void* context);
 
-// Lists `folder` (a folder text ending in "/"), and its subfolders when walkFlags has
+// Lists `folder` (a folder text; a missing final "/" is added, "" is the current directory), and its subfolders when walkFlags has
 // OPT_RECURSIVE, collecting every file whose name MatchesPattern(name, pattern); then calls
 // `step` for each collected file in order. Entries of one folder come in sorted order (without
 // regard to case, then by bytes); a subfolder's files take the subfolder's place in that order.

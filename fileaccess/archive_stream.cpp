@@ -1,6 +1,7 @@
 #include "fileaccess/archive_stream.h"
 
 #include "fileaccess/crc32.h"
+#include "fileaccess/rar_stream.h"
 
 #include <zlib.h>
 
@@ -350,8 +351,8 @@ std::unique_ptr<ArchiveStream> OpenArchive(const char* path, std::int32_t compat
         stream.reset(new (std::nothrow) ZipStream);
         break;
     case ArchiveKind::Rar:
-        // RAR archives are not read yet: no stream, as for a file that cannot be read.
-        return nullptr;
+        stream.reset(new (std::nothrow) RarStream);
+        break;
     }
     if (!stream)
     {

@@ -1,5 +1,13 @@
 #include "fileaccess/file_content.h"
 
+#include "core/database.h"
+#include "engine/messages.h"
+#include "fileaccess/crc32.h"
+#include "fileaccess/dms.h"
+#include "fileaccess/md5.h"
+#include "fileaccess/msa.h"
+#include "ui/settings.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -33,6 +41,10 @@ FileContent::FileContent(std::int32_t imageNumber) : m_format(FormatFromNumber(i
 std::unique_ptr<FileContent> FileContent::Create(std::int32_t imageNumber)
 {
     std::unique_ptr<FileContent> content(new (std::nothrow) FileContent(imageNumber));
+    if (!content)
+    {
+        ReportMessage(13, static_cast<unsigned>(sizeof(FileContent)));
+    }
     return content;
 }
 
@@ -46,6 +58,17 @@ bool FileContent::Accepts(const char* /*text*/) const
     return true;
 }
 
+std::uint32_t FileContent::Crc32(std::uint32_t initial) const
+{
+    return m_rangeLength == 0 ? initial : Crc32Update(RangeStart(), m_rangeLength, initial);
+}
+
+void FileContent::Md5(std::uint8_t digest[16]) const
+{
+    static const std::uint8_t s_nothing = 0;
+    Md5Digest(m_rangeLength == 0 ? &s_nothing : RangeStart(), m_rangeLength, digest);
+}
+
 std::size_t FileContent::RangeLength() const
 {
     return m_rangeLength;
@@ -53,7 +76,7 @@ std::size_t FileContent::RangeLength() const
 
 std::uint8_t* FileContent::ReAllocate(std::size_t n)
 {
-    const std::size_t limit = 0;
+    const std::size_t limit = Settings().dwMemoryLimit;
     const bool keep = n != 0 && n <= m_capacity && (limit == 0 || m_capacity <= limit);
     if (!keep)
     {
@@ -65,6 +88,13 @@ std::uint8_t* FileContent::ReAllocate(std::size_t n)
             if (m_buffer)
             {
                 m_capacity = n;
+                LogLine(kLogDetail, "ReAllocate() %u bytes",
+                        static_cast<unsigned>(std::min<std::size_t>(n, 0xFFFFFFFFu)));
+            }
+            else
+            {
+                // The message counts in 32 bits; larger requests show the largest count.
+                ReportMessage(13, static_cast<unsigned>(std::min<std::size_t>(n, 0xFFFFFFFFu)));
             }
         }
     }
@@ -128,13 +158,59 @@ void FileContent::CutContent(std::size_t size)
     m_rangeLength = std::min(size, size - m_rangeOffset);
 }
 
+void FileContent::Normalise()
+{
+    Normalise(Settings().iCompatibility, static_cast<NormalisationType>(LoadedHeader().nNormType));
+}
+
 void FileContent::Normalise(std::int32_t compatibility, NormalisationType type)
 {
     if (compatibility == static_cast<std::int32_t>(Compatibility::ClrMame) || !m_buffer)
     {
         return;
     }
+    if (compatibility == static_cast<std::int32_t>(Compatibility::Karvo) && DecodeDiskImage())
+    {
+        return;
+    }
     NormaliseByType(type);
+}
+
+bool FileContent::DecodeDiskImage()
+{
+    const std::uint8_t* b = m_buffer.get();
+    std::size_t size = m_contentSize;
+    std::unique_ptr<std::uint8_t[]> image;
+    if (size >= 4 && std::memcmp(b, "DMS!", 4) == 0)
+    {
+        image = DecodeDms(b, size);
+    }
+    else if (size >= 2 && b[0] == 0x0E && b[1] == 0x0F)
+    {
+        image = DecodeMsa(b, size);
+    }
+    else
+    {
+        return false;
+    }
+    if (!image)
+    {
+        // Not decodable: the archive's own bytes are checksummed.
+        return true;
+    }
+    if (size > m_capacity)
+    {
+        m_buffer = std::move(image);
+        m_capacity = size;
+    }
+    else if (size > 0)
+    {
+        std::memcpy(m_buffer.get(), image.get(), size);
+    }
+    m_contentSize = size;
+    m_rangeOffset = 0;
+    m_rangeLength = size;
+    return true;
 }
 
 void FileContent::NormaliseByType(NormalisationType type)

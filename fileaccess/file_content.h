@@ -9,6 +9,8 @@
 // Normalise(...) when the compatibility setting is not 0, then the digests over the range
 // (RangeStart(), RangeLength()).
 
+#include "ui/settings.h" // Compatibility
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,14 +43,6 @@ enum class NormalisationType : std::int32_t
     Psid = 9,         // "psid.dll"
 };
 
-// Values of the compatibility setting.
-enum class Compatibility : std::int32_t
-{
-    ClrMame = 0,   // checksums of the raw content, nothing normalised
-    RomCenter = 1, // normalisation by type
-    Karvo = 2,     // packed disk images are decoded first, then as RomCenter
-};
-
 class FileContent
 {
 public:
@@ -68,6 +62,9 @@ public:
     // Whether a member name or a database's type list is acceptable. Always true.
     [[nodiscard]] virtual bool Accepts(const char* text) const;
 
+    // CRC32 of the checksummed range, continuing from `initial` (0 starts a new one).
+    [[nodiscard]] virtual std::uint32_t Crc32(std::uint32_t initial) const;
+
     // Length of the checksummed range.
     [[nodiscard]] virtual std::size_t RangeLength() const;
 
@@ -78,10 +75,14 @@ public:
     // The content format's header test used by SetRange (true for the formats without one).
     [[nodiscard]] virtual bool FormatTest() const;
 
+    // MD5 of the checksummed range into 16 bytes.
+    virtual void Md5(std::uint8_t digest[16]) const;
+
     // Makes the buffer hold n bytes of content and returns its start. The buffer is kept when
-    // it is large enough and not beyond the memory limit of the settings; otherwise it is
-    // replaced by one of exactly n bytes. n = 0 releases it. When the allocation fails,
-    // message 13 is raised, the content size is 0 and the result is null.
+    // it is large enough and not beyond the memory limit of the settings (dwMemoryLimit, 0 =
+    // none); otherwise it is replaced by one of exactly n bytes (logged at level 5). n = 0
+    // releases it. When the allocation fails, message 13 is raised, the content size is 0 and
+    // the result is null.
     std::uint8_t* ReAllocate(std::size_t n);
 
     // Start of the buffer (null when there is none).
@@ -103,12 +104,19 @@ public:
     [[nodiscard]] std::int32_t MultiMode() const { return m_multiMode; }
     void SetMultiMode(std::int32_t multi) { m_multiMode = multi; }
 
-    // Brings the content into the database's layout for the given compatibility setting and
-    // normalisation type. The result is the checksummed range; the buffer may be rewritten or
-    // replaced. Setting 0 changes nothing.
+    // Brings the content into the database's layout, for the compatibility setting of the
+    // settings and the normalisation type of the loaded database's header. The result is the
+    // checksummed range; the buffer may be rewritten or replaced. Setting 0 changes nothing;
+    // under setting 2 DMS and MSA images are first replaced by their decoded disk images.
+    void Normalise();
+
+    // The same for a given setting (a Compatibility value as a number) and type.
     void Normalise(std::int32_t compatibility, NormalisationType type);
 
 private:
+    // Replaces a DMS or MSA image by its decoded disk image. True when the content was such
+    // an image (decodable or not), so nothing else is done to it.
+    bool DecodeDiskImage();
     // Moves the range start h bytes further and shortens the range by h, never past the
     // content.
     void SkipHeader(std::size_t h);

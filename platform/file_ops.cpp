@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <new>
@@ -139,7 +140,8 @@ int PlatformMoveByLink(const char* from, const char* to)
 
 int PlatformCopyNoReplace(const char* from, const char* to)
 {
-    Fd in(::open(from, O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a named pipe under the name cannot stall the program.
+    Fd in(::open(from, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.Valid())
     {
         return errno;
@@ -202,7 +204,7 @@ int PlatformExists(const char* path)
 
 int AppendToFileLocked(const char* path, std::string_view text)
 {
-    Fd fd(::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+    Fd fd(::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666));
     if (!fd.Valid())
     {
         return errno;
@@ -219,8 +221,21 @@ int AppendToFileLocked(const char* path, std::string_view text)
     return err != 0 ? err : closeErr;
 }
 
-int WriteFileAtomic(const std::string& path, std::string_view content)
+int WriteFileAtomic(const std::string& linkOrPath, std::string_view content)
 {
+    // A symbolic link keeps pointing at the file: the file it names is the one replaced.
+    std::string path = linkOrPath;
+    struct stat link = {};
+    if (::lstat(linkOrPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    {
+        std::unique_ptr<char, decltype(&std::free)> target(::realpath(linkOrPath.c_str(), nullptr),
+                                                           &std::free);
+        if (!target)
+        {
+            return errno;
+        }
+        path = target.get();
+    }
     std::string temp = path + ".XXXXXX";
     Fd fd(::mkstemp(temp.data()));
     if (!fd.Valid())
@@ -268,7 +283,7 @@ int WriteFileAtomic(const std::string& path, std::string_view content)
 int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit)
 {
     content.clear();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.Valid())
     {
         return errno;
@@ -278,9 +293,9 @@ int ReadWholeFile(const std::string& path, std::string& content, std::size_t lim
     {
         return errno;
     }
-    if (S_ISDIR(info.st_mode))
+    if (!S_ISREG(info.st_mode))
     {
-        return EISDIR;
+        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     }
     char buffer[65536];
     for (;;)

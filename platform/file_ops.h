@@ -47,10 +47,12 @@ int AppendToFileLocked(const char* path, std::string_view text);
 
 // Writes `content` to `path` through a temporary file in the same folder that is flushed and then
 // renamed over `path`, so that a crash leaves either the old or the new file complete. An
-// existing file's permission bits are kept. Returns 0 or an errno value; on failure `path` is
+// existing file's permission bits are kept; when `path` is a symbolic link, the file it points to
+// is replaced and the link stays. Returns 0 or an errno value; on failure `path` is
 // unchanged.
 int WriteFileAtomic(const std::string& path, std::string_view content);
 
-// Reads the whole file `path` into `content`. Returns 0, ENOENT when it does not exist, EFBIG
-// when it is larger than `limit` bytes, or another errno value.
+// Reads the whole regular file `path` into `content`. Returns 0, ENOENT when it does not exist,
+// EFBIG when it is larger than `limit` bytes, EISDIR or EINVAL when it is a folder or not a
+// regular file (a named pipe is never waited on), or another errno value.
 int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit);

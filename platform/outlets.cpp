@@ -25,10 +25,17 @@ public:
     void Show(std::string_view text) override { WriteLine(text); }
 };
 
+// Status texts only help someone watching: they are left out of redirected output.
 class StderrStatus final : public StatusOutlet
 {
 public:
-    void Show(std::string_view text) override { WriteLine(text); }
+    void Show(std::string_view text) override
+    {
+        if (isatty(STDERR_FILENO) == 1)
+        {
+            WriteLine(text);
+        }
+    }
 };
 
 class StderrProgress final : public ProgressOutlet

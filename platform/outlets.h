@@ -49,8 +49,9 @@ MessageOutlet* SetMessageOutlet(MessageOutlet* outlet);
 StatusOutlet* SetStatusOutlet(StatusOutlet* outlet);
 ProgressOutlet* SetProgressOutlet(ProgressOutlet* outlet);
 
-// The defaults, usable on their own: the message box and the status text go to standard error
-// as one line each; progress is drawn as a line on standard error only when it is a terminal.
+// The defaults, usable on their own: the message box text goes to standard error as one line;
+// the status text and the progress line are written to standard error only when it is a
+// terminal.
 MessageOutlet& StderrMessageOutlet();
 StatusOutlet& StderrStatusOutlet();
 ProgressOutlet& StderrProgressOutlet();

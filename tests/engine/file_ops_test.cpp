@@ -116,7 +116,7 @@ TEST_F(FileOpsTest, RenameNeverReplacesAnExistingTarget)
                          m_dir.Path() + "new.adf\r\n");
 }
 
-TEST_F(FileOpsTest, NumberedRetryOverwritesTheCharacterBeforTheExtension)
+TEST_F(FileOpsTest, NumberedRetryOverwritesTheCharacterBeforeTheExtension)
 {
     m_dir.Write("src.adf", "mine");
     m_dir.Write("Game (1990)(Pub).adf", "first");

@@ -100,6 +100,20 @@ TEST_F(WalkTest, CountsFoldersOpenedAndFilesCollected)
     EXPECT_EQ(WalkFolder((m_dir.Path() + "missing/").c_str(), Record, nullptr, 0, 0, &visit), 0u);
 }
 
+TEST_F(WalkTest, FolderTextsAlwaysEndInASlash)
+{
+    m_dir.Write("root/sub/a.adf", "x");
+    Visit visit;
+    visit.root = m_dir.Path() + "root/";
+    const std::string withoutSlash = m_dir.Path() + "root";
+    WalkFolder(withoutSlash.c_str(), Record, nullptr, OPT_RECURSIVE, 0, &visit);
+    EXPECT_EQ(visit.seen, std::vector<std::string>{"sub/a.adf"});
+
+    Visit relative;
+    WalkFolder("root", Record, nullptr, OPT_RECURSIVE, 0, &relative);
+    EXPECT_EQ(relative.seen, std::vector<std::string>{"root/sub/a.adf"});
+}
+
 TEST_F(WalkTest, SymbolicLinksToFoldersAreNotEntered)
 {
     m_dir.Write("root/real.adf", "x");

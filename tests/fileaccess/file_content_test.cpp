@@ -1,10 +1,15 @@
 #include "fileaccess/file_content.h"
 
+#include "core/database.h"
 #include "tests/support/content_helpers.h"
+#include "tests/support/outlet_recorder.h"
+#include "ui/settings.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -176,4 +181,155 @@ TEST(FileContent, ReusedBufferTakesTheNewMembersRange)
     EXPECT_EQ(content.Capacity(), 5000u);
     EXPECT_EQ(size, 100u);
     EXPECT_EQ(content.RangeOffset(), 0u);
+}
+
+namespace
+{
+
+std::string Hex(const std::uint8_t* bytes, std::size_t n)
+{
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", bytes[i]);
+        out += two;
+    }
+    return out;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool s_asan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool s_asan = true;
+#else
+constexpr bool s_asan = false;
+#endif
+#else
+constexpr bool s_asan = false;
+#endif
+
+// Keeps the settings of a test from reaching the next one.
+class SettingsGuard
+{
+public:
+    SettingsGuard()
+        : m_compatibility(Settings().iCompatibility), m_limit(Settings().dwMemoryLimit),
+          m_normType(LoadedHeader().nNormType)
+    {
+    }
+    ~SettingsGuard()
+    {
+        Settings().iCompatibility = m_compatibility;
+        Settings().dwMemoryLimit = m_limit;
+        LoadedHeader().nNormType = m_normType;
+    }
+
+private:
+    std::int32_t m_compatibility;
+    std::uint32_t m_limit;
+    std::int32_t m_normType;
+};
+
+} // namespace
+
+TEST(FileContent, DigestsCoverTheRange)
+{
+    const Bytes nes = ReadTestData("roms/dpcmletterbox.nes");
+    FileContent content(0);
+    LoadContent(content, nes);
+    std::size_t size = 0;
+    content.SetRange(size);
+    content.Normalise(1, NormalisationType::Nes);
+    EXPECT_EQ(content.Crc32(0), 0xbf28d94du);
+    std::uint8_t digest[16];
+    content.Md5(digest);
+    EXPECT_EQ(Hex(digest, 16), "ea13a2844b5cf1d312941090040936a1");
+
+    const Bytes story = ReadTestData("roms/praxix.z5");
+    FileContent storyContent(3);
+    LoadContent(storyContent, story);
+    storyContent.SetRange(size);
+    storyContent.Md5(digest);
+    EXPECT_EQ(Hex(digest, 16), "014cec58202d9bb26a60fc47c0831f93");
+
+    // An empty range: CRC32 0 and the MD5 of nothing.
+    FileContent empty(0);
+    LoadContent(empty, Bytes(16, 0));
+    std::memcpy(empty.Data(), "NES", 3);
+    empty.SetRange(size);
+    empty.Normalise(1, NormalisationType::Nes);
+    EXPECT_EQ(empty.RangeLength(), 0u);
+    EXPECT_EQ(empty.Crc32(0), 0u);
+    empty.Md5(digest);
+    EXPECT_EQ(Hex(digest, 16), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(FileContent, BufferBeyondTheMemoryLimitIsGivenBack)
+{
+    SettingsGuard guard;
+    Settings().dwMemoryLimit = 4096;
+    FileContent content(0);
+    std::uint8_t* large = content.ReAllocate(10000);
+    ASSERT_NE(large, nullptr);
+    content.ReAllocate(100);
+    EXPECT_EQ(content.Capacity(), 100u); // replaced: 10000 is above the limit
+    std::uint8_t* small = content.Data();
+    EXPECT_EQ(content.ReAllocate(50), small); // 100 is within the limit: kept
+    EXPECT_EQ(content.Capacity(), 100u);
+    Settings().dwMemoryLimit = 0; // no limit
+    content.ReAllocate(10000);
+    EXPECT_EQ(content.ReAllocate(20), content.Data());
+    EXPECT_EQ(content.Capacity(), 10000u);
+}
+
+TEST(FileContent, FailedAllocationRaisesMessage13)
+{
+    if (s_asan)
+    {
+        GTEST_SKIP() << "the address sanitizer stops at impossible allocations";
+    }
+    TempCurrentDir folder; // the message is logged to karvo.log there
+    OutletRecorder recorder;
+    FileContent content(0);
+    content.ReAllocate(100);
+    const std::size_t huge = std::size_t{1} << 62;
+    EXPECT_EQ(content.ReAllocate(huge), nullptr);
+    EXPECT_EQ(content.ContentSize(), 0u);
+    EXPECT_EQ(content.Capacity(), 0u);
+    ASSERT_EQ(recorder.messages.size(), 1u);
+    EXPECT_EQ(recorder.messages[0], "Err: Failed to allocate 4294967295 bytes");
+}
+
+TEST(FileContent, NormaliseReadsTheSettingAndTheLoadedHeader)
+{
+    SettingsGuard guard;
+    const Bytes dms = ReadTestData("dms/rle_small.dms");
+    const Bytes nes = ReadTestData("roms/volumes.nes");
+    const struct
+    {
+        std::int32_t compatibility;
+        NormalisationType type;
+        const Bytes* bytes;
+        std::uint32_t crc;
+    } cases[] = {
+        {2, NormalisationType::Dms, &dms, 0xdd6220e8},
+        {1, NormalisationType::Dms, &dms, BytesCrc(dms)},
+        {1, NormalisationType::Nes, &nes, 0x91ab21d4},
+        {0, NormalisationType::Nes, &nes, BytesCrc(nes)},
+        {2, NormalisationType::Nes, &nes, 0x91ab21d4},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.compatibility);
+        Settings().iCompatibility = c.compatibility;
+        LoadedHeader().nNormType = static_cast<std::int32_t>(c.type);
+        FileContent content(0);
+        LoadContent(content, *c.bytes);
+        std::size_t size = 0;
+        content.SetRange(size);
+        content.Normalise();
+        EXPECT_EQ(content.Crc32(0), c.crc);
+    }
 }

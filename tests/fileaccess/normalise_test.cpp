@@ -363,3 +363,73 @@ TEST(Normalise, KarvoSettingAppliesTheTypesToOtherContent)
     EXPECT_EQ(got.offset, 16u);
     EXPECT_EQ(got.length, 24u);
 }
+
+TEST(Normalise, KarvoSettingDecodesDiskImages)
+{
+    const Bytes dms = ReadTestData("dms/rle_small.dms");
+    const Bytes msa = ReadTestData("msa/bootauto.msa");
+    Bytes badDms = dms;
+    badDms[54] ^= 1;
+    Bytes badMsa = msa;
+    badMsa.resize(msa.size() - 1);
+    const struct
+    {
+        const char* what;
+        Bytes bytes;
+        std::int32_t compatibility;
+        std::size_t length;
+        std::uint32_t crc;
+    } cases[] = {
+        {"DMS decoded", dms, s_karvo, 22528, 0xdd6220e8},
+        {"DMS raw under RomCenter", dms, s_romCenter, dms.size(), BytesCrc(dms)},
+        {"DMS raw under ClrMame", dms, s_clrMame, dms.size(), BytesCrc(dms)},
+        {"undecodable DMS raw", badDms, s_karvo, badDms.size(), BytesCrc(badDms)},
+        {"MSA decoded", msa, s_karvo, 368640, 0x83c80206},
+        {"MSA raw under RomCenter", msa, s_romCenter, msa.size(), BytesCrc(msa)},
+        {"truncated MSA raw", badMsa, s_karvo, badMsa.size(), BytesCrc(badMsa)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FileContent content(0);
+        LoadContent(content, c.bytes);
+        std::size_t size = 0;
+        content.SetRange(size);
+        // The type does not matter for disk images: they are not also header-skipped.
+        content.Normalise(c.compatibility, NormalisationType::Lynx);
+        EXPECT_EQ(content.RangeOffset(), c.compatibility == s_romCenter ? 64u : 0u);
+        if (c.compatibility == s_karvo)
+        {
+            EXPECT_EQ(content.RangeLength(), c.length);
+            EXPECT_EQ(content.ContentSize(), c.length);
+            EXPECT_EQ(RangeCrc(content), c.crc);
+        }
+        EXPECT_EQ(size, c.bytes.size());
+    }
+}
+
+TEST(Normalise, DecodedImageReusesALargeBuffer)
+{
+    // A buffer that already holds more than the image keeps its place; a smaller one is
+    // replaced by the decoder's.
+    const Bytes msa = ReadTestData("msa/bootdesk.msa");
+    FileContent large(0);
+    LoadContent(large, Bytes(400000, 0));
+    LoadContent(large, msa);
+    const std::uint8_t* before = large.Data();
+    std::size_t size = 0;
+    large.SetRange(size);
+    large.Normalise(s_karvo, NormalisationType::None);
+    EXPECT_EQ(large.Data(), before);
+    EXPECT_EQ(large.Capacity(), 400000u);
+    EXPECT_EQ(large.ContentSize(), 368640u);
+    EXPECT_EQ(RangeCrc(large), 0x8c16bd7eu);
+
+    FileContent small(0);
+    LoadContent(small, msa);
+    small.SetRange(size);
+    small.Normalise(s_karvo, NormalisationType::None);
+    EXPECT_EQ(small.Capacity(), 368640u);
+    EXPECT_EQ(small.ContentSize(), 368640u);
+    EXPECT_EQ(RangeCrc(small), 0x8c16bd7eu);
+}

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(IniDocument, LookupRules)
 {
@@ -154,4 +156,18 @@ TEST(IniDocument, SaveIsAtomicAndLoadReportsFailures)
     EXPECT_NE(ini.Save(dir.Path() + "folder.ini"), 0);
     EXPECT_EQ(dir.Read("folder.ini/inside"), "keep");
     EXPECT_NE(ini.Save("/proc/karvo-test.ini"), 0);
+
+    // A named pipe is refused at once instead of being waited on.
+    ASSERT_EQ(::mkfifo("pipe.ini", 0644), 0);
+    EXPECT_NE(ini.Load(dir.Path() + "pipe.ini"), 0);
+
+    // A settings file reached through a symbolic link stays linked.
+    dir.Write("real/a.ini", "[A]\nx=1\n");
+    ASSERT_EQ(::symlink((dir.Path() + "real/a.ini").c_str(), "link.ini"), 0);
+    ASSERT_EQ(ini.Load(dir.Path() + "link.ini"), 0);
+    ini.Set("A", "x", "3");
+    ASSERT_EQ(ini.Save(dir.Path() + "link.ini"), 0);
+    EXPECT_EQ(dir.Read("real/a.ini"), "[A]\nx=3\n");
+    char target[512] = {};
+    EXPECT_GT(::readlink("link.ini", target, sizeof target - 1), 0);
 }

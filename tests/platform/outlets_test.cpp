@@ -11,12 +11,15 @@ TEST(Outlets, DefaultsWriteOneLineToStandardError)
     testing::internal::CaptureStderr();
     CurrentMessageOutlet().Show("Err: Cannot open file [x]");
     CurrentStatusOutlet().Show("Wrn: File a is already renamed\r\n");
-    // Standard error is not a terminal here: progress draws nothing.
+    // Standard error is not a terminal here: status and progress write nothing.
     CurrentProgressOutlet().Start(0, 10);
     CurrentProgressOutlet().Advance(1);
     CurrentProgressOutlet().Finish();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Err: Cannot open file [x]\nWrn: File a is already renamed\n");
+              "Err: Cannot open file [x]\n");
+    testing::internal::CaptureStderr();
+    CurrentMessageOutlet().Show("Wrn: File a is already renamed\r\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Wrn: File a is already renamed\n");
 }
 
 TEST(Outlets, RecorderStandsInAndPutsTheDefaultsBack)

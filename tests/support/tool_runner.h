@@ -1,0 +1,36 @@
+#pragma once
+
+// Running outside reference tools (xdms, hmsa, ...) from tests, without a shell.
+
+#include <string>
+#include <vector>
+
+// Full path of a program on PATH, or empty when it is not installed.
+std::string FindTool(const std::string& name);
+
+// Runs the program argv[0] (searched on PATH) with the other elements as its arguments, its
+// output and errors discarded. Returns its exit status, or -1 when it could not be run or was
+// killed.
+int RunTool(const std::vector<std::string>& argv);
+
+// A fresh folder under the temporary folder, removed with everything in it at destruction.
+class TempFolder
+{
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder's path, without a trailing separator (empty when it could not be made).
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Writes bytes to a file; false on failure.
+bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+
+// Reads a whole file (empty when it cannot be read).
+std::vector<unsigned char> ReadFileBytes(const std::string& path);
