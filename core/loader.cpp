@@ -7,6 +7,7 @@
 #include "core/container.h"
 #include "core/database.h"
 #include "core/kdb_reader.h"
+#include "core/matching.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
 #include "engine/messages.h"
@@ -87,6 +88,7 @@ void StripManufacturer(char* system, const char* manufacturer)
 
 int krv_IndexData(size_t entriesBefore)
 {
+    InvalidateMatchIndex();
     CoreSettings& s = Settings();
     const TextIndex systemFolder = Pool().Intern(s.szSystemDir);
     const TextIndex backupFolder = Pool().Intern(s.szBackupDir);
