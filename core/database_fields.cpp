@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/db_tables.h"
+#include "core/matching.h"
 #include "core/name_builder.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
@@ -89,6 +90,7 @@ const char* krv_GetField(const DbEntry& entry, int column)
 
 int krv_FreeData(bool writeLists)
 {
+    InvalidateMatchIndex();
     if (!EntryArray().Empty())
     {
         if (writeLists && (Settings().dwGlobalOpts & OPT_MAKE_LISTS) != 0)

@@ -69,7 +69,7 @@ for arch in "${arches[@]}"; do
     for dll in lynx marlo; do
         file=$build/$dll.dll
         dump=$("$arch-w64-mingw32-objdump" -p "$file")
-        if echo "$dump" | grep -q "file format $format\$"; then
+        if grep -q "file format $format\$" <<<"$dump"; then
             echo "ok   $arch/$dll.dll is $format"
         else
             echo "FAIL $arch/$dll.dll is not $format"
@@ -110,7 +110,7 @@ if command -v wine >/dev/null; then
             output=$(timeout 120 wine "$host" "Z:$work/$arch/$dll.dll" "$dll" "$data" 2>&1 |
                 tr -d '\r') || true
             echo "$output"
-            if ! echo "$output" | grep -q "$dll: all checks passed"; then
+            if ! grep -q "$dll: all checks passed" <<<"$output"; then
                 echo "FAIL $arch/$dll.dll under wine"
                 failures=$((failures + 1))
             fi
