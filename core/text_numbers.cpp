@@ -4,6 +4,24 @@
 
 namespace
 {
+struct HexTable
+{
+    signed char value[256];
+    constexpr HexTable() : value()
+    {
+        for (int i = 0; i < 256; ++i)
+            value[i] = -1;
+        for (int i = 0; i < 10; ++i)
+            value['0' + i] = static_cast<signed char>(i);
+        for (int i = 0; i < 6; ++i)
+        {
+            value['a' + i] = static_cast<signed char>(10 + i);
+            value['A' + i] = static_cast<signed char>(10 + i);
+        }
+    }
+};
+constexpr HexTable s_hex;
+
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -37,6 +55,11 @@ uint64_t ReadDigits(const char*& p, uint64_t limit)
     return value;
 }
 } // namespace
+
+int HexDigit(char c)
+{
+    return s_hex.value[static_cast<unsigned char>(c)];
+}
 
 int32_t ReadInt(const char* text)
 {

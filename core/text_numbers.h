@@ -26,13 +26,4 @@
 bool ReadMd5(const char* text, uint8_t digest[16]);
 
 // Value of one hexadecimal digit, or -1.
-[[nodiscard]] inline int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+[[nodiscard]] int HexDigit(char c);

@@ -41,9 +41,13 @@ char* LineScanner::Next()
         return nullptr;
     }
     char* line = m_pos;
-    char* p = m_pos;
-    while (p < m_end && !IsBreak(*p))
-        ++p;
+    // The break is the first LF or CR; both searches run over whole blocks.
+    const auto left = static_cast<size_t>(m_end - line);
+    char* p = static_cast<char*>(std::memchr(line, '\n', left));
+    if (p == nullptr)
+        p = m_end;
+    if (char* cr = static_cast<char*>(std::memchr(line, '\r', static_cast<size_t>(p - line))))
+        p = cr;
     m_length = static_cast<size_t>(p - line);
     // Cut the line; the break run (or the final NUL) follows it.
     while (p < m_end && IsBreak(*p))
@@ -104,6 +108,12 @@ std::string_view FieldText(const char* field, TextEncoding encoding, std::string
         return {};
     if (encoding == TextEncoding::Utf8)
         return std::string_view(field);
+    // Plain ASCII reads the same in both encodings.
+    const char* p = field;
+    while (*p != '\0' && static_cast<unsigned char>(*p) < 0x80)
+        ++p;
+    if (*p == '\0')
+        return std::string_view(field, static_cast<size_t>(p - field));
     scratch.clear();
     AppendCp1252AsUtf8(field, scratch);
     return scratch;

@@ -418,3 +418,39 @@ TEST_F(KdbReader, ManyRecordsKeepTheirFileBlocks)
     EXPECT_EQ(krv_GetEntry(0).iName, krv_GetEntry(1000).iName);
     EXPECT_EQ(LoadedHeader().bHasMd5, 1);
 }
+
+TEST_F(KdbReader, BadInputKeepsWhatWasRead)
+{
+    // A megabyte-long record name, a megabyte line without separator, a record with a huge
+    // number of file groups, numbers far beyond their range, and binary bytes with NULs.
+    const std::string longName(1 << 20, 'N');
+    std::vector<std::string> big = NamedFields(18);
+    big[0] = longName;
+    big[2] = "99999999999999999999";
+    big[8] = "99999|99999|Z";
+    Append(big, {"0", "0", ""});
+    for (int i = 0; i < 50000; ++i)
+        Append(big, {"ffffffffffffffff", "-1", "1ff"});
+    const std::string garbage("\xAC\x00\xFF\xAC\x01\r\x00\n\xAC", 9);
+    const std::string text = KdbHeader("0.90", {"Media: 99999999999999", "Image: -99999999999"}) +
+                             RecordLine(big) + "\n" + std::string(1 << 20, 'x') + "\n" +
+                             garbage + "\n" + RecordLine({"last"});
+    const int count = LoadKdbText(text);
+    EXPECT_EQ(count, 4); // the big record, two garbage lines that are records, and "last"
+    EXPECT_EQ(LoadedHeader().nMedia, 2147483647);
+    EXPECT_EQ(LoadedHeader().nImage, -2147483647 - 1);
+    const DbEntry& e = krv_GetEntry(0);
+    EXPECT_EQ(Pool().Length(e.iName), longName.size());
+    EXPECT_EQ(e.iGenre, 2147483647);
+    EXPECT_EQ(e.wPart, (99999 & 0xFF) | ((99999 & 0xFF) << 8));
+    ASSERT_EQ(e.nFiles, 50000u);
+    EXPECT_EQ(e.pFiles[0].crc, 0xFFFFFFFFu);
+    EXPECT_EQ(e.pFiles[0].size, 0xFFFFFFFFu);
+    EXPECT_EQ(e.pFiles[0].bAttr, 0xFF);
+    EXPECT_EQ(Text(krv_GetEntry(3).iName), "last");
+    EXPECT_TRUE(IsTerminator(krv_GetEntry(4)));
+    // One message for the line without separator, one for the line that is a NUL byte.
+    ASSERT_EQ(m_outlets.messages.size(), 2u);
+    EXPECT_EQ(m_outlets.messages[0].size(), std::string("Err: Entry is corrupt: ").size() + (1 << 20));
+    EXPECT_EQ(m_outlets.messages[1], "Err: Entry is corrupt: ");
+}

@@ -1,0 +1,146 @@
+// Loading a generated KDB database: records per second for 200,000 and 400,000 records with
+// 1 to 4 files each (the second should take about twice as long as the first), and the memory
+// the model holds against the sum of the entry and file arrays and the distinct texts.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "core/database.h"
+#include "core/kdb_reader.h"
+#include "core/loader.h"
+#include "core/string_pool.h"
+#include "platform/outlets.h"
+#include "ui/settings.h"
+
+namespace
+{
+class QuietOutlet final : public MessageOutlet, public StatusOutlet
+{
+public:
+    void Show(std::string_view) override {}
+};
+QuietOutlet s_quiet;
+
+struct Generated
+{
+    std::string text;
+    size_t files = 0;
+};
+
+// A version-99 database in code page 1252 with `records` records.
+Generated Generate(size_t records)
+{
+    static const char* const publishers[] = {"Epyx", "Atari", "Ocean", "Psygnosis", "Gremlin",
+                                             "Team17", "Bitmap Brothers", "Microprose"};
+    static const char* const languages[] = {"en", "de", "fr", "es", "M3", "it"};
+    static const char* const countries[] = {"USA", "Europe", "Japan", "Germany", ""};
+    static const char* const flags[] = {"", "!", "a", "cr h", "tr de", "|1000|0", "a2 b", "f"};
+    Generated g;
+    g.text = "KDBvs: 99\r\nMnftr: Bench\r\nMedia: 0\r\nMulti: 1\r\nVersn: 1\r\n--==--\r\n";
+    g.text.reserve(records * 330);
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    char buf[512];
+    for (size_t i = 0; i < records; ++i)
+    {
+        const uint32_t r = next();
+        std::snprintf(buf, sizeof buf,
+                      "\xAC" "Game %zu\xAC%s\xAC%u\xAC%s\xAC%s\xAC%u\xAC%s\xAC\xAC%s\xAC\xAC"
+                      "\xAC%s\xAC" "A500",
+                      i, publishers[r % 8], r % 22, languages[(r >> 3) % 6],
+                      countries[(r >> 6) % 5], 1980 + (r >> 9) % 20, flags[(r >> 12) % 8],
+                      (r >> 15) % 5 == 0 ? "1|2|A" : "", (r >> 18) % 3 == 0 ? "1.1" : "");
+        g.text += buf;
+        // Notes 14..32 mostly empty, then two numbers and the ignored field.
+        for (int f = 14; f <= 32; ++f)
+            g.text += f == 16 && r % 7 == 0 ? "\xAC" "Skid Row" : "\xAC";
+        g.text += "\xAC" "0\xAC" "0\xAC";
+        const unsigned files = 1 + (r >> 20) % 4;
+        for (unsigned k = 0; k < files; ++k)
+        {
+            const uint32_t crc = next() ^ (next() << 8);
+            std::snprintf(buf, sizeof buf,
+                          "\xAC%08x\xAC%u\xAC" "0\xAC" "Game %zu (Disk %u).adf\xAC"
+                          "%08x%08x%08x%08x",
+                          crc, 901120u + k, i, k + 1, next(), next(), next(), next());
+            g.text += buf;
+        }
+        g.text += "\r\n";
+        g.files += files;
+    }
+    return g;
+}
+
+long PeakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void BM_LoadKdb(benchmark::State& state)
+{
+    SetMessageOutlet(&s_quiet);
+    SetStatusOutlet(&s_quiet);
+    Settings().iWarningLevel = -1;
+    const auto records = static_cast<size_t>(state.range(0));
+    const Generated g = Generate(records);
+    std::vector<char> buffer(g.text.size() + 1);
+    int count = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        krv_FreeData(false);
+        EntryArray().Clear();
+        ClearHeader();
+        std::memcpy(buffer.data(), g.text.data(), g.text.size());
+        buffer[g.text.size()] = '\0';
+        state.ResumeTiming();
+
+        if (krv_ReadHeader(buffer.data(), g.text.size()) != 1)
+            state.SkipWithError("header");
+        count = krv_ReadKdb();
+        if (krv_IndexData(0) != count)
+            state.SkipWithError("index");
+    }
+    if (count != static_cast<int>(records) || FileArray().Size() != g.files)
+        state.SkipWithError("records or files lost");
+
+    // Memory held by the model against what it has to hold.
+    size_t textBytes = 0;
+    for (TextIndex i = 1; i <= Pool().Count(); ++i)
+        textBytes += Pool().Length(i) + 1;
+    size_t nameBytes = 0;
+    for (const DbFile& f : FileArray())
+        nameBytes += f.pszName != nullptr ? std::strlen(f.pszName) + 1 : 0;
+    const double needed = static_cast<double>(EntryArray().Size() * sizeof(DbEntry) +
+                                              FileArray().Size() * sizeof(DbFile) + textBytes +
+                                              nameBytes);
+    const double held = static_cast<double>(EntryArray().Capacity() * sizeof(DbEntry) +
+                                            FileArray().Capacity() * sizeof(DbFile) +
+                                            Pool().BytesReserved() +
+                                            FileNameStore().BytesReserved());
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["files"] = static_cast<double>(g.files);
+    state.counters["text_MB"] = static_cast<double>(g.text.size()) / 1e6;
+    state.counters["needed_MB"] = needed / 1e6;
+    state.counters["held_MB"] = held / 1e6;
+    state.counters["held/needed"] = held / needed;
+    state.counters["distinct_texts"] = static_cast<double>(Pool().Count());
+    state.counters["peak_rss_MB"] = static_cast<double>(PeakRssKb()) / 1024.0;
+    krv_FreeData(false);
+}
+} // namespace
+
+BENCHMARK(BM_LoadKdb)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+BENCHMARK_MAIN();
