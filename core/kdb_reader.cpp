@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/dat_clrmame.h"
+#include "core/dat_romcenter.h"
 #include "core/database.h"
 #include "core/db_tables.h"
 #include "core/string_pool.h"
@@ -159,12 +161,14 @@ int krv_ReadHeader(char* text, size_t length)
         // Header lines of the dat formats (the RomCenter keys "refname=", "Author=",
         // "Version=", "plugin=" and the clrmamepro header block) are handled by the dat
         // readers at this point, before every KDB test.
+        if (ReadRomCenterKey(line))
+            continue;
         if (LineIs(line, "[GAMES]"))
         {
             kind = static_cast<int>(HeaderKind::RomCenter);
             break;
         }
-        if (LineIs(line, "game ("))
+        if (OpensClrMameSet(line))
         {
             kind = static_cast<int>(HeaderKind::ClrMame);
             break;
@@ -172,6 +176,7 @@ int krv_ReadHeader(char* text, size_t length)
         if (LineIs(line, "clrmamepro ("))
         {
             kind = static_cast<int>(HeaderKind::ClrMame);
+            ReadClrMameHeader(line);
             continue;
         }
         if (StartsWith(line, "--==--"))

@@ -5,6 +5,9 @@
 
 #include "core/catalogue.h"
 #include "core/container.h"
+#include "core/dat_clrmame.h"
+#include "core/dat_logiqx.h"
+#include "core/dat_romcenter.h"
 #include "core/database.h"
 #include "core/kdb_reader.h"
 #include "core/matching.h"
@@ -18,12 +21,18 @@ namespace
 // Reads the body that follows the header, by the kind the header reader found. This is the
 // one place where the database formats are told apart. Returns the records read, or -1 for a
 // kind no reader handles.
-int ReadBody(int kind)
+int ReadBody(int kind, const DatabaseText& text)
 {
     switch (kind)
     {
     case static_cast<int>(HeaderKind::Kdb):
         return krv_ReadKdb();
+    case static_cast<int>(HeaderKind::RomCenter):
+        return krv_ReadRomCenterDat();
+    case static_cast<int>(HeaderKind::ClrMame):
+        return krv_ReadClrMameDat();
+    case kReadKindLogiqx:
+        return krv_ReadLogiqxDat(text.data.get(), text.length);
     default:
         return -1;
     }
@@ -167,7 +176,9 @@ int krv_LoadData(int number, bool loadBody)
         return finish();
     RemoveTerminator();
 
-    const int kind = krv_ReadHeader(text.data.get(), text.length);
+    const int kind = IsLogiqxDat(std::string_view(text.data.get(), text.length))
+                         ? krv_ReadLogiqxHeader(text.data.get(), text.length)
+                         : krv_ReadHeader(text.data.get(), text.length);
     if (h.szMnftr[0] == '\0')
         SetHeaderText(h.szMnftr, kMnftrChars, MessageText(98));
     StripManufacturer(h.szSystem, h.szMnftr);
@@ -186,7 +197,7 @@ int krv_LoadData(int number, bool loadBody)
     LogLine(4, "%s", s.szSystemDir);
     ShowStatus("%s", MessageText(6));
     const size_t before = EntryArray().Size();
-    const int read = kind == static_cast<int>(HeaderKind::Error) ? -1 : ReadBody(kind);
+    const int read = kind == static_cast<int>(HeaderKind::Error) ? -1 : ReadBody(kind, text);
     if (read < 0)
     {
         ReportMessage(22);

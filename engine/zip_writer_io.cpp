@@ -16,6 +16,8 @@ void* s_hookContext = nullptr;
 // Output is gathered into blocks of this size before it is handed to the kernel; member data
 // that is not copied inside the kernel moves through a buffer of the same size.
 constexpr std::size_t kBlockSize = 1u << 20;
+// Member data up to this size are gathered with the headers into the buffer.
+constexpr std::size_t kSmallPiece = 4096;
 
 // Reads and writes until done, retrying on interruption.
 bool WriteFully(int fd, const unsigned char* data, std::size_t size)
@@ -150,9 +152,15 @@ std::unique_ptr<ZipArchiveOut> ZipArchiveOut::CreateTemp(const std::string& fold
         return nullptr;
     }
     // mkstemp makes the file 0600; an archive gets the usual permissions of a new file.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    static const mode_t s_mode = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    if (s_mode != 0600)
+    {
+        ::fchmod(fd, s_mode);
+    }
     auto* out = new (std::nothrow) ZipArchiveOut(fd, pattern);
     unsigned char* buffer = new (std::nothrow) unsigned char[kBlockSize];
     if (out == nullptr || buffer == nullptr)
@@ -220,9 +228,15 @@ void ZipArchiveOut::CopyFrom(const ZipArchiveIn& source, std::uint64_t pos, std:
         return;
     }
     m_position += size;
-    // Small pieces join the header bytes in the buffer; large ones go straight to the file.
-    if (size <= kBlockSize - m_used)
+    // Small pieces join the header bytes in the buffer; larger ones are copied by the kernel
+    // from file to file without passing through this process.
+    if (size <= kSmallPiece || (!m_copyRange && size <= kBlockSize - m_used))
     {
+        if (size > kBlockSize - m_used && !Flush())
+        {
+            m_good = false;
+            return;
+        }
         if (!source.ReadAt(pos, m_buffer.get() + m_used, static_cast<std::size_t>(size)))
         {
             m_good = false;

@@ -21,6 +21,18 @@
 
 namespace
 {
+// Creates a temporary archive in folder, creating the folder first when it is missing.
+std::unique_ptr<ZipArchiveOut> CreateTempIn(const std::string& folder, std::string& tried)
+{
+    auto out = ZipArchiveOut::CreateTemp(folder, tried);
+    if (out == nullptr && errno == ENOENT)
+    {
+        MakeFolders(folder);
+        out = ZipArchiveOut::CreateTemp(folder, tried);
+    }
+    return out;
+}
+
 // Reads an archive's directory for a merge; false (after the message) when it cannot be used.
 // A missing directory is reported with message 29 and marked in found.
 bool ReadDirectoryFor(const ZipArchiveIn& in, ZipDirectory& dir, bool& found)
@@ -77,9 +89,8 @@ bool BackUpTarget(const ZipArchiveIn& target)
         folder += '/';
     }
     std::string backupPath = folder + NameOf(target.Path());
-    MakeFolders(folder);
     std::string tried;
-    auto copy = ZipArchiveOut::CreateTemp(folder, tried);
+    auto copy = CreateTempIn(folder, tried);
     if (copy == nullptr)
     {
         ReportMessage(30, tried.c_str());
@@ -304,9 +315,8 @@ int MergeZip(std::string_view sourcePath, std::string_view destFolder,
     const bool backUpTarget = target != nullptr && !CarriedOver(tgtPlan);
 
     // 4. Write the new archive completely under a temporary name.
-    MakeFolders(folder);
     std::string tried;
-    auto out = ZipArchiveOut::CreateTemp(folder, tried);
+    auto out = CreateTempIn(folder, tried);
     if (out == nullptr)
     {
         ReportMessage(30, tried.c_str());

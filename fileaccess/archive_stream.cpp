@@ -1,7 +1,9 @@
 #include "fileaccess/archive_stream.h"
 
+#include "engine/messages.h"
 #include "fileaccess/crc32.h"
 #include "fileaccess/rar_stream.h"
+#include "ui/settings.h"
 
 #include <zlib.h>
 
@@ -209,6 +211,7 @@ std::size_t GzipStream::ReadMember(void* buffer, std::size_t capacity)
     std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[length]);
     if (!input)
     {
+        ReportMessage(13, static_cast<unsigned>(std::min<std::size_t>(length, UINT_MAX)));
         return 0;
     }
     const std::size_t got = m_file.ReadAt(m_dataOffset, input.get(), length);
@@ -339,23 +342,29 @@ std::unique_ptr<ArchiveStream> OpenArchive(const char* path, std::int32_t compat
         kind = ArchiveKind::Plain;
     }
     std::unique_ptr<ArchiveStream> stream;
+    std::size_t objectSize = 0;
     switch (kind)
     {
     case ArchiveKind::Plain:
         stream.reset(new (std::nothrow) PlainStream);
+        objectSize = sizeof(PlainStream);
         break;
     case ArchiveKind::Gzip:
         stream.reset(new (std::nothrow) GzipStream);
+        objectSize = sizeof(GzipStream);
         break;
     case ArchiveKind::Zip:
         stream.reset(new (std::nothrow) ZipStream);
+        objectSize = sizeof(ZipStream);
         break;
     case ArchiveKind::Rar:
         stream.reset(new (std::nothrow) RarStream);
+        objectSize = sizeof(RarStream);
         break;
     }
     if (!stream)
     {
+        ReportMessage(13, static_cast<unsigned>(objectSize));
         return nullptr;
     }
     stream->m_path = path;
@@ -369,5 +378,11 @@ std::unique_ptr<ArchiveStream> OpenArchive(const char* path, std::int32_t compat
     {
         stream->m_file = std::move(file);
     }
+    LogLine(kLogDetail, "\r\nArch: Opened %s", path);
     return stream;
+}
+
+std::unique_ptr<ArchiveStream> OpenArchive(const char* path)
+{
+    return OpenArchive(path, Settings().iCompatibility);
 }

@@ -137,8 +137,10 @@ private:
 
 // Opens `path` and returns a stream of the kind its first 512 bytes show, owned by the caller;
 // nothing when the file cannot be opened (nothing reported) or the stream cannot be created
-// (message 13). Under compatibility setting 2 gzip files are plain files. Damaged zip archives
-// still give a stream, one without members.
+// (message 13). Under compatibility setting 2 ("Karvo") gzip files are plain files. Damaged zip
+// archives still give a stream, one without members. The first form reads the compatibility
+// setting at every call; the second takes it as given.
+[[nodiscard]] std::unique_ptr<ArchiveStream> OpenArchive(const char* path);
 [[nodiscard]] std::unique_ptr<ArchiveStream> OpenArchive(const char* path,
                                                          std::int32_t compatibility);
 

@@ -196,12 +196,20 @@ TEST(Dms, CorpusArchiveDecodesToTheReferenceImage)
     EXPECT_EQ(image->size(), 22528u);
     EXPECT_EQ(BytesCrc(*image), 0xdd6220e8u);
     EXPECT_TRUE(*image == reference);
-    if (HaveXdms())
+}
+
+TEST(Dms, XdmsDecodesTheCorpusArchiveTheSame)
+{
+    if (!HaveXdms())
     {
-        const std::optional<Bytes> theirs = XdmsDecode(dms);
-        ASSERT_TRUE(theirs);
-        EXPECT_TRUE(*theirs == *image);
+        GTEST_SKIP() << "xdms (Debian package xdms) is not installed";
     }
+    const Bytes dms = RleSmall();
+    const std::optional<Bytes> theirs = XdmsDecode(dms);
+    const std::optional<Bytes> ours = Decode(dms);
+    ASSERT_TRUE(theirs);
+    ASSERT_TRUE(ours);
+    EXPECT_TRUE(*theirs == *ours);
 }
 
 TEST(Dms, Crc16IsTheArcCrc)
@@ -213,19 +221,20 @@ TEST(Dms, Crc16IsTheArcCrc)
     EXPECT_EQ(DmsCrc16(dms.data() + 4, 50), 0x8193);
 }
 
-// Archives of every mode, packed by the test writer, decode to their cylinders, as xdms
-// decodes them too.
-TEST(Dms, EveryModeDecodesAsXdmsDoes)
+struct ModeCase
 {
-    struct Case
-    {
-        const char* what;
-        DmsTrackOptions first;
-        DmsTrackOptions rest;
-        unsigned tracks;
-        Kind kind;
-    };
-    const Case cases[] = {
+    const char* what;
+    DmsTrackOptions first;
+    DmsTrackOptions rest;
+    unsigned tracks;
+    Kind kind;
+};
+
+// Archives of every mode, with the state kept or not, tables read or reused, the run-length
+// stage after the Huffman modes or not.
+std::vector<ModeCase> ModeCases()
+{
+    return {
         {"0 stored", Options(0, 0), Options(0, 0), 2, Kind::Mixed},
         {"1 run-length", Options(1, 0), Options(1, 0), 2, Kind::Mixed},
         {"2 literals", Options(2, 0, false), Options(2, 0, false), 2, Kind::Mixed},
@@ -249,13 +258,11 @@ TEST(Dms, EveryModeDecodesAsXdmsDoes)
         {"6 state kept", Options(6, 3), Options(6, 3), 3, Kind::Skewed},
         {"6 random", Options(6, 2), Options(6, 2), 2, Kind::Random},
     };
-    const bool xdms = HaveXdms();
-    if (!xdms)
-    {
-        std::fprintf(stderr, "xdms (Debian package xdms) is not installed: checking our "
-                             "decoder against the writer only\n");
-    }
-    for (const Case& c : cases)
+}
+
+TEST(Dms, EveryModeDecodesToItsCylinders)
+{
+    for (const ModeCase& c : ModeCases())
     {
         SCOPED_TRACE(c.what);
         const Archive a = Build(c.first, c.rest, c.tracks, c.kind);
@@ -263,12 +270,26 @@ TEST(Dms, EveryModeDecodesAsXdmsDoes)
         ASSERT_TRUE(image);
         EXPECT_EQ(image->size(), a.image.size());
         EXPECT_TRUE(*image == a.image);
-        if (xdms)
-        {
-            const std::optional<Bytes> theirs = XdmsDecode(a.dms);
-            ASSERT_TRUE(theirs) << "xdms refused the archive";
-            EXPECT_TRUE(*theirs == a.image);
-        }
+    }
+}
+
+// Debian's xdms, which nobody here wrote, decodes the same archives to the same cylinders.
+TEST(Dms, XdmsDecodesEveryModeTheSame)
+{
+    if (!HaveXdms())
+    {
+        GTEST_SKIP() << "xdms (Debian package xdms) is not installed";
+    }
+    for (const ModeCase& c : ModeCases())
+    {
+        SCOPED_TRACE(c.what);
+        const Archive a = Build(c.first, c.rest, c.tracks, c.kind);
+        const std::optional<Bytes> theirs = XdmsDecode(a.dms);
+        ASSERT_TRUE(theirs) << "xdms refused the archive";
+        EXPECT_TRUE(*theirs == a.image);
+        const std::optional<Bytes> ours = Decode(a.dms);
+        ASSERT_TRUE(ours);
+        EXPECT_TRUE(*ours == *theirs);
     }
 }
 
@@ -286,7 +307,7 @@ TEST(Dms, ModesMixedInOneArchive)
     const std::optional<Bytes> image = Decode(dms);
     ASSERT_TRUE(image);
     EXPECT_TRUE(*image == Concat(cylinders));
-    if (HaveXdms())
+    if (HaveXdms()) // xdms as a second opinion; XdmsDecodesEveryModeTheSame skips without it
     {
         const std::optional<Bytes> theirs = XdmsDecode(dms);
         ASSERT_TRUE(theirs);

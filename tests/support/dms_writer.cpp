@@ -10,7 +10,7 @@
 #include <queue>
 #include <stdexcept>
 
-namespace
+namespace dms_writer_detail
 {
 
 constexpr std::size_t s_historySize = 32000;
@@ -308,7 +308,9 @@ struct Tree
     }
 };
 
-} // namespace
+} // namespace dms_writer_detail
+
+using namespace dms_writer_detail;
 
 struct DmsWriter::State
 {
@@ -387,7 +389,7 @@ struct DmsWriter::State
                         bestDistance = distance;
                     }
                 };
-                for (unsigned d = 0; d <= std::min(maxDistance, 300u); ++d)
+                for (unsigned d = 0; d <= std::min(maxDistance, 32u); ++d)
                 {
                     consider(d);
                 }

@@ -1,0 +1,258 @@
+#include "core/dat_clrmame.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/dat_text.h"
+#include "core/text_numbers.h"
+#include "core/database.h"
+#include "core/text_scan.h"
+#include "engine/messages.h"
+
+namespace
+{
+
+char* SkipIndent(char* p)
+{
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    return p;
+}
+
+// Cuts the keyword at `p` (up to the next blank or the end) and returns the text after that
+// blank, or null when the keyword ends the line.
+char* CutKeyword(char* p)
+{
+    char* blank = std::strchr(p, ' ');
+    if (blank == nullptr)
+        return nullptr;
+    *blank = '\0';
+    return blank + 1;
+}
+
+// Keywords that open one set of files: an entry of the database.
+bool OpensEntry(const char* keyword)
+{
+    return EqualNoCaseAscii(keyword, "game") || EqualNoCaseAscii(keyword, "machine") ||
+           EqualNoCaseAscii(keyword, "resource") || EqualNoCaseAscii(keyword, "set");
+}
+
+// The entry being read and the state of its block.
+struct OpenEntry
+{
+    DbEntry entry{};
+    std::string name; // UTF-8 text of iName, for the file-name compression
+    bool open = false;
+    bool hasDescription = false;
+
+    void Start()
+    {
+        entry = DbEntry{};
+        name.clear();
+        open = true;
+        hasDescription = false;
+    }
+
+    // Forgets an entry that was never closed, with its file records, so that the file array
+    // stays the concatenation of the appended entries' files.
+    void Drop()
+    {
+        if (open)
+        {
+            for (uint32_t i = 0; i < entry.nFiles; ++i)
+                FileArray().PopBack();
+        }
+        open = false;
+        entry.nFiles = 0;
+    }
+
+    void SetName(std::string_view text)
+    {
+        name.assign(text);
+        entry.iName = Pool().Intern(text);
+    }
+};
+
+// Appends the rom of `rest` to the open entry. False when memory ran out (message 13 given).
+bool AddRom(OpenEntry& game, char* rest, TextEncoding encoding, std::string& scratch)
+{
+    RomLine rom = ReadRomLine(rest);
+    DbFile file{};
+    file.size = rom.size;
+    file.crc = rom.crc != 0 ? rom.crc : 0xFFFFFFFFu;
+    if (!ReadMd5(rom.md5, file.md5))
+        LoadedHeader().bHasMd5 = 0;
+    if (rom.name != nullptr)
+    {
+        std::string stored = CompressFileName(FieldText(rom.name, encoding, scratch), game.name);
+        if (!stored.empty())
+        {
+            file.pszName = FileNameStore().Copy(stored);
+            if (file.pszName == nullptr)
+            {
+                ReportMessage(13, static_cast<unsigned>(stored.size() + 1));
+                return false;
+            }
+        }
+    }
+    if (!FileArray().Append(file))
+    {
+        ReportMessage(13, static_cast<unsigned>(sizeof(DbFile) * (FileArray().Size() + 1)));
+        return false;
+    }
+    if (game.entry.crcFirst == 0)
+        game.entry.crcFirst = file.crc;
+    ++game.entry.nFiles;
+    return true;
+}
+
+} // namespace
+
+bool OpensClrMameSet(const char* line)
+{
+    for (const char* opener : {"game (", "machine (", "resource (", "set ("})
+    {
+        if (EqualNoCaseAscii(line, opener))
+            return true;
+    }
+    return false;
+}
+
+RomLine ReadRomLine(char* rest)
+{
+    RomLine rom;
+    if (rest == nullptr)
+        return rom;
+    char* p = rest;
+    while (*p == ' ')
+        ++p;
+    if (*p == '(')
+        ++p;
+    bool haveName = false;
+    bool haveSize = false;
+    bool haveCrc = false;
+    bool haveMd5 = false;
+    WordScanner words(p);
+    while (!words.AtEnd())
+    {
+        char* key = words.Next();
+        if (key == nullptr)
+            continue;
+        if (std::strcmp(key, ")") == 0)
+            break;
+        char* value = words.Next();
+        if (!haveName && EqualNoCaseAscii(key, "name"))
+        {
+            rom.name = value;
+            haveName = true;
+        }
+        else if (!haveSize && EqualNoCaseAscii(key, "size"))
+        {
+            rom.size = ReadSize(value);
+            haveSize = true;
+        }
+        else if (!haveCrc && EqualNoCaseAscii(key, "crc"))
+        {
+            rom.crc = ReadHex(value);
+            haveCrc = true;
+        }
+        else if (!haveMd5 && std::strcmp(key, "md5") == 0)
+        {
+            rom.md5 = value;
+            haveMd5 = true;
+        }
+    }
+    return rom;
+}
+
+void ReadClrMameHeader(char* openingLine)
+{
+    DbHeader& header = LoadedHeader();
+    TextEncoding encoding = Lines().Encoding();
+    std::string scratch;
+    for (char* line = openingLine; line != nullptr; line = Lines().Next())
+    {
+        if (line != openingLine && std::strcmp(line, ")") == 0)
+            break;
+        if (*line == '\0')
+            continue;
+        WordScanner words(SkipIndent(line + 1));
+        char* key = words.Next();
+        char* value = words.Next();
+        if (key == nullptr || value == nullptr)
+            continue;
+        std::string_view text = FieldText(value, encoding, scratch);
+        if (EqualNoCaseAscii(key, "name"))
+            SetHeaderText(header.szSystem, kSystemChars, text);
+        else if (EqualNoCaseAscii(key, "version"))
+            SetHeaderText(header.szVersion, kVersionChars, text);
+        else if (EqualNoCaseAscii(key, "author"))
+            SetHeaderText(header.szAuthor, kAuthorChars, text);
+    }
+}
+
+int krv_ReadClrMameDat()
+{
+    DbHeader& header = LoadedHeader();
+    header.nDatKind = static_cast<int32_t>(DatKind::ClrMame);
+    header.bHasMd5 = 1;
+    TextEncoding encoding = Lines().Encoding();
+    std::string scratch;
+
+    // The header reader stopped at the line that opens the first set: its block is open.
+    OpenEntry game;
+    game.Start();
+    int count = 0;
+    for (char* line = Lines().Next(); line != nullptr; line = Lines().Next())
+    {
+        if (line[0] == ')' && line[1] == '\0')
+        {
+            if (!game.open)
+                continue;
+            if (!EntryArray().Append(game.entry))
+            {
+                ReportMessage(13, static_cast<unsigned>(sizeof(DbEntry) * (EntryArray().Size() + 1)));
+                game.Drop();
+                return count;
+            }
+            ++count;
+            game.open = false;
+            continue;
+        }
+        char* keyword = SkipIndent(line);
+        char* rest = CutKeyword(keyword);
+        if (OpensEntry(keyword))
+        {
+            game.Drop();
+            game.Start();
+        }
+        else if (!game.open)
+            continue;
+        else if (std::strcmp(keyword, "description") == 0)
+        {
+            char* word = WordScanner(rest).Next();
+            if (word != nullptr)
+            {
+                game.SetName(FieldText(word, encoding, scratch));
+                game.hasDescription = true;
+            }
+        }
+        else if (std::strcmp(keyword, "name") == 0)
+        {
+            char* word = WordScanner(rest).Next();
+            if (word != nullptr && !game.hasDescription)
+                game.SetName(FieldText(word, encoding, scratch));
+        }
+        else if (std::strcmp(keyword, "rom") == 0)
+        {
+            if (!AddRom(game, rest, encoding, scratch))
+            {
+                game.Drop();
+                return count;
+            }
+        }
+    }
+    game.Drop();
+    return count;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// Identification of one file: every member of the file (plain, gzip, zip, RAR) becomes a file
+// record with its CRC32, size and, when it can matter, MD5, which the drivers match against the
+// loaded database.
+
+#include "core/db_model.h"
+
+#include <cstdint>
+
+class FileContent;
+
+// What decides how members are identified. IdentifyFile takes it from the settings and the
+// loaded database at every call (CurrentIdentifyOptions).
+struct IdentifyOptions
+{
+    std::int32_t compatibility = 0;     // 0 "ClrMame", 1 "RomCenter", 2 "Karvo"
+    std::int32_t normalisationType = 0; // of the loaded database
+    bool readContents = false;          // OPT_READ_CONTENTS: never trust archive directories
+    bool md5 = false;                   // the database carries MD5 and OPT_MD5 is on
+};
+
+// The options of this moment: the compatibility setting, the loaded database's normalisation
+// type, OPT_READ_CONTENTS, and MD5 when the database carries MD5 (bHasMd5) and OPT_MD5 is set.
+[[nodiscard]] IdentifyOptions CurrentIdentifyOptions();
+
+// Identifies the file `fileName` in the folder `directory` (a folder text ending in "/", or null
+// when `fileName` is the whole path) and returns the identification list: one record per member
+// of non-zero size, in member order, then an all-zero ending record (CRC 0, no name). The list
+// belongs to this module and stays valid until the next IdentifyFile or ClearIdentification.
+// `content` is the run's content buffer; members are read into it unless the archive's own
+// directory can be trusted (raw content format, OPT_READ_CONTENTS clear, directory valid).
+// The program's own files ("karvo" followed by "." or nothing, any letter case) and files that
+// cannot be opened give just the ending record.
+const DbFile* IdentifyFile(FileContent& content, const char* directory, const char* fileName);
+const DbFile* IdentifyFile(FileContent& content, const char* directory, const char* fileName,
+                           const IdentifyOptions& options);
+
+// The current identification list (just the ending record when nothing was identified).
+[[nodiscard]] const DbFile* IdentificationList();
+
+// Frees the identification list and its names.
+void ClearIdentification();

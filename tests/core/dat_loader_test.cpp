@@ -1,0 +1,110 @@
+// Dats as the program finds them: loose files in "_Dat" under the home folder, listed by the
+// catalogue and loaded with krv_LoadData, whatever their kind.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/catalogue.h"
+#include "core/dat_logiqx.h"
+#include "core/db_tables.h"
+#include "core/loader.h"
+#include "tests/support/dat_helpers.h"
+#include "tests/support/kdb_helpers.h"
+#include "ui/settings.h"
+
+class DatLoader : public DatTest
+{
+protected:
+    void SetUp() override
+    {
+        DatTest::SetUp();
+        SetText(Settings().szHomeDir, m_dir.Path());
+    }
+
+    // Loads the only dat of the catalogue.
+    int LoadOnly(const std::string& name, const std::string& text)
+    {
+        m_dir.Write("_Dat/" + name + ".dat", text);
+        krv_FreeCatalogue();
+        return krv_LoadData(1, true);
+    }
+};
+
+TEST_F(DatLoader, EveryKindLoadsFromTheDatFolder)
+{
+    struct Case
+    {
+        const char* file;
+        const char* name;
+        int entries;
+        int32_t kind;
+        const char* system;
+    };
+    const Case cases[] = {
+        {"dat-real/headered - Atari - Lynx.dat", "Lynx", 85,
+         static_cast<int32_t>(DatKind::ClrMame), "Atari - Lynx"},
+        {"dat/test-romcenter-files.dat", "Jukebox", 54, static_cast<int32_t>(DatKind::RomCenter),
+         "Jukebox"},
+        {"dat/test-logiqx.xml", "Logiqx", 2, kDatKindLogiqx, "Internal DAT Name"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        ResetDatabaseState();
+        SetText(Settings().szHomeDir, m_dir.Path());
+        m_dir.Write("_Dat/" + std::string(c.name) + ".dat", ReadDataText(c.file));
+        ASSERT_EQ(krv_LoadData(1, true), c.entries);
+        const DbHeader& header = LoadedHeader();
+        EXPECT_EQ(header.nDatKind, c.kind);
+        EXPECT_STREQ(header.szSystem, c.system);
+        EXPECT_STREQ(header.szMnftr, "_Dat");
+        EXPECT_EQ(std::string(Settings().szSystemKey), std::string("_Dat ") + c.system);
+        // The index pass has placed every entry's files and added the terminator.
+        EXPECT_EQ(EntryCount(), static_cast<size_t>(c.entries));
+        EXPECT_EQ(krv_GetEntry(static_cast<size_t>(c.entries)).nIndex, -1);
+        const DbEntry& last = krv_GetEntry(static_cast<size_t>(c.entries) - 1);
+        EXPECT_EQ(last.pFiles + last.nFiles, FileArray().Data() + FileArray().Size());
+        EXPECT_TRUE(m_outlets.messages.empty());
+        std::filesystem::remove(m_dir.Path() + "_Dat/" + c.name + ".dat");
+    }
+}
+
+TEST_F(DatLoader, XmlHeaderDetectorSetsTheNormalisationAndContentReading)
+{
+    const std::string dat = "<?xml version=\"1.0\"?>\n<datafile><header>"
+                            "<name>Nintendo - Nintendo Entertainment System</name>"
+                            "<version>20240101-000000</version><author>No-Intro</author>"
+                            "<clrmamepro header=\"No-Intro_NES.xml\"/></header>"
+                            "<game name=\"A (World)\"><description>A (World)</description>"
+                            "<rom name=\"A (World).nes\" size=\"16384\" crc=\"A2C2C172\" "
+                            "md5=\"D1B2DFAA40FED85B7DBDBD5568346F9B\"/></game></datafile>\n";
+    ASSERT_EQ(LoadOnly("Nintendo - NES", dat), 1);
+    const DbHeader& header = LoadedHeader();
+    EXPECT_EQ(header.nNormType, static_cast<int32_t>(NormalisationType::Nes));
+    EXPECT_STREQ(header.szVersion, "20240101-000000");
+    EXPECT_STREQ(header.szAuthor, "No-Intro");
+    EXPECT_EQ(header.bHasMd5, 1);
+    EXPECT_NE(Settings().dwGlobalOpts & OPT_READ_CONTENTS, 0u);
+    EXPECT_STREQ(krv_GetEntry(0).pFiles[0].pszName, ".nes");
+}
+
+TEST_F(DatLoader, HeaderOnlyLoadOfAnXmlDatReadsNoEntries)
+{
+    m_dir.Write("_Dat/x.dat", ReadDataText("dat/test-logiqx.xml"));
+    EXPECT_EQ(krv_LoadData(1, false), -1);
+    EXPECT_STREQ(LoadedHeader().szSystem, "Internal DAT Name");
+    EXPECT_EQ(EntryCount(), 0u);
+}
+
+TEST_F(DatLoader, MalformedXmlDatKeepsWhatWasRead)
+{
+    ASSERT_EQ(LoadOnly("broken", "<?xml version=\"1.0\"?>\n<datafile>\n"
+                                 "<game name=\"one\"><rom name=\"a\" size=\"1\" crc=\"1\"/></game>\n"
+                                 "<game name=\"two\"><rom name=\"b\" size=\"2\" crc=\"2\"/>\n"),
+              1);
+    ASSERT_EQ(m_outlets.messages.size(), 1u);
+    EXPECT_EQ(m_outlets.messages[0], "Err: Entry is corrupt: line 5, column 0: no element found");
+    EXPECT_EQ(Name(0), "one");
+}

@@ -1,0 +1,275 @@
+#include "fileaccess/identify.h"
+
+#include "fileaccess/crc32.h"
+#include "fileaccess/file_content.h"
+#include "fileaccess/md5.h"
+#include "tests/support/outlet_recorder.h"
+#include "tests/support/zip_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class IdentifyTest : public ::testing::Test
+{
+protected:
+    std::string Write(const std::string& name, const ZipBytes& bytes)
+    {
+        EXPECT_TRUE(WriteBytes(m_dir.Path() + name, bytes));
+        return m_dir.Path() + name;
+    }
+
+    // The records before the ending record.
+    std::vector<DbFile> Identify(const std::string& name, const IdentifyOptions& options = {})
+    {
+        const DbFile* list = IdentifyFile(*m_content, m_dir.Path().c_str(), name.c_str(), options);
+        std::vector<DbFile> out;
+        for (; !IsEnding(*list); ++list)
+        {
+            out.push_back(*list);
+        }
+        return out;
+    }
+
+    static bool IsEnding(const DbFile& f)
+    {
+        static const std::uint8_t zero[16] = {};
+        return f.crc == 0 && f.size == 0 && f.pszName == nullptr && f.bAttr == 0 && f.bHave == 0 &&
+               std::memcmp(f.md5, zero, 16) == 0;
+    }
+
+    void TearDown() override { ClearIdentification(); }
+
+    TempCurrentDir m_dir;
+    std::unique_ptr<FileContent> m_content = FileContent::Create(0);
+};
+
+std::uint32_t Crc(const ZipBytes& b)
+{
+    return Crc32Update(b.data(), b.size(), 0);
+}
+
+std::vector<std::uint8_t> Md5Of(const ZipBytes& b)
+{
+    std::uint8_t d[16];
+    Md5Digest(b.data(), b.size(), d);
+    return std::vector<std::uint8_t>(d, d + 16);
+}
+
+std::vector<std::uint8_t> Md5Field(const DbFile& f)
+{
+    return std::vector<std::uint8_t>(f.md5, f.md5 + 16);
+}
+
+ZipBytes Pattern(std::size_t n, unsigned seed)
+{
+    ZipBytes v(n);
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : v)
+    {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(x >> 16);
+    }
+    return v;
+}
+
+} // namespace
+
+TEST_F(IdentifyTest, TheProgramsOwnFilesAreSkipped)
+{
+    const struct
+    {
+        const char* name;
+        bool identified;
+    } cases[] = {
+        {"KARVO.KDB", false}, {"karvo.kdb", false},  {"Karvo.ini", false},   {"karvo.log", false},
+        {"karvo", false},     {"KaRvO.", false},     {"karvobak.zip", true}, {"xkarvo.kdb", true},
+        {"karv.o", true},     {"karvo_1.bin", true},
+    };
+    for (const auto& c : cases)
+    {
+        Write(c.name, BytesOf("some content"));
+        EXPECT_EQ(Identify(c.name).size(), c.identified ? 1u : 0u) << c.name;
+    }
+}
+
+TEST_F(IdentifyTest, FilesWithoutUsableMembersGiveOnlyTheEndingRecord)
+{
+    Write("empty.bin", {});
+    ZipTestArchive folders;
+    folders.entries.resize(2);
+    folders.entries[0].name = "a/";
+    folders.entries[1].name = "a/b/";
+    Write("folders.zip", BuildZip(folders));
+    for (const char* name : {"empty.bin", "folders.zip", "missing.bin"})
+    {
+        EXPECT_TRUE(Identify(name).empty()) << name;
+        EXPECT_TRUE(IsEnding(IdentificationList()[0])) << name;
+    }
+}
+
+TEST_F(IdentifyTest, ZipMembersTakeTheDirectoryValuesUnlessContentsAreRead)
+{
+    const ZipBytes one = Pattern(3000, 1);
+    const ZipBytes two = Pattern(5000, 2);
+    ZipBytes damaged = two;
+    damaged[100] ^= 0xFF;
+    ZipTestArchive a;
+    a.entries.resize(3);
+    a.entries[0].name = "set/";
+    a.entries[1].name = "set/one.bin";
+    a.entries[1].data = one;
+    a.entries[1].deflate = true;
+    a.entries[2].name = "two.bin";
+    a.entries[2].data = two;
+    a.entries[2].storedData = damaged; // the directory holds the CRC of the undamaged data
+    Write("set.zip", BuildZip(a));
+
+    auto records = Identify("set.zip");
+    ASSERT_EQ(records.size(), 2u) << "the folder entry has no record";
+    EXPECT_STREQ(records[0].pszName, "set/one.bin");
+    EXPECT_EQ(records[0].crc, Crc(one));
+    EXPECT_EQ(records[0].size, one.size());
+    EXPECT_STREQ(records[1].pszName, "two.bin");
+    EXPECT_EQ(records[1].crc, Crc(two)) << "the directory's CRC, though the data are damaged";
+    for (const DbFile& r : records)
+    {
+        EXPECT_EQ(r.bAttr, 0);
+        EXPECT_EQ(r.bHave, 0);
+        EXPECT_EQ(Md5Field(r), std::vector<std::uint8_t>(16, 0));
+    }
+
+    // Read and hashed: when asked to, or when the content format is not raw.
+    IdentifyOptions read;
+    read.readContents = true;
+    records = Identify("set.zip", read);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].crc, Crc(one));
+    EXPECT_EQ(records[0].bAttr, one[0]);
+    EXPECT_EQ(records[1].crc, Crc(damaged));
+    EXPECT_EQ(records[1].size, damaged.size());
+
+    m_content = FileContent::Create(3); // Z-machine stories
+    records = Identify("set.zip");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].crc, Crc(damaged));
+}
+
+TEST_F(IdentifyTest, GzipMembersTakeTheTrailerValuesUnlessContentsAreRead)
+{
+    GzipTestFile g;
+    g.data = Pattern(20000, 3);
+    g.name = "inner.rom";
+    g.trailerCrc = 0x12345678u; // wrong on purpose
+    Write("x.gz", BuildGzip(g));
+    auto records = Identify("x.gz");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_STREQ(records[0].pszName, "inner.rom");
+    EXPECT_EQ(records[0].crc, 0x12345678u);
+    EXPECT_EQ(records[0].size, 20000u);
+
+    IdentifyOptions read;
+    read.readContents = true;
+    records = Identify("x.gz", read);
+    ASSERT_EQ(records.size(), 1u);
+    // The read fails on the CRC, but the buffer holds the inflated data, which are hashed.
+    EXPECT_EQ(records[0].crc, Crc(g.data));
+
+    // Under the "Karvo" setting the gzip file is checksummed as it stands on disk.
+    IdentifyOptions karvo;
+    karvo.compatibility = 2;
+    const ZipBytes raw = BuildGzip(g);
+    records = Identify("x.gz", karvo);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_STREQ(records[0].pszName, "x.gz");
+    EXPECT_EQ(records[0].crc, Crc(raw));
+    EXPECT_EQ(records[0].size, raw.size());
+}
+
+TEST_F(IdentifyTest, PlainFilesAreHashedWithMd5OnlyWhenAsked)
+{
+    // Longer than one hashing piece, so the two digests are taken piece by piece.
+    const ZipBytes data = Pattern((1u << 20) + 13, 4);
+    Write("game.rom", data);
+    auto records = Identify("game.rom");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_STREQ(records[0].pszName, "game.rom");
+    EXPECT_EQ(records[0].crc, Crc(data));
+    EXPECT_EQ(records[0].size, data.size());
+    EXPECT_EQ(records[0].bAttr, data[0]);
+    EXPECT_EQ(Md5Field(records[0]), std::vector<std::uint8_t>(16, 0));
+
+    IdentifyOptions md5;
+    md5.md5 = true;
+    records = Identify("game.rom", md5);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].crc, Crc(data));
+    EXPECT_EQ(Md5Field(records[0]), Md5Of(data));
+
+    // The folder may be left out when the name is the whole path.
+    const DbFile* list =
+        IdentifyFile(*m_content, nullptr, (m_dir.Path() + "game.rom").c_str(), IdentifyOptions{});
+    EXPECT_EQ(list[0].crc, Crc(data));
+    EXPECT_STREQ(list[0].pszName, "game.rom");
+    EXPECT_TRUE(IsEnding(list[1]));
+}
+
+TEST_F(IdentifyTest, NormalisedMembersKeepTheWholeMemberSize)
+{
+    // A Super Nintendo image with a 512-byte copier header: 1 MiB + 512 bytes.
+    ZipBytes image = Pattern(1u << 20, 5);
+    ZipBytes headered(512, 0);
+    headered.insert(headered.end(), image.begin(), image.end());
+    ZipTestArchive a;
+    a.entries.resize(1);
+    a.entries[0].name = "game.smc";
+    a.entries[0].data = headered;
+    a.entries[0].deflate = true;
+    Write("game.zip", BuildZip(a));
+
+    IdentifyOptions snes;
+    snes.compatibility = 1;
+    snes.normalisationType = 3;
+    snes.readContents = true; // the loader sets it for databases with a normalisation type
+    snes.md5 = true;
+    auto records = Identify("game.zip", snes);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].crc, Crc(image));
+    EXPECT_EQ(Md5Field(records[0]), Md5Of(image));
+    EXPECT_EQ(records[0].size, headered.size());
+
+    // Under "ClrMame" nothing is normalised.
+    snes.compatibility = 0;
+    records = Identify("game.zip", snes);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].crc, Crc(headered));
+}
+
+TEST_F(IdentifyTest, EmptyMemberNamesGiveNoNameAndEachCallReplacesTheList)
+{
+    ZipTestArchive a;
+    a.entries.resize(2);
+    a.entries[0].name = "";
+    a.entries[0].data = BytesOf("nameless");
+    a.entries[1].name = "named";
+    a.entries[1].data = BytesOf("with a name");
+    Write("n.zip", BuildZip(a));
+    auto records = Identify("n.zip");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].pszName, nullptr);
+    EXPECT_EQ(records[0].crc, Crc(BytesOf("nameless")));
+    EXPECT_STREQ(records[1].pszName, "named");
+
+    Write("p.bin", BytesOf("plain"));
+    records = Identify("p.bin");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(IdentificationList()[0].crc, Crc(BytesOf("plain")));
+    EXPECT_TRUE(IsEnding(IdentificationList()[1]));
+    ClearIdentification();
+    EXPECT_TRUE(IsEnding(IdentificationList()[0]));
+}

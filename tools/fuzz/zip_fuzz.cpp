@@ -1,0 +1,61 @@
+// Fuzz target for the zip reader and the zip stream: the input is written to a file (the
+// reader works on files), then listed and every entry of a plausible size is extracted.
+
+#include "fileaccess/archive_stream.h"
+#include "fileaccess/zip_reader.h"
+#include "tools/fuzz/fuzz_input_file.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+
+constexpr std::uint32_t s_maxMember = 1u << 20;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const FuzzInputFile s_input("zip");
+    if (!s_input.Write("", data, size))
+    {
+        return 0;
+    }
+    const char* path = s_input.Path();
+    std::vector<std::uint8_t> buffer;
+
+    if (ZipReaderPtr reader = OpenZip(path, [](const char*, const char*, const char*) {}))
+    {
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            while (const ZipEntry* e = NextZipEntry(*reader))
+            {
+                if (e->uncompressedSize <= s_maxMember)
+                {
+                    buffer.assign(e->uncompressedSize, 0);
+                    static_cast<void>(ReadZipEntry(*reader, *e, buffer.data(), buffer.size()));
+                }
+            }
+            RewindZip(*reader);
+        }
+        static_cast<void>(ZipComment(*reader));
+        CloseZip(reader);
+    }
+
+    if (auto stream = OpenArchive(path, 0))
+    {
+        while (stream->NextMember())
+        {
+            if (stream->memberSize <= s_maxMember)
+            {
+                buffer.assign(stream->memberSize, 0);
+                static_cast<void>(stream->ReadMember(buffer.data(), buffer.size()));
+            }
+        }
+        stream->CloseMembers();
+        static_cast<void>(stream->NextMember());
+    }
+    return 0;
+}
