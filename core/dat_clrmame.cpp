@@ -109,6 +109,16 @@ bool AddRom(OpenEntry& game, char* rest, TextEncoding encoding, std::string& scr
 
 } // namespace
 
+bool OpensClrMameSet(const char* line)
+{
+    for (const char* opener : {"game (", "machine (", "resource (", "set ("})
+    {
+        if (EqualNoCaseAscii(line, opener))
+            return true;
+    }
+    return false;
+}
+
 RomLine ReadRomLine(char* rest)
 {
     RomLine rom;
@@ -190,7 +200,7 @@ int krv_ReadClrMameDat()
     TextEncoding encoding = Lines().Encoding();
     std::string scratch;
 
-    // The header reader stopped at the first "game (" line: its block is open.
+    // The header reader stopped at the line that opens the first set: its block is open.
     OpenEntry game;
     game.Start();
     int count = 0;

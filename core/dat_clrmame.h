@@ -6,13 +6,17 @@
 
 #include <cstdint>
 
+// True when `line` is "game (", "machine (", "resource (" or "set (" (any case): the line that
+// opens the first set of files ends the header of a clrmamepro dat.
+[[nodiscard]] bool OpensClrMameSet(const char* line);
+
 // Reads the header block whose opening line "clrmamepro (" the line scanner returned last,
 // up to the line ")" alone: "name" sets the system name, "version" and "author" their header
 // texts (any case, each cut to its capacity); other keys are ignored. Each line's first
 // character (its indentation) is dropped and any further blanks and tabs are skipped.
 void ReadClrMameHeader(char* openingLine);
 
-// Reads the body after the header's first "game (" line into the entry and file arrays and
+// Reads the body after the header's first line that opens a set into the entry and file arrays and
 // returns the number of entries appended. A block opened by "game", "machine", "resource" or
 // "set" is one entry, appended at its closing ")" alone on a line; its name is the value of
 // "description", else of "name". Sets nDatKind to clrmamepro; bHasMd5 stays 1 while every rom

@@ -168,7 +168,7 @@ int krv_ReadHeader(char* text, size_t length)
             kind = static_cast<int>(HeaderKind::RomCenter);
             break;
         }
-        if (LineIs(line, "game ("))
+        if (OpensClrMameSet(line))
         {
             kind = static_cast<int>(HeaderKind::ClrMame);
             break;

@@ -4,6 +4,7 @@
 
 #include "engine/messages.h"
 #include "engine/zip_writer_plan.h"
+#include "ui/settings.h"
 
 namespace
 {
@@ -116,6 +117,11 @@ bool FitsWithoutZip64(std::uint64_t members, std::uint64_t bytes)
 
 void ReportZip64(const std::string& path)
 {
+    // Logged like a numbered message: at level 0, and not at all in automatic mode.
+    if ((Settings().dwGlobalOpts & OPT_AUTOMATIC) != 0)
+    {
+        return;
+    }
     LogLine(0, "Err: %s would need zip64 (4 GiB or 65535 members), left unchanged",
             path.c_str());
 }

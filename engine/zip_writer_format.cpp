@@ -39,7 +39,10 @@ struct EndRecord
 // Searches the tail of the file backwards for the end record, in windows growing from 512
 // bytes to the longest tail an end record allows. A hit counts only when the directory it
 // describes fits in front of it, or when its fields say that zip64 records hold the real values.
-ZipDirStatus FindEndRecord(const ZipArchiveIn& in, EndRecord& end)
+// The window in which the end record was found stays in tail, starting at file offset
+// tailStart, so that a directory inside it needs no second read.
+ZipDirStatus FindEndRecord(const ZipArchiveIn& in, EndRecord& end,
+                           std::unique_ptr<unsigned char[]>& tail, std::uint64_t& tailStart)
 {
     const std::uint64_t size = in.Size();
     if (size < kZipEndRecordSize)
@@ -92,6 +95,8 @@ ZipDirStatus FindEndRecord(const ZipArchiveIn& in, EndRecord& end)
             if (candidate.dirSize <= pos || zip64)
             {
                 end = candidate;
+                tail = std::move(buffer);
+                tailStart = start;
                 return ZipDirStatus::Ok;
             }
         }
@@ -104,15 +109,45 @@ ZipDirStatus FindEndRecord(const ZipArchiveIn& in, EndRecord& end)
     }
 }
 
-bool HasZip64Locator(const ZipArchiveIn& in, const EndRecord& end)
+// Bytes of the file at pos: from the tail window when they lie inside it, else read.
+class TailReader
 {
-    if (end.position < kZip64LocatorSize)
+public:
+    TailReader(const ZipArchiveIn& in, const unsigned char* tail, std::uint64_t tailStart,
+               std::uint64_t tailEnd)
+        : m_in(in), m_tail(tail), m_start(tailStart), m_end(tailEnd)
     {
-        return false;
     }
-    unsigned char sig[4];
-    return in.ReadAt(end.position - kZip64LocatorSize, sig, sizeof sig) &&
-           ZipGet32(sig) == kZip64LocatorSignature;
+    // A pointer to size bytes at pos, valid while this reader and scratch live; null when the
+    // bytes cannot be read. scratch holds them when they had to be read.
+    const unsigned char* At(std::uint64_t pos, std::size_t size,
+                            std::unique_ptr<unsigned char[]>& scratch) const
+    {
+        if (pos >= m_start && pos + size <= m_end)
+        {
+            return m_tail + (pos - m_start);
+        }
+        scratch.reset(new (std::nothrow) unsigned char[size == 0 ? 1 : size]);
+        if (scratch == nullptr)
+        {
+            ReportMessage(13, static_cast<unsigned>(size));
+            return nullptr;
+        }
+        return m_in.ReadAt(pos, scratch.get(), size) ? scratch.get() : nullptr;
+    }
+
+private:
+    const ZipArchiveIn& m_in;
+    const unsigned char* m_tail;
+    std::uint64_t m_start;
+    std::uint64_t m_end;
+};
+
+bool HasSignature(const TailReader& reader, std::uint64_t pos, std::uint32_t signature)
+{
+    std::unique_ptr<unsigned char[]> scratch;
+    const unsigned char* p = reader.At(pos, 4, scratch);
+    return p != nullptr && ZipGet32(p) == signature;
 }
 } // namespace
 
@@ -124,12 +159,17 @@ ZipDirStatus ReadZipDirectory(const ZipArchiveIn& in, ZipDirectory& dir)
         return ZipDirStatus::Zip64;
     }
     EndRecord end;
-    if (ZipDirStatus status = FindEndRecord(in, end); status != ZipDirStatus::Ok)
+    std::unique_ptr<unsigned char[]> tail;
+    std::uint64_t tailStart = 0;
+    if (ZipDirStatus status = FindEndRecord(in, end, tail, tailStart); status != ZipDirStatus::Ok)
     {
         return status;
     }
+    const TailReader reader(in, tail.get(), tailStart, in.Size());
     if (end.entries == 0xFFFF || end.entriesHere == 0xFFFF || end.dirSize == 0xFFFFFFFFu ||
-        end.dirOffset == 0xFFFFFFFFu || HasZip64Locator(in, end))
+        end.dirOffset == 0xFFFFFFFFu ||
+        (end.position >= kZip64LocatorSize &&
+         HasSignature(reader, end.position - kZip64LocatorSize, kZip64LocatorSignature)))
     {
         return ZipDirStatus::Zip64;
     }
@@ -146,34 +186,29 @@ ZipDirStatus ReadZipDirectory(const ZipArchiveIn& in, ZipDirectory& dir)
     // the archive, it starts dirSize bytes before the end record instead, and every offset in
     // it is off by the same amount.
     std::uint64_t dirStart = end.dirOffset;
-    unsigned char sig[4];
-    if (dirStart >= end.position || !in.ReadAt(dirStart, sig, 4) || ZipGet32(sig) != kZipCentralHeaderSignature)
+    if (dirStart >= end.position || !HasSignature(reader, dirStart, kZipCentralHeaderSignature))
     {
         dirStart = end.position - end.dirSize;
-        if (!in.ReadAt(dirStart, sig, 4) || ZipGet32(sig) != kZipCentralHeaderSignature)
+        if (!HasSignature(reader, dirStart, kZipCentralHeaderSignature))
         {
             return ZipDirStatus::NotFound;
         }
     }
     const std::uint64_t base = dirStart - end.dirOffset;
 
-    // Read everything from the directory's start to the end record in one go; records are
-    // taken while their signature is right, whatever the end record says about their size.
+    // Everything from the directory's start to the end record, in one piece; records are taken
+    // while their signature is right, whatever the end record says about their size.
     const auto length = static_cast<std::size_t>(end.position - dirStart);
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[length]);
-    if (buffer == nullptr)
+    std::unique_ptr<unsigned char[]> scratch;
+    const unsigned char* records = reader.At(dirStart, length, scratch);
+    if (records == nullptr)
     {
-        ReportMessage(13, static_cast<unsigned>(length));
-        return ZipDirStatus::NoMemory;
-    }
-    if (!in.ReadAt(dirStart, buffer.get(), length))
-    {
-        return ZipDirStatus::NotFound;
+        return scratch == nullptr ? ZipDirStatus::NoMemory : ZipDirStatus::NotFound;
     }
     std::size_t at = 0;
-    while (length - at >= kZipCentralHeaderSize && ZipGet32(buffer.get() + at) == kZipCentralHeaderSignature)
+    while (length - at >= kZipCentralHeaderSize && ZipGet32(records + at) == kZipCentralHeaderSignature)
     {
-        const unsigned char* p = buffer.get() + at;
+        const unsigned char* p = records + at;
         std::size_t nameLength = ZipGet16(p + 28);
         std::size_t recordSize = kZipCentralHeaderSize + nameLength + ZipGet16(p + 30) + ZipGet16(p + 32);
         if (recordSize > length - at)

@@ -8,9 +8,9 @@ and finally
   T <kind: cmp, rc or xml> <entries> <files> <1 when every file has an md5, else 0>
 
 What counts as an entry and a file:
-  clrmamepro: every block opened by a line 'game (', 'machine (', 'resource (' or 'set ('
-    after the first 'game (' line (blocks before it belong to the header); its name is the
-    value of 'description', else of 'name'; every 'rom ( key value ... )' line is a file.
+  clrmamepro: every block opened by a line 'game (', 'machine (', 'resource (' or 'set (';
+    its name is the value of 'description', else of 'name'; every 'rom ( key value ... )'
+    line in it is a file.
   RomCenter: the lines starting with the sign '¬' after [GAMES] up to [RESOURCES]; fields 2-4
     (parent description, game name, game description) name the game, and consecutive lines
     of one game are its files; the name is field 4, else field 2. A field 9 made of decimal
@@ -47,15 +47,9 @@ def words(text):
 
 def read_cmp(lines):
     entries = []
-    started = False
     current = None
     for line in lines:
         stripped = line.strip()
-        if not started:
-            started = stripped.lower() == "game ("
-            if started:
-                current = {"name": "", "description": None, "files": []}
-            continue
         opener = re.fullmatch(r"(\w+)\s*\(", stripped)
         if opener and opener.group(1).lower() in ("game", "machine", "resource", "set"):
             current = {"name": "", "description": None, "files": []}
@@ -75,8 +69,8 @@ def read_cmp(lines):
                 pairs = w[2:] if len(w) > 1 and w[1] == "(" else w[1:]
                 fields = {}
                 for i in range(0, len(pairs) - 1, 2):
-                    fields.setdefault(pairs[i].lower() if pairs[i] != "md5" else "md5",
-                                      pairs[i + 1])
+                    key = pairs[i] if pairs[i].lower() == "md5" else pairs[i].lower()
+                    fields.setdefault(key, pairs[i + 1])
                 current["files"].append((fields.get("name", ""), size_text(fields.get("size")),
                                          crc_text(fields.get("crc")),
                                          md5_text(fields.get("md5"))))

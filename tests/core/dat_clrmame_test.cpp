@@ -230,6 +230,20 @@ TEST_F(ClrMameDat, OnlySetBlocksMakeEntries)
     EXPECT_EQ(FileArray().Size(), 3u);
 }
 
+TEST_F(ClrMameDat, HeaderEndsAtTheFirstSetOfAnyKind)
+{
+    for (const char* opener : {"machine (", "Resource (", "set ("})
+    {
+        SCOPED_TRACE(opener);
+        ForgetDatabase();
+        ASSERT_EQ(Read(std::string("clrmamepro (\n\tname x\n)\n") + opener +
+                       "\n\tname m\n\trom ( name m.bin size 1 crc 1 )\n)\n"),
+                  1);
+        EXPECT_EQ(Name(0), "m");
+        EXPECT_STREQ(LoadedHeader().szSystem, "x");
+    }
+}
+
 TEST_F(ClrMameDat, RomLinesAreReadAsPairsOfKeyAndValue)
 {
     struct Case

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CorpusDat{"dat-real/no-intro - Sega - Mega Drive - Genesis.dat", 3365},
                       CorpusDat{"dat-real/redump - Commodore - CD32.dat", 204},
                       CorpusDat{"dat-real/redump - Commodore - CDTV.dat", 61},
-                      CorpusDat{"dat/test-cmp-files1.dat", 59}, CorpusDat{"dat/test-cmp.dat", 3},
+                      CorpusDat{"dat/test-cmp-files1.dat", 59}, CorpusDat{"dat/test-cmp.dat", 4},
                       CorpusDat{"dat/test-romcenter-files.dat", 54},
                       CorpusDat{"dat/test-romcenter-files.cp1252.dat", 54},
                       CorpusDat{"dat/test-romcenter.dat", 1},
