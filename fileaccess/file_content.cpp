@@ -251,7 +251,7 @@ void FileContent::NormaliseByType(NormalisationType type)
             SkipHeader(512);
         }
         break;
-    case NormalisationType::Header512:
+    case NormalisationType::CopierHeader:
         if (size > 512 && size % 1024 == 512)
         {
             SkipHeader(512);
@@ -269,7 +269,7 @@ void FileContent::NormaliseByType(NormalisationType type)
         }
         break;
     case NormalisationType::None:
-    case NormalisationType::Dms:
+    case NormalisationType::AmigaDms:
     default:
         break;
     }

@@ -9,39 +9,12 @@
 // Normalise(...) when the compatibility setting is not 0, then the digests over the range
 // (RangeStart(), RangeLength()).
 
-#include "ui/settings.h" // Compatibility
+#include "core/db_tables.h" // ContentFormat, NormalisationType
+#include "ui/settings.h"      // Compatibility
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-
-// The database header's "Image:" number. Only ZMachine and Mod choose their own range; every
-// other number behaves as Raw and is stored as Raw.
-enum class ContentFormat : std::int32_t
-{
-    Raw = 0,       // "Raw (No Header)"
-    Atari7800 = 1, // "Atari 7800 (obsolete)"
-    Amiga = 2,     // "Amiga (obsolete)"
-    ZMachine = 3,  // "Infocom Z-Machine"
-    Mod = 4,       // "MOD (Audio)"
-    Psid = 5,      // "PSID (Audio)"
-};
-
-// What a database's content goes through before it is checksummed (set from the header's
-// "plugin=" key or its system name).
-enum class NormalisationType : std::int32_t
-{
-    None = 0,
-    Dms = 1,          // system name contains " DMS"; the disk images are decoded by setting 2
-    Genesis = 2,      // "genesis.dll"
-    Snes = 3,         // "snes.dll"
-    Nes = 4,          // "nes.dll"
-    Lynx = 5,         // "lynx.dll"
-    Atari7800 = 6,    // "marlo.dll"
-    MasterSystem = 7, // "sms.dll"
-    Header512 = 8,    // never set by a header: a 512-byte header on a 1 KiB-aligned image
-    Psid = 9,         // "psid.dll"
-};
 
 class FileContent
 {

@@ -314,8 +314,8 @@ TEST(FileContent, NormaliseReadsTheSettingAndTheLoadedHeader)
         const Bytes* bytes;
         std::uint32_t crc;
     } cases[] = {
-        {2, NormalisationType::Dms, &dms, 0xdd6220e8},
-        {1, NormalisationType::Dms, &dms, BytesCrc(dms)},
+        {2, NormalisationType::AmigaDms, &dms, 0xdd6220e8},
+        {1, NormalisationType::AmigaDms, &dms, BytesCrc(dms)},
         {1, NormalisationType::Nes, &nes, 0x91ab21d4},
         {0, NormalisationType::Nes, &nes, BytesCrc(nes)},
         {2, NormalisationType::Nes, &nes, 0x91ab21d4},

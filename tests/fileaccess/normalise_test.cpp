@@ -104,7 +104,7 @@ TEST(Normalise, HeaderRulesByType)
     snesFdWrong[4] = 0x48;
     const Case cases[] = {
         {"none does nothing", NormalisationType::None, Bytes(1536, 0), {0, 1536}},
-        {"dms type does nothing", NormalisationType::Dms, Text("DMS!....."), {0, 9}},
+        {"dms type does nothing", NormalisationType::AmigaDms, Text("DMS!....."), {0, 9}},
         {"NES header", NormalisationType::Nes, WithPrefix(40, 1, nes), {16, 24}},
         {"NES of exactly 16 bytes", NormalisationType::Nes, WithPrefix(16, 1, nes), {16, 0}},
         {"NES under 16 bytes", NormalisationType::Nes, WithPrefix(15, 1, nes), {0, 15}},
@@ -125,9 +125,9 @@ TEST(Normalise, HeaderRulesByType)
          NormalisationType::MasterSystem,
          WithPrefix(2000, 0, {2, 2}),
          {0, 2000}},
-        {"512 on 1 KiB units", NormalisationType::Header512, Bytes(1536, 0), {512, 1024}},
-        {"512 only", NormalisationType::Header512, Bytes(512, 0), {0, 512}},
-        {"no 512 header", NormalisationType::Header512, Bytes(2048, 0), {0, 2048}},
+        {"512 on 1 KiB units", NormalisationType::CopierHeader, Bytes(1536, 0), {512, 1024}},
+        {"512 only", NormalisationType::CopierHeader, Bytes(512, 0), {0, 512}},
+        {"no 512 header", NormalisationType::CopierHeader, Bytes(2048, 0), {0, 2048}},
         {"PSID data offset 118", NormalisationType::Psid, psid, {118, 882}},
         {"PSID offset past the end", NormalisationType::Psid, psidFar, {0, 1000}},
         {"PSID under 8 bytes",
@@ -163,13 +163,13 @@ TEST(Normalise, ClrMameSettingChangesNothing)
     } cases[] = {
         {NormalisationType::Nes, WithPrefix(40, 1, Text("NES"))},
         {NormalisationType::Lynx, Bytes(100, 0)},
-        {NormalisationType::Header512, Bytes(1536, 0)},
+        {NormalisationType::CopierHeader, Bytes(1536, 0)},
         {NormalisationType::Snes, Bytes(1049088, 0)},
         {NormalisationType::Genesis, smd},
         {NormalisationType::Atari7800, WithPrefix(200, 9,
                                                   Text("\x01"
                                                        "ATARI7800"))},
-        {NormalisationType::Dms, Text("DMS!")},
+        {NormalisationType::AmigaDms, Text("DMS!")},
     };
     for (const auto& c : cases)
     {
@@ -352,7 +352,7 @@ TEST(Normalise, SkipsNeverRunPastAShortRange)
     EXPECT_EQ(lynx.length, 0u);
 
     // A MOD range starting at 1080 with a 512-byte header skip after it.
-    const Expect mod = Normalised(Bytes(1536, 0), NormalisationType::Header512, s_romCenter, 4);
+    const Expect mod = Normalised(Bytes(1536, 0), NormalisationType::CopierHeader, s_romCenter, 4);
     EXPECT_EQ(mod.offset, 1536u);
     EXPECT_EQ(mod.length, 0u);
 }
