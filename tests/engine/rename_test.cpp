@@ -448,7 +448,7 @@ TEST_F(Rename, DatabaseTextsNeverLeaveTheSystemFolder)
 
 TEST_F(Rename, OwnFilesAndEmptyFoldersAreLeftAlone)
 {
-    LoadGames({{"Settings", {{"[Options]\r\n", "k.ini"}}}});
+    LoadGames({{"Settings", {{"[Options]\r\n", "k.ini"}}}, s_foo});
     m_dir.Write("in/Karvo.ini", "[Options]\r\n");
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(m_dir.Read("in/Karvo.ini"), "[Options]\r\n");
@@ -458,6 +458,12 @@ TEST_F(Rename, OwnFilesAndEmptyFoldersAreLeftAlone)
 
     fs::remove(In() + "Karvo.ini");
     EXPECT_EQ(Run(), 0);
+
+    // A folder given without its final "/".
+    m_dir.Write("in/foo.bin", "foo content");
+    const std::string bare = m_dir.Path() + "in";
+    EXPECT_EQ(krv_Rename(bare.c_str()), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "foo content");
 }
 
 TEST_F(Rename, FilesVanishingDuringTheRun)
