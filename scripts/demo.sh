@@ -9,8 +9,11 @@ repo=$PWD
 program=${KARVO_BINARY:-}
 if [ -z "$program" ]; then
     scripts/install-deps.sh
-    cmake --preset release >/dev/null
-    cmake --build --preset release -j "$(nproc)" >/dev/null
+    echo "Building Karvo (build/release) ..."
+    if ! log=$(cmake --preset release 2>&1 && cmake --build --preset release -j "$(nproc)" 2>&1); then
+        echo "$log"
+        exit 1
+    fi
     program=$repo/build/release/karvo
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-demo.XXXXXX")
