@@ -1,5 +1,6 @@
 #include "engine/rename.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -198,10 +199,15 @@ int krv_Rename(const char* folder)
         return 1;
     content->SetMultiMode(h.nMulti);
     (void)BuildMatchIndex();
+    // The steps join the folder text and file names directly.
+    std::string folderText = folder != nullptr ? folder : "";
+    if (folderText.empty() || folderText.back() != '/')
+        folderText += '/';
     if (!content->Accepts(h.szTypes))
         ReportMessage(89, "krv_Rename()");
     else
-        (void)WalkFolder(folder, RenameOneFile, nullptr, Settings().dwGlobalOpts, 0, content.get());
+        (void)WalkFolder(folderText.c_str(), RenameOneFile, nullptr, Settings().dwGlobalOpts, 0,
+                         content.get());
     content.reset();
     (void)krv_WriteLists();
     return 0;

@@ -64,10 +64,14 @@ std::string Record(const Game& g)
     return RecordLine(f) + "\r\n";
 }
 
-std::string Database(const std::string& manufacturer, int multi, const std::vector<Game>& games)
+std::string Database(const std::string& manufacturer, int multi, const std::vector<Game>& games,
+                     const std::string& extraHeaderLine = "")
 {
-    std::string text = KdbHeader("96", {"Mnftr: " + manufacturer, "Media: 0",
-                                        "Multi: " + std::to_string(multi), "Versn: 1"});
+    std::vector<std::string> lines{"Mnftr: " + manufacturer, "Media: 0",
+                                   "Multi: " + std::to_string(multi), "Versn: 1"};
+    if (!extraHeaderLine.empty())
+        lines.push_back(extraHeaderLine);
+    std::string text = KdbHeader("96", lines);
     for (const Game& g : games)
         text += Record(g);
     return text;
@@ -448,7 +452,7 @@ TEST_F(Rename, DatabaseTextsNeverLeaveTheSystemFolder)
 
 TEST_F(Rename, OwnFilesAndEmptyFoldersAreLeftAlone)
 {
-    LoadGames({{"Settings", {{"[Options]\r\n", "k.ini"}}}});
+    LoadGames({{"Settings", {{"[Options]\r\n", "k.ini"}}}, s_foo});
     m_dir.Write("in/Karvo.ini", "[Options]\r\n");
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(m_dir.Read("in/Karvo.ini"), "[Options]\r\n");
@@ -458,6 +462,12 @@ TEST_F(Rename, OwnFilesAndEmptyFoldersAreLeftAlone)
 
     fs::remove(In() + "Karvo.ini");
     EXPECT_EQ(Run(), 0);
+
+    // A folder given without its final "/".
+    m_dir.Write("in/foo.bin", "foo content");
+    const std::string bare = m_dir.Path() + "in";
+    EXPECT_EQ(krv_Rename(bare.c_str()), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "foo content");
 }
 
 TEST_F(Rename, FilesVanishingDuringTheRun)
@@ -538,4 +548,28 @@ TEST_F(Rename, PresenceSurvivesAReloadThroughTheCache)
     m_dir.Write("in/again.bin", "foo content");
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(m_dir.Read("Test/Sys/Dupes/again.bin"), "foo content");
+}
+
+TEST_F(Rename, NormalisedFilesMatchDatabasesListingTheContentSize)
+{
+    // The database lists the image without its 16-byte header, as header-skipping dats do.
+    const std::string image(4096, '\x5A');
+    const std::string headered = std::string("NES\x1A", 4) + std::string(12, '\0') + image;
+    struct Case
+    {
+        int compatibility;
+        bool renamed;
+    };
+    for (const Case c : {Case{1, true}, Case{2, true}, Case{0, false}})
+    {
+        Load({{"Test Sys", Database("Test", 0, {{"Rom", {{image, "rom.nes"}}}}, "plugin=nes.dll")}});
+        ASSERT_EQ(LoadedHeader().nNormType, 4);
+        Settings().iCompatibility = c.compatibility;
+        m_dir.Write("in/game.nes", headered);
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(m_dir.Exists("Test/Sys/Rom.nes"), c.renamed) << c.compatibility;
+        EXPECT_EQ(m_dir.Exists("in/game.nes"), !c.renamed);
+        fs::remove_all(m_dir.Path() + "Test");
+        fs::remove_all(In());
+    }
 }
