@@ -184,7 +184,7 @@ def incoming():
         "crystal.zip": zip_bytes([("CRYSTAL.LNX", LYNX_HEADER + CRYSTAL_MAZE)]),
         "harbor.zip": zip_bytes([("harbor patrol.sms", HARBOR_PATROL)]),
         # duplicates: the same images once more under other names
-        "blue comet (copy).lnx": LYNX_HEADER + BLUE_COMET,
+        "blue_comet_copy.lnx": LYNX_HEADER + BLUE_COMET,
         "gamma_backup.adf.gz": gzip_bytes(GAMMA_DEMO),
         # files no database knows
         "notes.txt": b"Things to sort out this weekend.\r\n",
@@ -199,13 +199,14 @@ def incoming():
 
 KARVO_INI = """; Karvo settings of the demo home folder (written by examples/make_demo.py).
 ; GlobalOpts C0283: show have and missing, scan renames duplicates, scan renames games, make
-; lists. Compatibility 2 ("Karvo") removes copier headers before checksumming.
+; lists. Compatibility 1 ("RomCenter") opens gzip files and leaves the copier headers out of the
+; checksums, as the databases' plug-in names ask.
 [Options]
 GlobalOpts=C0283
 FlagMask=FFFFFFFF FFFFFFFF
 Warnings=3
 Language=0
-Compatibility=2
+Compatibility=1
 RenameDir=incoming/
 BackupDir=%t%m/%s/backup/
 [Default]

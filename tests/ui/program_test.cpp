@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -510,6 +511,60 @@ TEST_F(ProgramTest, FullRebuildQuestionAnsweredNoOnATerminal)
     EXPECT_EQ(run.status, 0) << run.err;
     // The set is complete from the have list and stays so: the archive is not touched.
     EXPECT_EQ(Members("in/again.zip"), std::vector<std::string>{"c2.bin"});
+}
+
+} // namespace
+
+namespace
+{
+
+// Every file of a folder with its content, to see that a run left it alone.
+std::vector<std::pair<std::string, std::string>> Snapshot(const std::string& folder)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+    {
+        if (item.is_regular_file())
+        {
+            std::ifstream in(item.path(), std::ios::binary);
+            files.emplace_back(item.path().string(),
+                               std::string(std::istreambuf_iterator<char>(in),
+                                           std::istreambuf_iterator<char>()));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(DemoScript, RenamesRebuildsAndSaysWhatHappened)
+{
+    ASSERT_EQ(::access(KarvoProgram().c_str(), X_OK), 0) << KarvoProgram() << " is not built";
+    const std::string demo = std::string(KARVO_SOURCE_DIR) + "/examples/demo";
+    const auto before = Snapshot(demo);
+    TempFolder temp;
+    const ProgramRun run =
+        RunProgram("/bin/bash", {std::string(KARVO_SOURCE_DIR) + "/scripts/demo.sh"}, temp.Path(),
+                   {"KARVO_BINARY=" + KarvoProgram(), "TMPDIR=" + temp.Path()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const char* line :
+         {"renamed    blue_comet.lnx       ->  Atari/Lynx/Blue Comet (1990)(Nova Soft)(USA)[!][ac].lnx",
+          "duplicate  gamma_backup.adf.gz  ->  Commodore/Amiga/Dupes/Gamma Demo (1990)(Demo "
+          "Crew)(Europe).gz",
+          "renamed    rocket_pup.nes.gz  ->  Nintendo/NES/Rocket Pup v1.1 (1988)(Eight "
+          "Bit)(USA)[sh].gz",
+          "renamed    turbo_kart.smc  ->  Nintendo/SNES/Turbo Kart (Europe).smc",
+          "set built  Commodore/Amiga/Alpha Quest (1991)(Quest Works)(Germany)[ad].zip\n"
+          "                 with aq1.adf, aq2.adf",
+          "7 files renamed into their system folders, 2 duplicates moved into Dupes/ folders",
+          "still in incoming/: mystery.bin, notes.txt, sets/alpha_quest_1.zip",
+          "Atari Lynx                have 2 of 3 files   missing: Dune Runner",
+          "Commodore Amiga           have 3 of 4 files",
+          "Sega Master System (dat)  have 1 of 2 files   missing: Ice Palace (USA)"})
+    {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+    EXPECT_EQ(Snapshot(demo), before);
 }
 
 } // namespace
