@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/database.h"
+#include "core/have_lists.h"
 #include "core/matching.h"
 #include "core/name_builder.h"
 #include "core/string_pool.h"
@@ -99,28 +100,73 @@ struct Pick
     DbFile* file;
 };
 
-// The name a member gets inside the set archive with one of the renaming options.
-std::string RenamedMember(const DbFile& record, const DbFile& file, const std::string& standard)
+// The names the files of an entry get inside its set archive under a renaming option: the
+// database name (OPT_ZIPNAME_SHORT), or the standard name followed by the extension of the
+// database name (OPT_ZIPNAME_FULL, and for database names that are an extension only). A file
+// without a database name keeps its member's name. A name that two files of the set would
+// share is given to neither: each then takes its database name when no other file has or gets
+// that one, else keeps its member's name, so that no member is refused for a clash of names.
+class SetMemberNames
 {
-    if (file.pszName == nullptr || file.pszName[0] == '\0')
+public:
+    SetMemberNames(const DbEntry& e, const std::string& standard)
     {
+        const bool full = (Settings().dwGlobalOpts & OPT_ZIPNAME_FULL) != 0;
+        m_planned.resize(e.nFiles);
+        m_own.resize(e.nFiles);
+        for (std::uint32_t j = 0; j < e.nFiles; ++j)
+        {
+            const char* name = e.pFiles[j].pszName;
+            if (name == nullptr || name[0] == '\0')
+            {
+                continue;
+            }
+            m_own[j] = SanitiseName(name);
+            ++m_ownCount[m_own[j]];
+            m_planned[j] = !full && name[0] != '.' ? m_own[j] : WithExtension(standard, name);
+            ++m_plannedCount[m_planned[j]];
+        }
+    }
+
+    // The name for file j of the entry, filled by the member identified as `record`.
+    std::string For(std::uint32_t j, const DbFile& record) const
+    {
+        const std::string& planned = m_planned[j];
+        if (planned.empty())
+        {
+            return record.pszName;
+        }
+        if (m_plannedCount.at(planned) == 1)
+        {
+            return planned;
+        }
+        const std::string& own = m_own[j];
+        if (own[0] != '.' && m_ownCount.at(own) == 1 && m_plannedCount.count(own) == 0)
+        {
+            return own;
+        }
         return record.pszName;
     }
-    const bool full = (Settings().dwGlobalOpts & OPT_ZIPNAME_FULL) != 0;
-    if (!full && file.pszName[0] != '.')
+
+private:
+    static std::string WithExtension(const std::string& standard, const char* name)
     {
-        return SanitiseName(file.pszName);
+        const char* dot = std::strrchr(name, '.');
+        const std::string_view extension = dot == nullptr ? std::string_view() : dot;
+        if (extension.size() >= kMaxNameBytes)
+        {
+            return SanitiseName(extension);
+        }
+        std::string out(CutUtf8(standard, kMaxNameBytes - extension.size()));
+        out.append(extension);
+        return SanitiseName(out);
     }
-    const char* dot = std::strrchr(file.pszName, '.');
-    const std::string_view extension = dot == nullptr ? std::string_view() : dot;
-    if (extension.size() >= kMaxNameBytes)
-    {
-        return SanitiseName(extension);
-    }
-    std::string name(CutUtf8(standard, kMaxNameBytes - extension.size()));
-    name.append(extension);
-    return SanitiseName(name);
-}
+
+    std::vector<std::string> m_planned; // per file; empty: the member keeps its name
+    std::vector<std::string> m_own;     // per file: its database name made safe
+    std::unordered_map<std::string, unsigned> m_plannedCount;
+    std::unordered_map<std::string, unsigned> m_ownCount;
+};
 
 // True when the member that item names sits in the set archive now with the data it had in
 // the source.
@@ -172,6 +218,12 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
         return false;
     }
 
+    std::unique_ptr<SetMemberNames> setNames;
+    if (run.zipFlags != 0)
+    {
+        setNames = std::make_unique<SetMemberNames>(e, standardName);
+    }
+
     // Collect: each record fills the first file of e that it is and that is not yet present.
     const bool byMd5 = MatchByMd5();
     std::size_t n = 0;
@@ -194,7 +246,7 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
             items[n].srcName = record.pszName;
             if (run.zipFlags != 0)
             {
-                newNames[n] = RenamedMember(record, file, standardName);
+                newNames[n] = setNames->For(j, record);
                 items[n].newName = newNames[n].c_str();
             }
             else
@@ -214,6 +266,11 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
         MemberTable target;
         if (placed)
         {
+            if ((Settings().dwGlobalOpts & OPT_ALL_DATS) != 0)
+            {
+                // A damaged set archive goes to the backup folder of the entry's own system.
+                SetText(Settings().szBackupDir, Pool().Text(e.iBackupFolder));
+            }
             if (!run.sourceRead)
             {
                 run.sourceMembers = ReadMembers(run.sourcePath);
@@ -311,6 +368,7 @@ int krv_Rebuild(const char* folder)
         return 1;
     }
     content->SetMultiMode(header.nMulti);
+    static_cast<void>(BuildMatchIndex());
     if (!content->Accepts(header.szTypes))
     {
         ReportMessage(89, "krv_Rebuild()");
@@ -326,6 +384,6 @@ int krv_Rebuild(const char* folder)
                    0, content.get());
     }
     content.reset();
-    CallWriteLists();
+    static_cast<void>(krv_WriteLists());
     return 0;
 }

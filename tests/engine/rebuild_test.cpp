@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include "core/database.h"
+#include "core/have_lists.h"
 #include "core/matching.h"
 #include "engine/rebuild.h"
 #include "platform/file_ops.h"
@@ -390,4 +391,61 @@ TEST_F(Rebuild, NoArchiveAndNoPresenceForAZipNameOverAnotherKind)
     EXPECT_FALSE(zipw::Exists(SetPath("Gamma"))) << "no empty archive under the set's name";
     EXPECT_EQ(Have("Gamma"), 0u);
     EXPECT_EQ(m_outlets.messages, std::vector<std::string>{"Err: End of Central dir not found"});
+}
+
+TEST_F(Rebuild, HaveListsAfterTheRun)
+{
+    Load();
+    Zip(In("a.zip"), {{"a1.adf", A1}, {"a2.adf", A2}, {"b1.adf", B1}});
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(HaveBits("Beta"), "10");
+
+    const std::string reports = ReportsFolder();
+    const std::string have = m_home.Read(ListPath(reports, kMember, "_have.txt"));
+    EXPECT_EQ(have, "KARVO report for Karvo Sets\r\nFound 3 of 13 files\r\n\r\nAlpha\r\n");
+    const std::string miss = m_home.Read(ListPath(reports, kMember, "_miss.txt"));
+    EXPECT_NE(miss.find("Missing 10 of 13 files\r\n"), std::string::npos) << miss;
+    EXPECT_NE(miss.find("Beta [Partial]\r\n\tbeta2.adf\r\n"), std::string::npos) << miss;
+
+    // The cache brings the complete entry back at the next load.
+    Settings().dwGlobalOpts = OPT_MAKE_LISTS;
+    Load();
+    EXPECT_EQ(HaveBits("Alpha"), "11");
+    EXPECT_EQ(Have("Beta"), 0u);
+}
+
+TEST_F(Rebuild, NamesTwoFilesWouldShareAreNotUsed)
+{
+    // Under the full form both files of a set of .adf disks would be called "<name>.adf": they
+    // take their database names instead; two files named by an extension alone keep their
+    // members' names.
+    const std::string X1 = Content(40, 800);
+    const std::string X2 = Content(41, 900);
+    const std::vector<SetSpec> sets = {
+        {"Disks", {{"disk1.adf", A1}, {"disk2.adf", A2}, {"extra.dms", B1}}},
+        {"Twins", {{".adf", X1}, {".adf", X2}}},
+    };
+    struct Case
+    {
+        std::uint32_t opts;
+        std::vector<std::string> disks; // members of Disks' files in order
+    };
+    const Case cases[] = {
+        {OPT_ZIPNAME_FULL, {"disk1.adf", "disk2.adf", "Disks.dms"}},
+        {OPT_ZIPNAME_SHORT, {"disk1.adf", "disk2.adf", "extra.dms"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.opts);
+        fs::remove_all(m_home.Path() + "Karvo");
+        Load(1, sets);
+        Zip(In("a.zip"), {{"a.bin", A1}, {"b.bin", A2}, {"c.bin", B1}, {"x1", X1}, {"x2", X2}});
+        EXPECT_EQ(Run(c.opts), 0);
+        EXPECT_EQ(Members(SetPath("Disks")),
+                  Expect({{c.disks[0], &A1}, {c.disks[1], &A2}, {c.disks[2], &B1}}));
+        EXPECT_EQ(Members(SetPath("Twins")), Expect({{"x1", &X1}, {"x2", &X2}}));
+        EXPECT_EQ(HaveBits("Disks"), "111");
+        EXPECT_EQ(HaveBits("Twins"), "11");
+        EXPECT_FALSE(zipw::Exists(In("a.zip")));
+    }
 }
