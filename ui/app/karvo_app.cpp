@@ -3,8 +3,8 @@
 #include "core/catalogue.h"
 #include "core/database.h"
 #include "core/have_lists.h"
-#include "fileaccess/identify.h"
 #include "engine/messages.h"
+#include "fileaccess/identify.h"
 #include "platform/outlets.h"
 #include "platform/version.h"
 #include "ui/batch.h"
@@ -139,8 +139,8 @@ int CKarvoApp::RunWithoutWindow()
 int CKarvoApp::ExitInstance()
 {
     CoreSettings& s = Settings();
-    const bool noSave = (s.dwGlobalOpts & (OPT_HELP | OPT_ALL_DATS | OPT_REBUILD)) != 0 ||
-                        m_request.bVersion;
+    const bool noSave =
+        (s.dwGlobalOpts & (OPT_HELP | OPT_ALL_DATS | OPT_REBUILD)) != 0 || m_request.bVersion;
     if ((s.bChanged != 0 || s.bEmuChanged != 0) && !noSave)
     {
         if (!SaveSettings())
