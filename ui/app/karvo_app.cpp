@@ -86,21 +86,22 @@ bool CKarvoApp::InitInstance(int argc, const char* const* argv)
     LowerPriority();
 
     const CoreSettings& s = Settings();
-    if ((s.dwGlobalOpts & OPT_HELP) != 0)
-    {
-        PrintOptionTable(stdout);
-        return false;
-    }
-    if (m_request.bVersion)
+    if (m_request.bVersion && (s.dwGlobalOpts & OPT_HELP) == 0)
     {
         std::printf("Karvo %s\n", KarvoVersion());
         return false;
     }
     const bool batchAsked = (s.dwGlobalOpts & OPT_ALL_DATS) != 0 || s.szSystemKey[0] != '\0';
     m_askedSystem = s.szSystemKey; // a load replaces the system key, also when it fails
-    if (BatchCheck() == BatchOutcome::Ran)
+    switch (BatchCheck())
     {
+    case BatchOutcome::Help:
+        PrintOptionTable(stdout);
         return false;
+    case BatchOutcome::Ran:
+        return false;
+    case BatchOutcome::Continue:
+        break;
     }
     m_batchFailed = batchAsked;
     return true;
