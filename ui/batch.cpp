@@ -14,10 +14,11 @@
 namespace
 {
 
-// The 1-based number of the first catalogue system named `key` (any letter case), or 0. The
-// walk runs to the end so that the catalogue's read cursor is back at its start afterwards.
-int FindSystem(const char* key)
+} // namespace
+
+int FindCatalogueSystem(const char* key)
 {
+    // The walk runs to the end so that the read cursor is back at the start afterwards.
     int found = 0;
     for (const CatalogueEntry* entry = krv_Catalogue(false, false, true, nullptr);
          entry != nullptr; entry = krv_Catalogue(false, false, true, nullptr))
@@ -29,6 +30,9 @@ int FindSystem(const char* key)
     }
     return found;
 }
+
+namespace
+{
 
 // The folder a batch works on, as a folder text (ending in "/").
 std::string BatchFolder()
@@ -76,7 +80,7 @@ int BatchRun(int first, bool rebuild)
         {
             return 0;
         }
-        number = FindSystem(s.szSystemKey);
+        number = FindCatalogueSystem(s.szSystemKey);
         if (number == 0)
         {
             return 0;

@@ -7,6 +7,10 @@
 
 #include "platform/outlets.h"
 
+// The 1-based catalogue number of the first system named `key` without regard to case, or 0.
+// Builds the catalogue when there is none yet; leaves its read cursor at the start.
+[[nodiscard]] int FindCatalogueSystem(const char* key);
+
 // Loads system number `first` (from 1), or, for 0, the catalogue system whose name equals the
 // system key without regard to case; with OPT_ALL_DATS every following system is loaded too
 // (without unloading in between) until a load fails. Then rebuilds (`rebuild`) or renames the

@@ -79,10 +79,11 @@ struct Pipe
     }
 };
 
-// Starts the program; stdin from `stdinPath`. Returns the process id or -1.
+// Starts the program; stdin from `stdinPath`, standard error to `stderrPath` when that is not
+// empty, else into `err`. Returns the process id or -1.
 int Start(const std::string& program, const std::vector<std::string>& args,
           const std::string& folder, const std::vector<std::string>& environment,
-          const std::string& stdinPath, Pipe& out, Pipe& err)
+          const std::string& stdinPath, const std::string& stderrPath, Pipe& out, Pipe& err)
 {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -94,7 +95,14 @@ int Start(const std::string& program, const std::vector<std::string>& args,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDWR, 0);
     posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+    if (stderrPath.empty())
+    {
+        posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+    }
+    else
+    {
+        posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_RDWR, 0);
+    }
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = -1;
     const int started =
@@ -107,7 +115,7 @@ int Start(const std::string& program, const std::vector<std::string>& args,
 
 // Collects both outputs until the program closes them; calls `onErr` after every piece of
 // standard error. Kills the program after 30 seconds.
-void Collect(int pid, Pipe& out, Pipe& err, ProgramRun& run,
+void Collect(int pid, Pipe& out, int errFd, ProgramRun& run,
              const std::function<void()>& onErr)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -123,7 +131,7 @@ void Collect(int pid, Pipe& out, Pipe& err, ProgramRun& run,
             break;
         }
         pollfd fds[2] = {{outOpen ? out.fd[0] : -1, POLLIN, 0},
-                         {errOpen ? err.fd[0] : -1, POLLIN, 0}};
+                         {errOpen ? errFd : -1, POLLIN, 0}};
         if (::poll(fds, 2, static_cast<int>(left.count())) <= 0)
         {
             continue;
@@ -143,7 +151,7 @@ void Collect(int pid, Pipe& out, Pipe& err, ProgramRun& run,
         }
         if (errOpen && (fds[1].revents & (POLLIN | POLLHUP)) != 0)
         {
-            const ssize_t n = ::read(err.fd[0], buffer, sizeof buffer);
+            const ssize_t n = ::read(errFd, buffer, sizeof buffer);
             if (n <= 0)
             {
                 errOpen = false;
@@ -178,12 +186,12 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     ProgramRun run;
     Pipe out;
     Pipe err;
-    const int pid = Start(program, args, folder, environment, "/dev/null", out, err);
+    const int pid = Start(program, args, folder, environment, "/dev/null", "", out, err);
     if (pid < 0)
     {
         return run;
     }
-    Collect(pid, out, err, run, {});
+    Collect(pid, out, err.fd[0], run, {});
     return run;
 }
 
@@ -191,7 +199,8 @@ ProgramRun RunProgramOnTerminal(const std::string& program, const std::vector<st
                                 const std::string& folder, const std::string& prompt,
                                 const std::string& answer,
                                 const std::function<void(int pid)>& beforeAnswer,
-                                const std::vector<std::string>& environment)
+                                const std::vector<std::string>& environment,
+                                bool errorsOnTerminal)
 {
     ProgramRun run;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -206,14 +215,19 @@ ProgramRun RunProgramOnTerminal(const std::string& program, const std::vector<st
     const std::string slave = ::ptsname(master);
     Pipe out;
     Pipe err;
-    const int pid = Start(program, args, folder, environment, slave, out, err);
+    const int pid = Start(program, args, folder, environment, slave,
+                          errorsOnTerminal ? slave : std::string(), out, err);
     if (pid < 0)
     {
         ::close(master);
         return run;
     }
     bool answered = false;
-    Collect(pid, out, err, run, [&]() {
+    if (errorsOnTerminal)
+    {
+        err.CloseRead();
+    }
+    Collect(pid, out, errorsOnTerminal ? master : err.fd[0], run, [&]() {
         if (!answered && run.err.find(prompt) != std::string::npos)
         {
             answered = true;

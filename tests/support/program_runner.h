@@ -23,7 +23,8 @@ std::string KarvoProgram();
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& folder, const std::vector<std::string>& environment = {});
 
-// The same with standard input on a pseudo terminal. Once standard error has shown `prompt`,
+// The same with standard input (and, with `errorsOnTerminal`, standard error) on a pseudo
+// terminal. Once standard error has shown `prompt`,
 // `beforeAnswer` is called with the program's process id, then `answer` is typed on the
 // terminal. When the prompt never comes, nothing is typed and the run ends when the program
 // does (or after 30 seconds, when it is killed).
@@ -31,7 +32,8 @@ ProgramRun RunProgramOnTerminal(const std::string& program, const std::vector<st
                                 const std::string& folder, const std::string& prompt,
                                 const std::string& answer,
                                 const std::function<void(int pid)>& beforeAnswer = {},
-                                const std::vector<std::string>& environment = {});
+                                const std::vector<std::string>& environment = {},
+                                bool errorsOnTerminal = false);
 
 // The nice value of process `pid` (from /proc), or -100 when it cannot be read.
 int NiceValueOf(int pid);

@@ -443,6 +443,9 @@ TEST_F(ProgramTest, ALoadFailureIsReportedAndNoBatchRuns)
                            "Err: Failed to load data index 1\n"),
               0u)
         << run.err;
+    EXPECT_NE(run.err.find("No batch ran: the system \"Acme Alpha\" did not load.\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_TRUE(Exists("in/a.bin"));
 }
 
@@ -511,6 +514,76 @@ TEST_F(ProgramTest, FullRebuildQuestionAnsweredNoOnATerminal)
     EXPECT_EQ(run.status, 0) << run.err;
     // The set is complete from the have list and stays so: the archive is not touched.
     EXPECT_EQ(Members("in/again.zip"), std::vector<std::string>{"c2.bin"});
+}
+
+TEST_F(ProgramTest, ProgressLineOnlyWithPAndATerminal)
+{
+    ProgramRun run = RunProgramOnTerminal(KarvoProgram(), {"-p", "Acme Alpha"}, m_home,
+                                          "no question", "", {}, {}, true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    // in/ holds five files (sets/ is not entered without -s).
+    EXPECT_NE(run.err.find("100% (5 of 5)"), std::string::npos) << run.err;
+    SetUp();
+    fs::remove_all(m_home + "Acme");
+    run = RunProgramOnTerminal(KarvoProgram(), {"Acme Alpha"}, m_home, "no question", "", {}, {},
+                               true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("%"), std::string::npos) << run.err;
+}
+
+TEST_F(ProgramTest, HomeFolderFromTheCommandLine)
+{
+    // The settings file of the current directory is read first; the folder given with -t is
+    // then the value of %t and the place of the reports and of the saved settings.
+    Write("Karvo.ini", kIncompleteIni);
+    TempFolder other;
+    const std::string home = other.Path() + "/";
+    const ProgramRun run = Run({"-t", home, "Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(home + "Acme/Alpha/One.bin"));
+    EXPECT_TRUE(fs::exists(home + "Reports/Acme Alpha_have.txt"));
+    EXPECT_FALSE(Exists("in/a.bin"));
+    EXPECT_EQ(Read("Karvo.ini"), kIncompleteIni);
+    std::ifstream saved(home + "Karvo.ini");
+    const std::string text((std::istreambuf_iterator<char>(saved)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Language=0"), std::string::npos) << text;
+    EXPECT_NE(text.find("RenameDir=in/"), std::string::npos) << text;
+}
+
+TEST_F(ProgramTest, SystemFolderPatternIsReplacedWhenTheSystemLoads)
+{
+    const ProgramRun run = Run({"-d", "%tElsewhere/%s/", "Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Exists("Acme/Alpha/One.bin"));
+    EXPECT_FALSE(Exists("Elsewhere"));
+}
+
+TEST_F(ProgramTest, ClearHaveListRebuildsWithoutAsking)
+{
+    ASSERT_EQ(Run({"-b", "-s", "Acme Beta"}).status, 0);
+    WriteStoredZip(m_home + "in/again.zip", {{"c2.bin", kSet1}});
+    fs::remove(m_home + "karvo.log");
+    const ProgramRun run = Run({"-b", "-c", "Acme Beta"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Exists("in/again.zip"));
+    EXPECT_EQ(Read("karvo.log").find("Full rebuild?"), std::string::npos) << Read("karvo.log");
+}
+
+TEST_F(ProgramTest, FirstStartWithoutASettingsFile)
+{
+    // No option bits: no first-run defaults in a batch, so the run only scans (nothing moves),
+    // records what it found in the lists, and the settings file is created at exit.
+    fs::remove(m_home + "Karvo.ini");
+    Write("one.bin", kOne);
+    const ProgramRun run = Run({"Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Exists("one.bin"));
+    EXPECT_FALSE(Exists("Acme"));
+    EXPECT_NE(Read("Reports/Acme Alpha_have.txt").find("Found 1 of 2 files"), std::string::npos);
+    const std::string ini = Read("Karvo.ini");
+    EXPECT_NE(ini.find("[Options]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Dir=%t%m/%s/"), std::string::npos) << ini;
 }
 
 } // namespace

@@ -97,6 +97,7 @@ bool CKarvoApp::InitInstance(int argc, const char* const* argv)
         return false;
     }
     const bool batchAsked = (s.dwGlobalOpts & OPT_ALL_DATS) != 0 || s.szSystemKey[0] != '\0';
+    m_askedSystem = s.szSystemKey; // a load replaces the system key, also when it fails
     if (BatchCheck() == BatchOutcome::Ran)
     {
         return false;
@@ -110,8 +111,16 @@ int CKarvoApp::RunWithoutWindow()
     const CoreSettings& s = Settings();
     if (m_batchFailed && (s.dwGlobalOpts & OPT_ALL_DATS) == 0)
     {
-        std::fprintf(stderr, "No batch ran: no system of the catalogue is named \"%s\".\n",
-                     s.szSystemKey);
+        const char* asked = m_askedSystem.c_str();
+        if (FindCatalogueSystem(asked) == 0)
+        {
+            std::fprintf(stderr, "No batch ran: no system of the catalogue is named \"%s\".\n",
+                         asked);
+        }
+        else
+        {
+            std::fprintf(stderr, "No batch ran: the system \"%s\" did not load.\n", asked);
+        }
     }
     else if (m_batchFailed)
     {

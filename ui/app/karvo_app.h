@@ -26,6 +26,7 @@ private:
     void ChooseLanguage();
 
     CommandLineRequest m_request;
+    std::string m_askedSystem;  // the system named on the command line
     bool m_batchFailed = false; // a batch was asked for but did not run
     int m_status = 0;
 };
