@@ -78,6 +78,7 @@ void CKarvoApp::ChooseLanguage()
 bool CKarvoApp::InitInstance(int argc, const char* const* argv)
 {
     SetQuestionOutlet(&BatchQuestionOutlet());
+    SetStatusOutlet(&BatchStatusOutlet());
     ConnectRebuildQuestion();
     InstallHaveListOperations();
     LoadSettings();
@@ -100,6 +101,9 @@ bool CKarvoApp::InitInstance(int argc, const char* const* argv)
         return false;
     case BatchOutcome::Ran:
         return false;
+    case BatchOutcome::Failed:
+        m_status = 1;
+        return false;
     case BatchOutcome::Continue:
         break;
     }
@@ -109,7 +113,7 @@ bool CKarvoApp::InitInstance(int argc, const char* const* argv)
 
 int CKarvoApp::RunWithoutWindow()
 {
-    const CoreSettings& s = Settings();
+    CoreSettings& s = Settings();
     if (m_batchFailed && (s.dwGlobalOpts & OPT_ALL_DATS) == 0)
     {
         const char* asked = m_askedSystem.c_str();
@@ -133,6 +137,16 @@ int CKarvoApp::RunWithoutWindow()
                "  add -b to rebuild sets into zip archives instead; karvo -h lists the options.\n",
                stderr);
     PrintSystems(stderr);
+    // The window's very first start sets the first-start options (and would open the Options
+    // dialog); they are saved at exit, so the next batch works with them.
+    if (ApplyFirstRunDefaults())
+    {
+        s.bChanged = 1;
+        std::fprintf(stderr,
+                     "First start: Karvo.ini now holds the first-start options (GlobalOpts=%X:"
+                     " renames on, Warnings=%d); see the README before the first run.\n",
+                     s.dwGlobalOpts, s.iWarningLevel);
+    }
     m_status = m_batchFailed ? 1 : 0;
     return m_status;
 }
@@ -159,6 +173,7 @@ int CKarvoApp::ExitInstance()
     krv_FreeCatalogue();
     s.pszEmuOpts.reset();
     SetQuestionOutlet(nullptr);
+    SetStatusOutlet(nullptr);
     return m_status;
 }
 
