@@ -195,7 +195,14 @@ void SumUp(bool rebuild, const std::string& folder, const std::string& against)
     unsigned long present = 0;
     unsigned long listed = 0;
     CountPresence(present, listed);
-    const std::string have = FormatText("Have %lu of %lu files.", present, listed);
+    std::string have = FormatText("Have %lu of %lu files", present, listed);
+    if ((s.dwGlobalOpts & OPT_ALL_DATS) == 0)
+    {
+        // Where the system's files go and the settings section that can change it.
+        have +=
+            FormatText("; system folder %s (Karvo.ini section [%s])", s.szSystemDir, s.szSystemKey);
+    }
+    have += '.';
     LogLine(kLogFailure, "%s\r\n%s", text.c_str(), have.c_str());
     CurrentStatusOutlet().Show(text + "\n" + have);
 }

@@ -290,6 +290,39 @@ TEST_F(ProgramTest, SingleSystemBatchSavesLikeANormalExit)
     EXPECT_NE(ini.find("GlobalOpts=400C0283"), std::string::npos) << ini;
     // -e put the new files into extension subfolders.
     EXPECT_TRUE(Exists("Acme/Alpha/BIN/One.bin"));
+    // Later runs work with -e too, and the program says so.
+    EXPECT_NE(run.err.find("Karvo.ini was completed and keeps what this command line added, for "
+                           "later runs too: -e (GlobalOpts=400C0283)."),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(ProgramTest, SavedCommandLineValuesAreNamed)
+{
+    Write("box/a.bin", kOne);
+    const std::string cases[][3] = {
+        // settings file, command line, what the note names ("" for no note)
+        {kIncompleteIni, "-q", "box"},
+        {kCompleteIni, "-q", ""}, // nothing to complete: nothing is saved
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c[2]);
+        Write("Karvo.ini", c[0]);
+        const ProgramRun run = Run({"-s", c[1], "box", "Acme Alpha"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::size_t note = run.err.find("Karvo.ini was completed");
+        if (c[2].empty())
+        {
+            EXPECT_EQ(note, std::string::npos) << run.err;
+            continue;
+        }
+        EXPECT_NE(run.err.find("keeps what this command line added, for later runs too: -s "
+                               "(GlobalOpts=C0683), RenameDir=box."),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(Read("Karvo.ini").find("RenameDir=box"), std::string::npos);
+    }
 }
 
 struct NoBatchCase
@@ -638,10 +671,12 @@ TEST_F(ProgramTest, EachBatchRunIsHeadedInTheLogAndSummedUp)
     const std::size_t first = log.find("a.bin\r\n -> One");
     const std::size_t summary =
         log.find("Rename of in/ against \"Acme Alpha\": 5 files, 2 renamed, 1 duplicates, "
-                 "2 unknown, 0 not moved.\r\nHave 2 of 2 files.\r\n");
+                 "2 unknown, 0 not moved.\r\nHave 2 of 2 files; system folder " +
+                 m_home + "Acme/Alpha/ (Karvo.ini section [Acme Alpha]).\r\n");
     const std::size_t rebuild = log.find("****\r\nBegin rebuild, options 40c0683\r\n");
     const std::size_t rebuilt =
-        log.find("Rebuild of in/ against \"Acme Beta\".\r\nHave 2 of 3 files.\r\n");
+        log.find("Rebuild of in/ against \"Acme Beta\".\r\nHave 2 of 3 files; system folder " +
+                 m_home + "Acme/Beta/ (Karvo.ini section [Acme Beta]).\r\n");
     ASSERT_NE(rename, std::string::npos) << log;
     ASSERT_NE(rebuild, std::string::npos) << log;
     EXPECT_LT(rename, first);

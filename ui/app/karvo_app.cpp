@@ -82,7 +82,11 @@ bool CKarvoApp::InitInstance(int argc, const char* const* argv)
     ConnectRebuildQuestion();
     InstallHaveListOperations();
     LoadSettings();
+    m_fileOpts = Settings().dwGlobalOpts;
+    m_fileIncoming = Settings().szIncomingDir;
+    m_fileBackup = Settings().szBackupPattern;
     m_request = ParseTokens(ArgumentTokens(argc, argv));
+    m_commandLineOpts = Settings().dwGlobalOpts;
     ChooseLanguage();
     LowerPriority();
 
@@ -151,6 +155,46 @@ int CKarvoApp::RunWithoutWindow()
     return m_status;
 }
 
+// A save completes the settings file with the values in force, the command line's among them;
+// later runs would work with those without being asked for them, so the program names them.
+void CKarvoApp::SayWhatTheCommandLineLeftInTheSettings() const
+{
+    const CoreSettings& s = Settings();
+    const std::uint32_t added = m_commandLineOpts & ~m_fileOpts & s.dwGlobalOpts;
+    std::string what;
+    if (added != 0)
+    {
+        std::string letters;
+        for (const CommandLineOption& row : CommandLineOptions())
+        {
+            if ((row.dwBits & added) != 0)
+            {
+                letters += letters.empty() ? "-" : " -";
+                letters += row.cLetter;
+            }
+        }
+        char opts[16];
+        std::snprintf(opts, sizeof opts, "%X", s.dwGlobalOpts);
+        what = letters + " (GlobalOpts=" + opts + ")";
+    }
+    const auto value = [&what](const char* key, const std::string& before, const char* now)
+    {
+        if (before != now && now[0] != '\0')
+        {
+            what += (what.empty() ? "" : ", ") + std::string(key) + "=" + now;
+        }
+    };
+    value("RenameDir", m_fileIncoming, s.szIncomingDir);
+    value("BackupDir", m_fileBackup, s.szBackupPattern);
+    if (!what.empty())
+    {
+        std::fprintf(stderr,
+                     "Karvo.ini was completed and keeps what this command line added, for later "
+                     "runs too: %s. Edit Karvo.ini to take it out.\n",
+                     what.c_str());
+    }
+}
+
 int CKarvoApp::ExitInstance()
 {
     CoreSettings& s = Settings();
@@ -166,6 +210,10 @@ int CKarvoApp::ExitInstance()
             {
                 m_status = 1;
             }
+        }
+        else
+        {
+            SayWhatTheCommandLineLeftInTheSettings();
         }
     }
     ClearIdentification();
