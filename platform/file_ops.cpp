@@ -160,7 +160,12 @@ int PlatformCopyNoReplace(const char* from, const char* to)
     {
         return errno;
     }
-    int err = CopyData(in.Get(), out.Get());
+    // The permission bits are those of the original whatever the umask, as after a move.
+    int err = ::fchmod(out.Get(), info.st_mode & 0777) == 0 ? 0 : errno;
+    if (err == 0)
+    {
+        err = CopyData(in.Get(), out.Get());
+    }
     if (err == 0 && ::fsync(out.Get()) != 0)
     {
         err = errno;

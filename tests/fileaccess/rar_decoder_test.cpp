@@ -272,6 +272,44 @@ TEST(RarCodeTable, LongCodesAndIncompleteCodes)
     EXPECT_EQ(length, 15u);
 }
 
+TEST(RarCodeTable, QuickLookupAgreesWithTheFullSearch)
+{
+    // Complete, over-full and sparse length sets: the 10-bit quick table must give, for every
+    // prefix, what the search over the limits gives for each value under that prefix.
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 300; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::uint8_t lengths[rar::kMainCodes] = {};
+        const std::size_t count = round % 3 == 0 ? rar::kMainCodes : 1 + random() % 60;
+        const unsigned density = 1 + random() % 4;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            lengths[i] = random() % density == 0 ? static_cast<std::uint8_t>(random() % 16) : 0;
+        }
+        RarCodeTable table;
+        BuildRarCodeTable(table, lengths, count);
+        for (std::uint32_t prefix = 0; prefix < table.quick.size(); ++prefix)
+        {
+            std::uint32_t length = 0;
+            const std::uint32_t symbol = LookupRarSymbol(table, prefix << 6, length);
+            const std::uint32_t quick = table.quick[prefix];
+            if (length > 10)
+            {
+                ASSERT_EQ(quick, 0u) << prefix;
+                continue;
+            }
+            ASSERT_EQ(quick, symbol << 4 | length) << prefix;
+            for (std::uint32_t low = 0; low < 64; low += 21)
+            {
+                std::uint32_t again = 0;
+                ASSERT_EQ(LookupRarSymbol(table, prefix << 6 | low, again), symbol);
+                ASSERT_EQ(again, length);
+            }
+        }
+    }
+}
+
 TEST(RarDecoder, PackedArchivesReadBack)
 {
     for (const PackCase& c : Cases())
