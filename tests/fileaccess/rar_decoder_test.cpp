@@ -316,7 +316,7 @@ TEST(RarDecoder, PackedArchivesReadBack)
     {
         SCOPED_TRACE(c.label);
         const Bytes archive = Rar20Encoder(c.options).Archive(c.members);
-        TempDir dir;
+        TempFolder dir;
         const std::string path = dir.File("packed.rar");
         ASSERT_TRUE(WriteFileBytes(path, archive));
         std::size_t length = 0;
@@ -377,7 +377,7 @@ TEST(RarDecoder, DamagedMembersFail)
         SCOPED_TRACE(d.label);
         Bytes archive = Rar20Encoder(EncOptions{}).Archive({good});
         d.apply(archive, 20);
-        TempDir dir;
+        TempFolder dir;
         ASSERT_TRUE(WriteFileBytes(dir.File("bad.rar"), archive));
         std::vector<std::uint8_t> buffer(good.data.size() + 2);
         std::uint32_t size = 0;
@@ -396,7 +396,7 @@ TEST(RarDecoder, SolidArchiveNeedsEveryEarlierMember)
     const std::size_t second =
         20 + HeaderSizeAt(archive, 20) + (archive[20 + 7] | (archive[20 + 8] << 8));
     archive[second + 24] = 29; // the second member now needs another version
-    TempDir dir;
+    TempFolder dir;
     ASSERT_TRUE(WriteFileBytes(dir.File("solid.rar"), archive));
     std::vector<std::uint8_t> buffer(3000);
     std::uint32_t size = 0;

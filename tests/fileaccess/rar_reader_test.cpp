@@ -5,9 +5,11 @@
 
 #include "tests/fileaccess/rar_test_encoder.h"
 #include "tests/fileaccess/rar_test_tools.h"
+#include "tests/support/tsv_table.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -31,24 +33,11 @@ struct ExpectedMember
 std::map<std::string, std::vector<ExpectedMember>> ReadExpected()
 {
     std::map<std::string, std::vector<ExpectedMember>> result;
-    std::ifstream in(s_data + "expected.tsv");
-    std::string line;
-    while (std::getline(in, line))
+    for (const std::vector<std::string>& f : ReadTsvRows(s_data + "expected.tsv"))
     {
-        if (line.empty() || line[0] == '#')
-        {
-            continue;
-        }
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string field;
-        while (std::getline(ss, field, '\t'))
-        {
-            f.push_back(field);
-        }
         if (f.size() != 6)
         {
-            ADD_FAILURE() << "bad line: " << line;
+            ADD_FAILURE() << "bad line: " << f[0];
             continue;
         }
         auto& members = result[f[0]];
@@ -58,6 +47,7 @@ std::map<std::string, std::vector<ExpectedMember>> ReadExpected()
                                static_cast<std::uint32_t>(std::stoul(f[4], nullptr, 16)), f[5]});
         }
     }
+    EXPECT_FALSE(result.empty());
     return result;
 }
 
@@ -211,7 +201,7 @@ TEST(RarReader, ExtractedBytesEqualUnarOutputLive)
         }
         SCOPED_TRACE(archive);
         const std::string path = s_data + archive;
-        TempDir dir;
+        TempFolder dir;
         // Sizes and CRCs straight from lsar.
         const auto lsar = LsarList(path, dir.File("lsar.json"));
         const auto& members = expected.at(archive);
@@ -290,7 +280,7 @@ TEST(RarReader, FirstOfSameNamedMembersIsExtracted)
     second.data = Bytes(50, 'b');
     first.stored = second.stored = true;
     const Bytes archive = Rar20Encoder(EncOptions{}).Archive({first, second});
-    TempDir dir;
+    TempFolder dir;
     ASSERT_TRUE(WriteFileBytes(dir.File("dup.rar"), archive));
     std::vector<std::uint8_t> buffer(200);
     std::uint32_t size = 0;
@@ -316,7 +306,7 @@ TEST(RarReader, RefusesABufferShorterThanTheMember)
 
 TEST(RarReader, MissingAndForeignFilesGiveNothing)
 {
-    TempDir dir;
+    TempFolder dir;
     const Bytes marker = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
     Bytes shortMain = marker;
     shortMain.resize(19, 0); // 12 of the 13 main header bytes
@@ -354,7 +344,7 @@ TEST(RarReader, TruncatedArchivesFailCleanly)
         const Bytes full = ReadFileBytes(s_data + archive);
         RarList fullList = ListRar((s_data + archive).c_str());
         const auto fullEntries = Entries(fullList);
-        TempDir dir;
+        TempFolder dir;
         const std::string path = dir.File("cut.rar");
         std::vector<std::size_t> cuts;
         for (std::size_t n = 0; n < full.size() && n < 160; ++n)
