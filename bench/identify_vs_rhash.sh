@@ -41,29 +41,36 @@ for i in range(zips):
             z.writestr(f"Game {i} (Disk {k + 1}).rom", rng.randbytes(256 + (i * 37 + k) % 2048))
 PY
 
-now() { date +%s.%N; }
-elapsed() { python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.3f}')" "$1" "$2"; }
-best() { python3 -c "import sys; print(min(float(x) for x in sys.argv[1:]))" "$@"; }
-
 # Warm the page cache, so that both tools read from memory.
 cat "$work"/plain/* > /dev/null
 cat "$work"/zips/* > /dev/null
 
-ours=(); theirs=()
-for ((r = 0; r < runs; r++)); do
-    t0=$(now); "$tool" -m -q "$work/plain" > /dev/null; t1=$(now)
-    rhash --crc32 --md5 "$work"/plain/* > /dev/null; t2=$(now)
-    ours+=("$(elapsed "$t0" "$t1")"); theirs+=("$(elapsed "$t1" "$t2")")
-done
-bytes=$((plainFiles * plainMib * 1048576))
-o=$(best "${ours[@]}"); t=$(best "${theirs[@]}")
-python3 - "$o" "$t" "$bytes" "$plainFiles" "$plainMib" <<'PY'
-import sys
-o, t, b = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
-ratio = t / o
-print(f"plain files ({sys.argv[4]} x {sys.argv[5]} MiB), CRC32 + MD5: identify {o:.3f} s "
-      f"({b / o / 1e9:.2f} GB/s), rhash {t:.3f} s ({b / t / 1e9:.2f} GB/s): "
-      f"{ratio:.2f}x (goal 1.3x: {'met' if ratio >= 1.3 else 'NOT MET'})")
+# Runs both commands in turn, $runs times, and compares the best wall-clock times and the best
+# processor times (user + system; the fairer measure when other work shares the machine).
+python3 - "$runs" "$((plainFiles * plainMib * 1048576))" "$tool" "$work" <<'PY'
+import glob, os, subprocess, sys, time
+runs, size, tool, work = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]
+files = sorted(glob.glob(f"{work}/plain/*"))
+commands = {"identify": [tool, "-m", "-q", f"{work}/plain"],
+            "rhash": ["rhash", "--crc32", "--md5"] + files}
+best = {name: [float("inf"), float("inf")] for name in commands}
+for _ in range(runs):
+    for name, argv in commands.items():
+        start = time.monotonic()
+        child = subprocess.Popen(argv, stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.monotonic() - start
+        if status != 0:
+            sys.exit(f"{name} failed")
+        best[name][0] = min(best[name][0], wall)
+        best[name][1] = min(best[name][1], usage.ru_utime + usage.ru_stime)
+(ow, oc), (tw, tc) = best["identify"], best["rhash"]
+print(f"plain files ({len(files)} files, {size >> 20} MiB), CRC32 + MD5, best of {runs}:")
+for what, o, t in (("wall clock", ow, tw), ("processor", oc, tc)):
+    ratio = t / o
+    print(f"  {what}: identify {o:.3f} s ({size / o / 1e9:.2f} GB/s), rhash {t:.3f} s "
+          f"({size / t / 1e9:.2f} GB/s): {ratio:.2f}x (goal 1.3x: {'met' if ratio >= 1.3 else 'NOT MET'})")
+print(f"  load average during the run: {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors")
 PY
 
 # Check that both tools agree on the plain files' checksums.

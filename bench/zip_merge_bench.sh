@@ -43,7 +43,7 @@ for ((k = 0; k < sets; k++)); do
     done
 done >"$work/plan.tsv"
 
-times_ours=(); times_zm=(); times_cp=()
+times_ours=(); times_zm=(); times_cp=(); times_cprm=()
 for ((run = 0; run < runs; run++)); do
     # ours: one process, all merges
     fresh ours
@@ -67,8 +67,14 @@ for ((run = 0; run < runs; run++)); do
     rm -rf "$work/cp"; sync
     t0=$(now); cp -r "$work/pristine" "$work/cp"; t1=$(now)
     times_cp+=("$(echo "$t1 - $t0" | bc -l)")
+
+    # for comparison: cp of the archives and then deleting them, as a move must
+    fresh cprm
+    t0=$(now); cp -r "$work/cprm/in" "$work/cprm/copy"; rm -r "$work/cprm/in"; t1=$(now)
+    times_cprm+=("$(echo "$t1 - $t0" | bc -l)")
 done
 ours=$(best "${times_ours[@]}"); zm=$(best "${times_zm[@]}"); cpt=$(best "${times_cp[@]}")
+cprm=$(best "${times_cprm[@]}")
 
 # the results agree: same members with the same CRCs in every set
 python3 - "$work/ours/sets" "$work/zm/sets" <<'PY'
@@ -82,7 +88,10 @@ PY
 
 bytes=$(du -sb "$work/pristine" | cut -f1)
 printf 'data: %d source archives, %s bytes; best of %d runs each\n' $((2 * sets)) "$bytes" "$runs"
-printf 'all runs (s): ours %s | zipmerge %s | cp %s\n' "${times_ours[*]}" "${times_zm[*]}" "${times_cp[*]}"
+printf 'all runs (s): ours %s | zipmerge %s | cp %s | cp+rm %s\n' "${times_ours[*]}" \
+    "${times_zm[*]}" "${times_cp[*]}" "${times_cprm[*]}"
 printf 'ours      %8.3f s\n' "$ours"
 printf 'zipmerge  %8.3f s   ours is %.1fx faster (goal >= 10x)\n' "$zm" "$(echo "$zm / $ours" | bc -l)"
 printf 'cp -r     %8.3f s   ours runs at %.2fx the speed of cp (goal >= 0.8x)\n' "$cpt" "$(echo "$cpt / $ours" | bc -l)"
+printf 'cp+rm     %8.3f s   ours runs at %.2fx the speed of copying and deleting the sources\n' \
+    "$cprm" "$(echo "$cprm / $ours" | bc -l)"

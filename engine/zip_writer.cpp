@@ -70,26 +70,6 @@ std::uint64_t DirectoryBytes(const ZipDirList& list)
 }
 } // namespace
 
-// ---- ZipDirList
-
-void ZipDirList::Add(ZipDirEntry entry)
-{
-    m_byName.emplace(entry.name, m_entries.size());
-    m_entries.push_back(std::move(entry));
-}
-
-const ZipDirEntry* ZipDirList::Find(std::string_view name) const
-{
-    auto it = m_byName.find(std::string(name));
-    return it == m_byName.end() ? nullptr : &m_entries[it->second];
-}
-
-void ZipDirList::Clear()
-{
-    m_entries.clear();
-    m_byName.clear();
-}
-
 // ---- planning
 
 void PlannedNames::Add(const std::string& name, const ZipDirEntry& entry)

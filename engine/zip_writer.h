@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/zip_writer_io.h"
@@ -53,21 +53,17 @@ struct ZipDirEntry
     std::string name;              // the name as written
 };
 
-// The central directory of an archive under construction, in write order, with an index of
-// the names written so far.
+// The central directory of an archive under construction, in write order.
 class ZipDirList
 {
 public:
-    void Add(ZipDirEntry entry);
-    // The entry written under name, or nullptr.
-    const ZipDirEntry* Find(std::string_view name) const;
+    void Add(ZipDirEntry entry) { m_entries.push_back(std::move(entry)); }
     const std::vector<ZipDirEntry>& Entries() const { return m_entries; }
     std::size_t Size() const { return m_entries.size(); }
-    void Clear();
+    void Clear() { m_entries.clear(); }
 
 private:
     std::vector<ZipDirEntry> m_entries;
-    std::unordered_map<std::string, std::size_t> m_byName;
 };
 
 // Appends the chosen members of source to output and to list, in the source's central

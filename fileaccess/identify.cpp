@@ -139,6 +139,8 @@ const DbFile* IdentifyFile(FileContent& content, const char* directory, const ch
                                        options.md5 ? record.md5 : nullptr);
                 record.bAttr = content.ContentSize() != 0 ? content.Data()[0] : 0;
                 record.size = static_cast<std::uint32_t>(size);
+                // Matching also accepts the length of what was checksummed.
+                record.nRange = static_cast<std::uint32_t>(content.RangeLength());
             }
             if (record.size == 0)
             {

@@ -6,39 +6,49 @@
 namespace
 {
 
+// Keeps the compiler from moving the round function's value before the additions that do not
+// depend on it (which would lengthen the chain of dependent instructions).
+inline std::uint32_t Settled(std::uint32_t v)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __asm__("" : "+r"(v));
+#endif
+    return v;
+}
+
 inline std::uint32_t Rotl(std::uint32_t v, int s)
 {
     return (v << s) | (v >> (32 - s));
 }
 
-// The four round functions. G's two terms never share a bit, so it is written as a sum: that
-// lets the additions be reordered around it.
+// The four steps. Everything that does not depend on b (the previous step's result) is added
+// first, so that the chain of dependent instructions in each step stays short. G's two terms
+// never share a bit, so G is a sum and its term without b joins those additions.
 inline void StepF(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                   std::uint32_t x, std::uint32_t t, int s)
 {
-    a += (d ^ (b & (c ^ d))) + x + t;
+    a = Settled(a + x + t) + (d ^ (b & (c ^ d)));
     a = Rotl(a, s) + b;
 }
 
 inline void StepG(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                   std::uint32_t x, std::uint32_t t, int s)
 {
-    a += x + t + (c & ~d);
-    a += b & d;
+    a = Settled(a + x + t + (c & ~d)) + (b & d);
     a = Rotl(a, s) + b;
 }
 
 inline void StepH(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                   std::uint32_t x, std::uint32_t t, int s)
 {
-    a += (b ^ c ^ d) + x + t;
+    a = Settled(a + x + t) + (b ^ c ^ d);
     a = Rotl(a, s) + b;
 }
 
 inline void StepI(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                   std::uint32_t x, std::uint32_t t, int s)
 {
-    a += (c ^ (b | ~d)) + x + t;
+    a = Settled(a + x + t) + (c ^ (b | ~d));
     a = Rotl(a, s) + b;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/outlets.h"
 
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 namespace
@@ -23,6 +24,34 @@ class StderrMessage final : public MessageOutlet
 {
 public:
     void Show(std::string_view text) override { WriteLine(text); }
+};
+
+class TerminalQuestion final : public QuestionOutlet
+{
+public:
+    bool Ask(std::string_view text) override
+    {
+        if (isatty(STDIN_FILENO) != 1)
+        {
+            return false;
+        }
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        {
+            text.remove_suffix(1);
+        }
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fputs(" [y/N] ", stderr);
+        std::fflush(stderr);
+        std::string answer;
+        for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin))
+        {
+            if (c != ' ' && c != '\t' && c != '\r')
+            {
+                answer += static_cast<char>(c | 0x20);
+            }
+        }
+        return answer == "y" || answer == "yes";
+    }
 };
 
 // Status texts only help someone watching: they are left out of redirected output.
@@ -95,6 +124,7 @@ private:
 };
 
 MessageOutlet* s_message = nullptr;
+QuestionOutlet* s_question = nullptr;
 StatusOutlet* s_status = nullptr;
 ProgressOutlet* s_progress = nullptr;
 
@@ -110,6 +140,12 @@ template <typename T> T* Swap(T*& slot, T* outlet)
 MessageOutlet& StderrMessageOutlet()
 {
     static StderrMessage s_outlet;
+    return s_outlet;
+}
+
+QuestionOutlet& TerminalQuestionOutlet()
+{
+    static TerminalQuestion s_outlet;
     return s_outlet;
 }
 
@@ -130,6 +166,11 @@ MessageOutlet& CurrentMessageOutlet()
     return s_message != nullptr ? *s_message : StderrMessageOutlet();
 }
 
+QuestionOutlet& CurrentQuestionOutlet()
+{
+    return s_question != nullptr ? *s_question : TerminalQuestionOutlet();
+}
+
 StatusOutlet& CurrentStatusOutlet()
 {
     return s_status != nullptr ? *s_status : StderrStatusOutlet();
@@ -143,6 +184,11 @@ ProgressOutlet& CurrentProgressOutlet()
 MessageOutlet* SetMessageOutlet(MessageOutlet* outlet)
 {
     return Swap(s_message, outlet);
+}
+
+QuestionOutlet* SetQuestionOutlet(QuestionOutlet* outlet)
+{
+    return Swap(s_question, outlet);
 }
 
 StatusOutlet* SetStatusOutlet(StatusOutlet* outlet)

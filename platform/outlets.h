@@ -38,20 +38,34 @@ public:
     virtual void Finish() = 0;
 };
 
+// A modal question with a Yes and a No button. Ask() returns true for Yes, once the user has
+// answered.
+class QuestionOutlet
+{
+public:
+    virtual ~QuestionOutlet() = default;
+    virtual bool Ask(std::string_view text) = 0;
+};
+
 // The outlets in use; never null (the defaults stand in when none is installed).
 MessageOutlet& CurrentMessageOutlet();
+QuestionOutlet& CurrentQuestionOutlet();
 StatusOutlet& CurrentStatusOutlet();
 ProgressOutlet& CurrentProgressOutlet();
 
 // Install an outlet (null puts the default back); returns the one installed before, or null when
 // that was the default.
 MessageOutlet* SetMessageOutlet(MessageOutlet* outlet);
+QuestionOutlet* SetQuestionOutlet(QuestionOutlet* outlet);
 StatusOutlet* SetStatusOutlet(StatusOutlet* outlet);
 ProgressOutlet* SetProgressOutlet(ProgressOutlet* outlet);
 
 // The defaults, usable on their own: the message box text goes to standard error as one line;
 // the status text and the progress line are written to standard error only when it is a
-// terminal.
+// terminal. The question is put on standard error and answered by a line from standard input
+// when standard input is a terminal ("y" or "yes" in any case is Yes, anything else No);
+// otherwise it is not put at all and the answer is No, so that a run nobody watches never waits.
 MessageOutlet& StderrMessageOutlet();
+QuestionOutlet& TerminalQuestionOutlet();
 StatusOutlet& StderrStatusOutlet();
 ProgressOutlet& StderrProgressOutlet();

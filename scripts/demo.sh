@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
-# Sets everything up, copies the demo home folder to a fresh working folder and runs Karvo there.
+# Sets everything up, copies the demo home folder examples/demo to a fresh working folder and
+# runs Karvo there: batch renames of the incoming folder, a batch rebuild of a disk set, then a
+# summary of what happened. With arguments, runs karvo with them in the fresh folder instead.
+# KARVO_BINARY=<program> skips the setup and uses that program (the tests do this).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
-work=$(mktemp -d /tmp/karvo-demo.XXXXXX)
+repo=$PWD
+program=${KARVO_BINARY:-}
+if [ -z "$program" ]; then
+    scripts/install-deps.sh
+    echo "Building Karvo (build/release) ..."
+    if ! log=$(cmake --preset release 2>&1 && cmake --build --preset release -j "$(nproc)" 2>&1); then
+        echo "$log"
+        exit 1
+    fi
+    program=$repo/build/release/karvo
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/karvo-demo.XXXXXX")
 cp -a examples/demo/. "$work"/
-echo "Demo home folder: $work"
-cd "$work"
-exec "$OLDPWD/build/release/karvo" "$@"
+if [ $# -gt 0 ]; then
+    echo "Demo home folder: $work"
+    cd "$work"
+    exec "$program" "$@"
+fi
+exec python3 "$repo/examples/run_demo.py" "$program" "$work"

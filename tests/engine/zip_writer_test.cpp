@@ -489,3 +489,48 @@ TEST(ZipCopyMembers, InvertedPassCopiesWhatWasNotListed)
     CheckReport r = PyCheck({out->Path()});
     EXPECT_EQ(r.Names(out->Path()), (std::vector<std::string>{"a", "c", "bb", "renamed"}));
 }
+
+TEST_F(ZipMergeTest, DroppedTargetMemberStaysUnlessTheSourceReplacesIt)
+{
+    WriteFile(Sets() + "set.zip", BuildZip(Members({"a", "bb"})));
+    WriteFile(In("src.zip"), BuildZip({{"c", "new c"}}));
+    const ZipItem items[] = {{"a", nullptr, 0}, {"c", nullptr, 0}, {}};
+    EXPECT_EQ(MergeZip(In("src.zip"), Sets(), "set.zip", items,
+                       MERGE_TARGET | MERGE_DROP_LISTED, MERGE_ONLY_LISTED),
+              3);
+    EXPECT_EQ(PyCheck({Sets() + "set.zip"}).Names(Sets() + "set.zip"),
+              (std::vector<std::string>{"a", "bb", "c"}));
+    EXPECT_FALSE(Exists(In("src.zip")));
+}
+
+TEST_F(ZipMergeTest, DamagedSourceMemberStaysAndTheSourceIsKept)
+{
+    std::string source = BuildZip(Members({"a", "bb"}));
+    // Break the local header signature of the second member.
+    const std::size_t second = source.find("PK\x03\x04", 4);
+    ASSERT_NE(second, std::string::npos);
+    source[second + 2] = 'X';
+    WriteFile(In("src.zip"), source);
+    struct Case
+    {
+        const char* what;
+        const char* member;
+        int expected;
+        bool setMade;
+    } cases[] = {
+        {"the damaged member itself: nothing moves", "bb", 0, false},
+        {"a good member moves, the source stays whole", "a", 1, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const ZipItem items[] = {{c.member, nullptr, 0}, {}};
+        EXPECT_EQ(MergeZip(In("src.zip"), Sets(), "set.zip", items, MERGE_TARGET,
+                           MERGE_ONLY_LISTED),
+                  c.expected);
+        EXPECT_EQ(Exists(Sets() + "set.zip"), c.setMade);
+        EXPECT_EQ(ReadFile(In("src.zip")), source);
+    }
+    EXPECT_EQ(PyCheck({Sets() + "set.zip"}).Names(Sets() + "set.zip"),
+              std::vector<std::string>{"a"});
+}

@@ -1,0 +1,496 @@
+#include "core/have_lists.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/database.h"
+#include "core/db_tables.h"
+#include "core/name_builder.h"
+#include "core/pod_array.h"
+#include "core/string_pool.h"
+#include "core/text_encoding.h"
+#include "engine/file_ops.h"
+#include "engine/messages.h"
+#include "ui/settings.h"
+
+namespace
+{
+constexpr size_t kReportsFolderLimit = 300;
+constexpr size_t kNameChars = 300;
+constexpr size_t kNameBytes = kNameChars * 4 + 1;
+constexpr char kMd5Header[4] = {'M', 'D', '5', '\0'};
+constexpr char kCrcHeader[4] = {'C', 'R', 'C', '\0'};
+
+// The text of message `code`, formatted with the values.
+std::string MessageFormat(int code, ...)
+{
+    std::va_list args;
+    va_start(args, code);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::string text = FormatTextV(MessageText(code), args);
+#pragma GCC diagnostic pop
+    va_end(args);
+    return text;
+}
+
+// Clears the name-style options while the lists are built and puts the options word back on
+// every way out.
+class StandardNaming
+{
+public:
+    StandardNaming() : m_saved(Settings().dwGlobalOpts)
+    {
+        Settings().dwGlobalOpts &= ~(OPT_NAME_GAME | OPT_NAME_CUSTOM);
+    }
+    ~StandardNaming() { Settings().dwGlobalOpts = m_saved; }
+    StandardNaming(const StandardNaming&) = delete;
+    StandardNaming& operator=(const StandardNaming&) = delete;
+
+private:
+    uint32_t m_saved;
+};
+
+// Permission bits for a new file: what creating it with fopen would give.
+mode_t CreationMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A file written under a temporary name beside its path and renamed over the path on Commit.
+// Dropped without Commit, the temporary file is removed and the path is untouched.
+class ListFile
+{
+public:
+    ListFile() = default;
+    ~ListFile() { Abandon(); }
+    ListFile(const ListFile&) = delete;
+    ListFile& operator=(const ListFile&) = delete;
+
+    bool Create(const std::string& path)
+    {
+        m_path = path;
+        m_temp = path + ".XXXXXX";
+        const int fd = ::mkstemp(m_temp.data());
+        if (fd < 0)
+        {
+            m_temp.clear();
+            return false;
+        }
+        (void)::fchmod(fd, CreationMode());
+        m_file = ::fdopen(fd, "wb");
+        if (m_file == nullptr)
+        {
+            ::close(fd);
+            Abandon();
+            return false;
+        }
+        return true;
+    }
+
+    void Put(const void* data, size_t length)
+    {
+        if (m_file != nullptr && length != 0 && std::fwrite(data, 1, length, m_file) != length)
+            m_failed = true;
+    }
+    void Put(std::string_view text) { Put(text.data(), text.size()); }
+
+    // Flushes the content to the disk and closes the temporary file; false when any write
+    // failed.
+    bool Finish()
+    {
+        if (m_file == nullptr)
+            return false;
+        if (std::fflush(m_file) != 0 || ::fsync(::fileno(m_file)) != 0)
+            m_failed = true;
+        if (std::fclose(m_file) != 0)
+            m_failed = true;
+        m_file = nullptr;
+        return !m_failed;
+    }
+
+    // Puts the finished file in place of the path.
+    bool Commit()
+    {
+        if (m_temp.empty() || ::rename(m_temp.c_str(), m_path.c_str()) != 0)
+            return false;
+        m_temp.clear();
+        return true;
+    }
+
+    [[nodiscard]] const std::string& Path() const { return m_path; }
+
+private:
+    void Abandon()
+    {
+        if (m_file != nullptr)
+            std::fclose(m_file);
+        m_file = nullptr;
+        if (!m_temp.empty())
+            ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+
+    std::string m_path;
+    std::string m_temp;
+    std::FILE* m_file = nullptr;
+    bool m_failed = false;
+};
+
+enum ListKind
+{
+    kCache = 0,
+    kHave = 1,
+    kMiss = 2,
+};
+constexpr std::string_view s_suffixes[3] = {".db", "_have.txt", "_miss.txt"};
+
+// The three files of one system, created together; false (after the level-0 line for the file
+// that failed) when one cannot be created.
+bool CreateAll(ListFile (&files)[3], const std::string& folder, std::string_view systemKey)
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        const std::string path = ListPath(folder, systemKey, s_suffixes[k]);
+        if (!files[k].Create(path))
+        {
+            LogLine(kLogMessage, "%s", MessageFormat(14, path.c_str()).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Finishes the three files and puts them in place only when all three were written whole.
+bool CommitAll(ListFile (&files)[3])
+{
+    for (ListFile& f : files)
+    {
+        if (!f.Finish())
+        {
+            LogLine(kLogMessage, "Err: Cannot write file [%s]: %s", f.Path().c_str(),
+                    std::strerror(errno));
+            return false;
+        }
+    }
+    bool all = true;
+    for (ListFile& f : files)
+    {
+        if (!f.Commit())
+        {
+            LogLine(kLogMessage, "Err: Cannot write file [%s]: %s", f.Path().c_str(),
+                    std::strerror(errno));
+            all = false;
+        }
+    }
+    return all;
+}
+
+void WriteHeaders(ListFile (&files)[3], std::string_view systemKey, bool md5, unsigned present,
+                  unsigned missing)
+{
+    const std::string key(systemKey);
+    files[kCache].Put(md5 ? kMd5Header : kCrcHeader, 4);
+    files[kHave].Put(MessageFormat(2, key.c_str(), present, present + missing));
+    files[kMiss].Put(MessageFormat(3, key.c_str(), missing, present + missing));
+}
+
+// Number of file records of `e` that can be read (none when the index pass could not place
+// them).
+uint32_t FileCount(const DbEntry& e)
+{
+    return e.pFiles != nullptr ? e.nFiles : 0;
+}
+
+bool HasBadDump(const DbEntry& e)
+{
+    return GetFlag(e.dwFlags, Flag::BadDump) != 0 || GetFlag(e.dwFlags2, Flag::BadDump) != 0;
+}
+
+// The entries at positions [first, last): checksums of complete entries to the cache, their
+// names to the have list, and incomplete entries that are shown to the miss list.
+void WriteEntries(ListFile (&files)[3], size_t first, size_t last, bool md5)
+{
+    char buffer[kNameBytes];
+    for (size_t i = first; i < last; ++i)
+    {
+        const DbEntry& e = krv_GetEntry(i);
+        buffer[0] = '\0';
+        (void)krv_BuildName(buffer, sizeof buffer, e);
+        const std::string_view whole(buffer);
+        const std::string_view name = whole.substr(0, CutUtf8(whole, kNameChars, whole.size()));
+        if (IsComplete(e))
+        {
+            for (uint32_t f = 0; f < FileCount(e); ++f)
+            {
+                const DbFile& file = e.pFiles[f];
+                if (md5)
+                {
+                    files[kCache].Put(file.md5, sizeof file.md5);
+                    continue;
+                }
+                const uint8_t crc[4] = {
+                    static_cast<uint8_t>(file.crc), static_cast<uint8_t>(file.crc >> 8),
+                    static_cast<uint8_t>(file.crc >> 16), static_cast<uint8_t>(file.crc >> 24)};
+                files[kCache].Put(crc, sizeof crc);
+            }
+            files[kHave].Put(name);
+            files[kHave].Put("\r\n");
+            continue;
+        }
+        if (IsHidden(e.dwInfo) || HasBadDump(e))
+            continue;
+        files[kMiss].Put(name);
+        if (!IsPartial(e))
+        {
+            files[kMiss].Put("\r\n");
+            continue;
+        }
+        files[kMiss].Put(" [Partial]\r\n");
+        for (uint32_t f = 0; f < FileCount(e); ++f)
+        {
+            const DbFile& file = e.pFiles[f];
+            if (file.bHave != 0)
+                continue;
+            files[kMiss].Put("\t");
+            files[kMiss].Put(file.pszName != nullptr ? file.pszName : "");
+            files[kMiss].Put("\r\n");
+        }
+    }
+}
+
+// Joins and creates the reports folder; message 10 and false when that fails.
+bool MakeReportsFolder(std::string& folder)
+{
+    if (JoinFolder(folder, Settings().szHomeDir, MessageText(5), kReportsFolderLimit, true) == 0)
+    {
+        ReportMessage(10, MessageText(5));
+        return false;
+    }
+    LogLine(kLogNote, "%s: %s", MessageText(5), folder.c_str());
+    return true;
+}
+
+bool AllFilesHaveMd5(size_t first, size_t last)
+{
+    static constexpr uint8_t s_none[16] = {};
+    for (size_t i = first; i < last; ++i)
+    {
+        const DbEntry& e = krv_GetEntry(i);
+        for (uint32_t f = 0; f < FileCount(e); ++f)
+            if (std::memcmp(e.pFiles[f].md5, s_none, sizeof s_none) == 0)
+                return false;
+    }
+    return true;
+}
+
+// The per-database form: one set of files for each run of entries with the same system key.
+int WriteListsPerDatabase()
+{
+    StandardNaming naming;
+    std::string folder;
+    if (!MakeReportsFolder(folder))
+        return 0;
+    const size_t count = EntryCount();
+    int written = 0;
+    for (size_t first = 0; first < count;)
+    {
+        const TextIndex key = krv_GetEntry(first).iSystemKey;
+        size_t last = first;
+        unsigned present = 0;
+        unsigned missing = 0;
+        for (; last < count && krv_GetEntry(last).iSystemKey == key; ++last)
+        {
+            const DbEntry& e = krv_GetEntry(last);
+            for (uint32_t f = 0; f < FileCount(e); ++f)
+                ++(e.pFiles[f].bHave != 0 ? present : missing);
+        }
+        const std::string_view systemKey = Pool().Text(key);
+        ListFile files[3];
+        if (!CreateAll(files, folder, systemKey))
+            return 0;
+        // A database written in "MD5" form is read back only when the database carries MD5;
+        // the header of the database loaded last says nothing about the others.
+        const bool md5 = LoadedHeader().bHasMd5 != 0 && AllFilesHaveMd5(first, last);
+        WriteHeaders(files, systemKey, md5, present, missing);
+        WriteEntries(files, first, last, md5);
+        if (!CommitAll(files))
+            return 0;
+        written = 1;
+        first = last;
+    }
+    return written;
+}
+
+int WriteListsSingle()
+{
+    StandardNaming naming;
+    const size_t count = EntryCount();
+    unsigned long present = 0;
+    unsigned long missing = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const DbEntry& e = krv_GetEntry(i);
+        present += e.nHave;
+        missing += e.nFiles > e.nHave ? e.nFiles - e.nHave : 0;
+        if (present > kListFileLimit || missing > kListFileLimit)
+        {
+            ReportMessage(81);
+            return 0;
+        }
+    }
+    std::string folder;
+    if (!MakeReportsFolder(folder))
+        return 0;
+    if (present == 0)
+        return 0;
+    const std::string systemKey = Settings().szSystemKey;
+    ListFile files[3];
+    if (!CreateAll(files, folder, systemKey))
+        return 0;
+    const bool md5 = LoadedHeader().bHasMd5 != 0;
+    WriteHeaders(files, systemKey, md5, static_cast<unsigned>(present),
+                 static_cast<unsigned>(missing));
+    WriteEntries(files, 0, count, md5);
+    return CommitAll(files) ? 1 : 0;
+}
+
+// Reads the 4- or 16-byte records of the cache from the current position to its end; a
+// shorter piece at the end is left out. False when the memory for them is not available.
+template <size_t N> bool ReadRecords(std::FILE* file, PodArray<std::array<uint8_t, N>>& records)
+{
+    std::array<uint8_t, N> record;
+    while (std::fread(record.data(), 1, N, file) == N)
+    {
+        if (!records.Append(record))
+        {
+            ReportMessage(13, static_cast<unsigned>((records.Size() + 1) * N));
+            return false;
+        }
+    }
+    return true;
+}
+
+template <size_t N> void SortRecords(PodArray<std::array<uint8_t, N>>& records)
+{
+    std::sort(records.begin(), records.end());
+}
+
+template <size_t N>
+bool Holds(const PodArray<std::array<uint8_t, N>>& records, const std::array<uint8_t, N>& value)
+{
+    return std::binary_search(records.begin(), records.end(), value);
+}
+
+std::array<uint8_t, 4> CrcBytes(uint32_t crc)
+{
+    return {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
+            static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)};
+}
+
+std::array<uint8_t, 16> Md5Bytes(const uint8_t* md5)
+{
+    std::array<uint8_t, 16> bytes;
+    std::memcpy(bytes.data(), md5, bytes.size());
+    return bytes;
+}
+
+struct CloseFile
+{
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+struct Registration
+{
+    Registration() { InstallHaveListOperations(); }
+};
+const Registration s_registration;
+} // namespace
+
+std::string ReportsFolder()
+{
+    std::string folder;
+    (void)JoinFolder(folder, Settings().szHomeDir, MessageText(5), kReportsFolderLimit, false);
+    return folder;
+}
+
+std::string ListPath(const std::string& reportsFolder, std::string_view systemKey,
+                     std::string_view suffix)
+{
+    // Room for the suffix and the temporary file's ending within one name.
+    const std::string safe = SanitiseName(systemKey);
+    const size_t room = kMaxNameBytes - 16;
+    std::string path = reportsFolder;
+    path += safe.substr(0, CutUtf8(safe, safe.size(), room));
+    path += suffix;
+    return path;
+}
+
+int krv_WriteLists()
+{
+    LogLine(kLogResult, "Writing .db file");
+    if ((Settings().dwGlobalOpts & OPT_ALL_DATS) != 0)
+        return WriteListsPerDatabase();
+    return WriteListsSingle();
+}
+
+int krv_ReadHaveList()
+{
+    if ((Settings().dwGlobalOpts & OPT_CLEAR_HAVE) != 0)
+        return 0;
+    const std::string path = ListPath(ReportsFolder(), Settings().szSystemKey, ".db");
+    std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+    {
+        LogLine(kLogDetail, "%s", MessageFormat(82, path.c_str()).c_str());
+        return 0;
+    }
+    char header[4] = {};
+    const size_t got = std::fread(header, 1, sizeof header, file.get());
+    const bool md5 = got == 4 && std::memcmp(header, kMd5Header, 4) == 0;
+    const bool crcHeader = got == 4 && std::memcmp(header, kCrcHeader, 4) == 0;
+    if (md5 && LoadedHeader().bHasMd5 == 0)
+    {
+        ReportMessage(7, path.c_str());
+        return 0;
+    }
+    if (!md5 && !crcHeader && std::fseek(file.get(), 0, SEEK_SET) != 0)
+        return 0;
+
+    PodArray<std::array<uint8_t, 16>> digests;
+    PodArray<std::array<uint8_t, 4>> crcs;
+    if (!(md5 ? ReadRecords(file.get(), digests) : ReadRecords(file.get(), crcs)))
+        return 0;
+    file.reset();
+    SortRecords(digests);
+    SortRecords(crcs);
+    for (DbFile& f : FileArray())
+        if (md5 ? Holds(digests, Md5Bytes(f.md5)) : Holds(crcs, CrcBytes(f.crc)))
+            f.bHave = 1;
+
+    const size_t count = EntryCount();
+    for (size_t i = 0; i < count; ++i)
+    {
+        DbEntry& e = krv_GetEntry(i);
+        uint32_t have = 0;
+        for (uint32_t f = 0; f < FileCount(e); ++f)
+            have += e.pFiles[f].bHave != 0 ? 1 : 0;
+        e.nHave = have;
+    }
+    return 1;
+}
+
+void InstallHaveListOperations()
+{
+    SetHaveListOperations(krv_WriteLists, krv_ReadHaveList);
+}

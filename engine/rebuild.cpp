@@ -1,0 +1,389 @@
+#include "engine/rebuild.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+#include "core/database.h"
+#include "core/have_lists.h"
+#include "core/matching.h"
+#include "core/name_builder.h"
+#include "core/string_pool.h"
+#include "engine/file_ops.h"
+#include "engine/messages.h"
+#include "engine/walk.h"
+#include "engine/zip_writer.h"
+#include "fileaccess/file_content.h"
+#include "fileaccess/identify.h"
+#include "fileaccess/zip_reader.h"
+#include "ui/settings.h"
+
+namespace
+{
+// Asks on the terminal; answers No when there is none to ask on.
+class TerminalYesNo final : public YesNoOutlet
+{
+public:
+    bool Ask(std::string_view text) override
+    {
+        if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDERR_FILENO) == 0)
+        {
+            return false;
+        }
+        std::fprintf(stderr, "%.*s [y/N] ", static_cast<int>(text.size()), text.data());
+        std::fflush(stderr);
+        char answer[16] = {};
+        if (std::fgets(answer, sizeof answer, stdin) == nullptr)
+        {
+            return false;
+        }
+        return answer[0] == 'y' || answer[0] == 'Y';
+    }
+};
+
+TerminalYesNo s_terminalYesNo;
+YesNoOutlet* s_yesNo = nullptr;
+
+// Room for a standard name: 260 characters of up to four bytes each.
+constexpr std::size_t kStandardNameBytes = 260 * 4 + 1;
+
+// What the central directory of an archive says about one member name.
+struct MemberFacts
+{
+    std::uint32_t crc = 0;
+    std::uint32_t size = 0;
+    unsigned count = 0; // members of that name
+};
+using MemberTable = std::unordered_map<std::string, MemberFacts>;
+
+// Reads the member names of the zip archive at path with their CRC32 and size. An archive that
+// cannot be read gives an empty table.
+MemberTable ReadMembers(const std::string& path)
+{
+    MemberTable table;
+    ZipReaderPtr reader = OpenZip(path.c_str());
+    if (!reader)
+    {
+        return table;
+    }
+    while (const ZipEntry* entry = NextZipEntry(*reader))
+    {
+        MemberFacts& facts = table[entry->name];
+        facts.crc = entry->crc;
+        facts.size = entry->uncompressedSize;
+        ++facts.count;
+    }
+    return table;
+}
+
+// One archive under rebuild.
+struct ArchiveRun
+{
+    std::string sourcePath;
+    const DbFile* records = nullptr; // the identification list
+    std::size_t count = 0;           // its records before the ending one
+    std::vector<std::uint8_t> taken; // per record: its member has reached a set archive
+    unsigned zipFlags = 0;
+    bool sourceRead = false;
+    MemberTable sourceMembers; // read before the first merge; names that stay keep their data
+};
+
+// A member chosen for one entry: the record it was identified as and the file it fills.
+struct Pick
+{
+    std::size_t record;
+    DbFile* file;
+};
+
+// The names the files of an entry get inside its set archive under a renaming option: the
+// database name (OPT_ZIPNAME_SHORT), or the standard name followed by the extension of the
+// database name (OPT_ZIPNAME_FULL, and for database names that are an extension only). A file
+// without a database name keeps its member's name. A name that two files of the set would
+// share is given to neither: each then takes its database name when no other file has or gets
+// that one, else keeps its member's name, so that no member is refused for a clash of names.
+class SetMemberNames
+{
+public:
+    SetMemberNames(const DbEntry& e, const std::string& standard)
+    {
+        const bool full = (Settings().dwGlobalOpts & OPT_ZIPNAME_FULL) != 0;
+        m_planned.resize(e.nFiles);
+        m_own.resize(e.nFiles);
+        for (std::uint32_t j = 0; j < e.nFiles; ++j)
+        {
+            const char* name = e.pFiles[j].pszName;
+            if (name == nullptr || name[0] == '\0')
+            {
+                continue;
+            }
+            m_own[j] = SanitiseName(name);
+            ++m_ownCount[m_own[j]];
+            m_planned[j] = !full && name[0] != '.' ? m_own[j] : WithExtension(standard, name);
+            ++m_plannedCount[m_planned[j]];
+        }
+    }
+
+    // The name for file j of the entry, filled by the member identified as `record`.
+    std::string For(std::uint32_t j, const DbFile& record) const
+    {
+        const std::string& planned = m_planned[j];
+        if (planned.empty())
+        {
+            return record.pszName;
+        }
+        if (m_plannedCount.at(planned) == 1)
+        {
+            return planned;
+        }
+        const std::string& own = m_own[j];
+        if (own[0] != '.' && m_ownCount.at(own) == 1 && m_plannedCount.count(own) == 0)
+        {
+            return own;
+        }
+        return record.pszName;
+    }
+
+private:
+    static std::string WithExtension(const std::string& standard, const char* name)
+    {
+        const char* dot = std::strrchr(name, '.');
+        const std::string_view extension = dot == nullptr ? std::string_view() : dot;
+        if (extension.size() >= kMaxNameBytes)
+        {
+            return SanitiseName(extension);
+        }
+        std::string out(CutUtf8(standard, kMaxNameBytes - extension.size()));
+        out.append(extension);
+        return SanitiseName(out);
+    }
+
+    std::vector<std::string> m_planned; // per file; empty: the member keeps its name
+    std::vector<std::string> m_own;     // per file: its database name made safe
+    std::unordered_map<std::string, unsigned> m_plannedCount;
+    std::unordered_map<std::string, unsigned> m_ownCount;
+};
+
+// True when the member that item names sits in the set archive now with the data it had in
+// the source.
+bool Arrived(const ArchiveRun& run, const ZipItem& item, const MemberTable& target)
+{
+    const auto src = run.sourceMembers.find(item.srcName);
+    if (src == run.sourceMembers.end() || src->second.count != 1)
+    {
+        return false; // not known, or not one member: which one moved cannot be told
+    }
+    const char* name = item.srcName;
+    if ((run.zipFlags & MERGE_RENAME_LISTED) != 0 && item.newName != nullptr)
+    {
+        name = item.newName;
+    }
+    const auto there = target.find(name);
+    return there != target.end() && there->second.crc == src->second.crc &&
+           there->second.size == src->second.size;
+}
+
+// Moves the members of the archive that belong to entry e, from record `first` on, into e's set
+// archive. False when memory for the member list ran out (message 13).
+bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
+{
+    char standard[kStandardNameBytes] = {};
+    krv_BuildName(standard, sizeof standard, e);
+    const std::string standardName = standard;
+    std::string destFolder = Pool().Text(e.iSystemFolder);
+    if (!destFolder.empty() && destFolder.back() != '/')
+    {
+        destFolder += '/';
+    }
+    std::string zipName(CutUtf8(standardName, kMaxNameBytes - 4));
+    zipName.append(".zip");
+    zipName = SanitiseName(zipName);
+
+    const std::size_t slots = static_cast<std::size_t>(e.nFiles) + 1;
+    std::unique_ptr<ZipItem[]> items(new (std::nothrow) ZipItem[slots]);
+    if (!items)
+    {
+        ReportMessage(13, static_cast<unsigned>(slots * sizeof(ZipItem)));
+        return false;
+    }
+    std::unique_ptr<std::string[]> newNames(new (std::nothrow) std::string[slots]);
+    std::unique_ptr<Pick[]> picks(new (std::nothrow) Pick[slots]);
+    if (!newNames || !picks)
+    {
+        ReportMessage(13, static_cast<unsigned>(slots * (sizeof(std::string) + sizeof(Pick))));
+        return false;
+    }
+
+    std::unique_ptr<SetMemberNames> setNames;
+    if (run.zipFlags != 0)
+    {
+        setNames = std::make_unique<SetMemberNames>(e, standardName);
+    }
+
+    // Collect: each record fills the first file of e that it is and that is not yet present.
+    const bool byMd5 = MatchByMd5();
+    std::size_t n = 0;
+    for (std::size_t r = first; r < run.count && n + 1 < slots; ++r)
+    {
+        const DbFile& record = run.records[r];
+        if (run.taken[r] != 0 || record.pszName == nullptr || record.pszName[0] == '\0')
+        {
+            continue; // already moved, or a member that cannot be named in a list
+        }
+        for (std::uint32_t j = 0; j < e.nFiles; ++j)
+        {
+            DbFile& file = e.pFiles[j];
+            if (file.bHave != 0 || !IsSameFile(file, record, byMd5))
+            {
+                continue;
+            }
+            file.bHave = 1;
+            ++e.nHave;
+            items[n].srcName = record.pszName;
+            if (run.zipFlags != 0)
+            {
+                newNames[n] = setNames->For(j, record);
+                items[n].newName = newNames[n].c_str();
+            }
+            else
+            {
+                items[n].newName = record.pszName;
+            }
+            picks[n] = {r, &file};
+            ++n;
+            break;
+        }
+    }
+    items[n] = ZipItem{};
+
+    if (n != 0)
+    {
+        bool placed = MakeFolders(destFolder) != 0;
+        MemberTable target;
+        if (placed)
+        {
+            if ((Settings().dwGlobalOpts & OPT_ALL_DATS) != 0)
+            {
+                // A damaged set archive goes to the backup folder of the entry's own system.
+                SetText(Settings().szBackupDir, Pool().Text(e.iBackupFolder));
+            }
+            if (!run.sourceRead)
+            {
+                run.sourceMembers = ReadMembers(run.sourcePath);
+                run.sourceRead = true;
+            }
+            static_cast<void>(MergeZip(run.sourcePath, destFolder, zipName, items.get(),
+                                       MERGE_TARGET | run.zipFlags,
+                                       MERGE_ONLY_LISTED | run.zipFlags));
+            target = ReadMembers(destFolder + zipName);
+        }
+        // Presence stays only for what the set archive really holds now.
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            if (placed && Arrived(run, items[i], target))
+            {
+                run.taken[picks[i].record] = 1;
+            }
+            else
+            {
+                picks[i].file->bHave = 0;
+                --e.nHave;
+            }
+        }
+    }
+    if (e.nHave > e.nFiles)
+    {
+        e.nHave = e.nFiles;
+    }
+    return true;
+}
+} // namespace
+
+YesNoOutlet& CurrentYesNoOutlet()
+{
+    return s_yesNo != nullptr ? *s_yesNo : s_terminalYesNo;
+}
+
+YesNoOutlet* SetYesNoOutlet(YesNoOutlet* outlet)
+{
+    YesNoOutlet* before = s_yesNo;
+    s_yesNo = outlet;
+    return before;
+}
+
+int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*walkFlags*/,
+                      std::intptr_t /*value*/, void* context)
+{
+    auto& content = *static_cast<FileContent*>(context);
+    ArchiveRun run;
+    const unsigned opts = Settings().dwGlobalOpts;
+    run.zipFlags = (opts & (OPT_ZIPNAME_FULL | OPT_ZIPNAME_SHORT)) != 0 ? MERGE_RENAME_LISTED : 0;
+
+    run.records = IdentifyFile(content, folder, fileName);
+    while (run.records[run.count].crc != 0)
+    {
+        ++run.count;
+    }
+    if (run.count == 0)
+    {
+        ClearIdentification();
+        return 0;
+    }
+    run.sourcePath = std::string(folder != nullptr ? folder : "") + fileName;
+    run.taken.assign(run.count, 0);
+
+    const int mode = content.MultiMode();
+    const DbEntry* lastHandled = nullptr;
+    for (std::size_t s = 0; s < run.count; ++s)
+    {
+        const DbFile alone[2] = {run.records[s], DbFile{}};
+        for (DbEntry* e = &krv_FindEntry(-1, alone, mode); !IsTerminator(*e);
+             e = &krv_FindEntry(e->nIndex, alone, mode))
+        {
+            if (e != lastHandled && e->nHave != e->nFiles)
+            {
+                if (!HandleEntry(run, *e, s))
+                {
+                    ClearIdentification();
+                    return 0;
+                }
+                lastHandled = e;
+            }
+        }
+    }
+    ClearIdentification();
+    return 1;
+}
+
+int krv_Rebuild(const char* folder)
+{
+    const DbHeader& header = LoadedHeader();
+    std::unique_ptr<FileContent> content = FileContent::Create(header.nImage);
+    if (!content)
+    {
+        return 1;
+    }
+    content->SetMultiMode(header.nMulti);
+    static_cast<void>(BuildMatchIndex());
+    if (!content->Accepts(header.szTypes))
+    {
+        ReportMessage(89, "krv_Rebuild()");
+    }
+    else
+    {
+        if ((Settings().dwGlobalOpts & OPT_CLEAR_HAVE) != 0 ||
+            CurrentYesNoOutlet().Ask(MessageText(93)))
+        {
+            krv_ResetHave();
+        }
+        WalkFolder(folder, RebuildOneArchive, "*.zip", Settings().dwGlobalOpts & OPT_RECURSIVE,
+                   0, content.get());
+    }
+    content.reset();
+    static_cast<void>(krv_WriteLists());
+    return 0;
+}

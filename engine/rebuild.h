@@ -1,0 +1,46 @@
+#pragma once
+
+// Rebuild: gathers the members of the loaded database's sets from the zip archives of a folder
+// into one zip archive per entry, named with the entry's standard name and ".zip", in the
+// entry's system folder. Members move byte for byte through the zip writer (MergeZip); source
+// archives shrink as their members leave and disappear when emptied.
+//
+// Presence is recorded only for members that really are in the set archive afterwards: when
+// the folder cannot be made or the merge does not bring a member over, the file stays absent
+// in the have list, and its member stays in its source archive.
+
+#include <cstdint>
+#include <string_view>
+
+// A question with the answers Yes and No. The window installs one that opens a message box;
+// without one, the question is put on the terminal when standard input and standard error are
+// terminals, and answered No otherwise (a batch run without a terminal never waits).
+class YesNoOutlet
+{
+public:
+    virtual ~YesNoOutlet() = default;
+    // True for Yes.
+    virtual bool Ask(std::string_view text) = 0;
+};
+
+// The outlet in use; never null.
+YesNoOutlet& CurrentYesNoOutlet();
+
+// Installs an outlet (null puts the default back); returns the one installed before, or null
+// when that was the default. The caller keeps the outlet alive while it is installed.
+YesNoOutlet* SetYesNoOutlet(YesNoOutlet* outlet);
+
+// Rebuilds the sets found in the zip archives of `folder` (a folder text; subfolders with
+// OPT_RECURSIVE). Presence is cleared first with OPT_CLEAR_HAVE, or when the user answers Yes
+// to "Full rebuild?" (asked also in automatic mode). The have cache and lists are written at
+// the end. Returns 0 after a run, 1 when the run's content buffer could not be created (then
+// nothing was walked and no list written).
+int krv_Rebuild(const char* folder);
+
+// The walk's step for one zip archive: identifies its members and moves those of every entry
+// that is not yet complete into that entry's set archive. `context` is the run's FileContent;
+// `value` is not used. Returns 1 when the archive gave an identification list, 0 when it gave
+// none or when memory for an entry's member list ran out (message 13; the rest of the archive
+// is left alone).
+int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t walkFlags,
+                      std::intptr_t value, void* context);

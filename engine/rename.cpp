@@ -1,0 +1,214 @@
+#include "engine/rename.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/database.h"
+#include "core/have_lists.h"
+#include "core/matching.h"
+#include "core/name_builder.h"
+#include "core/string_pool.h"
+#include "core/text_encoding.h"
+#include "engine/file_ops.h"
+#include "engine/messages.h"
+#include "engine/walk.h"
+#include "fileaccess/file_content.h"
+#include "fileaccess/identify.h"
+#include "ui/settings.h"
+
+namespace
+{
+// The working areas of the standard name and of the folders, in characters.
+constexpr size_t kWorkChars = 500;
+constexpr int kDefaultNameLimit = 128;
+
+// The entry's standard name in the style the options choose, cut to the working area.
+std::string StandardName(const DbEntry& e)
+{
+    char buffer[kWorkChars * 4 + 1];
+    buffer[0] = '\0';
+    (void)krv_BuildName(buffer, sizeof buffer, e);
+    const std::string_view name(buffer);
+    return std::string(name.substr(0, CutUtf8(name, kWorkChars, name.size())));
+}
+
+// The text from the last dot of a file name on (the dot included), or none.
+std::string_view OwnExtension(std::string_view fileName)
+{
+    const size_t dot = fileName.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : fileName.substr(dot);
+}
+
+// The extension of the entry's only file as the database names it (after its last dot), or
+// none when the entry has several files, no name or no dot.
+std::string_view DatabaseExtension(const DbEntry& e)
+{
+    if (e.nFiles != 1 || e.pFiles == nullptr || e.pFiles[0].pszName == nullptr)
+        return {};
+    const std::string_view name(e.pFiles[0].pszName);
+    const size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+std::string UpperAscii(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+// Appends an outside text as one folder level.
+void AppendFolder(std::string& folder, std::string_view text)
+{
+    folder += SanitiseName(text);
+    folder += '/';
+}
+
+// Whether a match is a file the collection holds already.
+bool IsDuplicate(const DbEntry& e)
+{
+    if (e.nFiles == 1)
+        return e.pFiles[0].bHave != 0;
+    if (e.nFiles == 0)
+        return false;
+    return e.wPart == 0 && e.nHave == e.nFiles;
+}
+
+void RecordPresence(DbEntry& e)
+{
+    if (e.nFiles == 1)
+    {
+        e.nHave = 1;
+        e.pFiles[0].bHave = 1;
+        return;
+    }
+    if (e.wPart != 0)
+    {
+        // One part of a set: that file is present now, and counted once.
+        const unsigned part = e.wPart & 0xFF;
+        if (part >= 1 && part <= e.nFiles && e.pFiles[part - 1].bHave == 0)
+        {
+            e.pFiles[part - 1].bHave = 1;
+            ++e.nHave;
+        }
+        return;
+    }
+    e.nHave = e.nFiles;
+    for (uint32_t f = 0; f < e.nFiles; ++f)
+        e.pFiles[f].bHave = 1;
+}
+
+void HandleDuplicate(const char* fileName, const char* folder, const std::string& name)
+{
+    const CoreSettings& s = Settings();
+    const std::string target = (s.dwGlobalOpts & OPT_SCAN_DUPES) != 0 ? SanitiseName(name)
+                                                                       : std::string(fileName);
+    std::string dupes;
+    (void)JoinFolder(dupes, s.szSystemDir, MessageText(4), kWorkChars, false);
+    if ((s.dwGlobalOpts & OPT_SCAN_RENAMES) != 0)
+        (void)PlaceFile(fileName, folder, target.c_str(), dupes, true);
+    LogLine(kLogDupe, "DUPE: %s\r\n -> %s", fileName, target.c_str());
+}
+
+void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string name)
+{
+    const CoreSettings& s = Settings();
+    const uint32_t options = s.dwGlobalOpts;
+    if ((options & OPT_SCAN_RENAMES) != 0)
+    {
+        const size_t limit = static_cast<size_t>(s.iNameLimit > 0 ? s.iNameLimit : kDefaultNameLimit);
+        if ((options & OPT_ROMEO_LENGTHS) != 0 && Utf8Length(name) > limit)
+        {
+            const size_t extension = Utf8Length(OwnExtension(fileName));
+            const size_t allowed = extension < limit ? limit - extension : 0;
+            name.resize(CutUtf8(name, allowed, name.size()));
+        }
+        name = SanitiseName(name);
+
+        std::string destination;
+        if ((options & OPT_IN_PLACE) != 0)
+        {
+            destination = folder;
+        }
+        else
+        {
+            destination = s.szSystemDir;
+            const std::string_view extension = DatabaseExtension(e);
+            if (!extension.empty() && (options & OPT_EXT_SUBDIRS) != 0)
+                AppendFolder(destination, UpperAscii(extension));
+            if ((options & OPT_LANG_SUBDIRS) != 0)
+            {
+                const std::string_view country = krv_GetField(e, 5);
+                const std::string_view language = krv_GetField(e, 6);
+                if (!country.empty())
+                    AppendFolder(destination, country);
+                else if (!language.empty())
+                    AppendFolder(destination, language);
+            }
+        }
+        if (PlaceFile(fileName, folder, name.c_str(), destination, false) != 0)
+            return;
+    }
+    LogLine(kLogResult, "%s\r\n -> %s", fileName, name.c_str());
+    RecordPresence(e);
+}
+} // namespace
+
+int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFlags,
+                  std::intptr_t value, void* content)
+{
+    static_cast<void>(walkFlags);
+    static_cast<void>(value);
+    FileContent& run = *static_cast<FileContent*>(content);
+    const DbFile* list = IdentifyFile(run, folder, fileName);
+    if (list == nullptr || (list[0].crc == 0 && list[0].size == 0))
+    {
+        ClearIdentification();
+        return 0;
+    }
+    DbEntry& e = krv_FindEntry(-1, list, run.MultiMode());
+    if (IsTerminator(e))
+    {
+        LogLine(kLogResult, "UNK: %s", fileName);
+        ClearIdentification();
+        return 1;
+    }
+    const std::string name = StandardName(e);
+    CoreSettings& s = Settings();
+    if ((s.dwGlobalOpts & OPT_ALL_DATS) != 0)
+    {
+        SetText(s.szSystemDir, Pool().Text(e.iSystemFolder));
+        SetText(s.szBackupDir, Pool().Text(e.iBackupFolder));
+    }
+    if (IsDuplicate(e))
+        HandleDuplicate(fileName, folder, name);
+    else
+        HandleNew(fileName, folder, e, name);
+    ClearIdentification();
+    return 1;
+}
+
+int krv_Rename(const char* folder)
+{
+    const DbHeader& h = LoadedHeader();
+    std::unique_ptr<FileContent> content = FileContent::Create(h.nImage);
+    if (!content)
+        return 1;
+    content->SetMultiMode(h.nMulti);
+    (void)BuildMatchIndex();
+    // The steps join the folder text and file names directly.
+    std::string folderText = folder != nullptr ? folder : "";
+    if (folderText.empty() || folderText.back() != '/')
+        folderText += '/';
+    if (!content->Accepts(h.szTypes))
+        ReportMessage(89, "krv_Rename()");
+    else
+        (void)WalkFolder(folderText.c_str(), RenameOneFile, nullptr, Settings().dwGlobalOpts, 0,
+                         content.get());
+    content.reset();
+    (void)krv_WriteLists();
+    return 0;
+}

@@ -1,0 +1,575 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+#include "core/database.h"
+#include "core/catalogue.h"
+#include "core/have_lists.h"
+#include "core/loader.h"
+#include "core/matching.h"
+#include "engine/rename.h"
+#include "platform/file_ops.h"
+#include "tests/support/kdb_helpers.h"
+#include "tests/support/outlet_recorder.h"
+#include "ui/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+uint32_t Crc(const std::string& data)
+{
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+std::string Hex(uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", v);
+    return text;
+}
+
+// One database entry: its fields and its files (content and database file name).
+struct Game
+{
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string version{};
+    std::string date{};
+    std::string publisher{};
+    std::string country{};
+    std::string language{};
+};
+
+// A KDB record of version 96 (file names, no MD5).
+std::string Record(const Game& g)
+{
+    std::vector<std::string> f(18);
+    f[0] = g.name;
+    f[1] = g.publisher;
+    f[3] = g.language;
+    f[4] = g.country;
+    f[5] = g.date;
+    f[11] = g.version;
+    f.insert(f.end(), {"0", "0", ""});
+    for (const auto& [content, fileName] : g.files)
+        f.insert(f.end(), {Hex(Crc(content)), std::to_string(content.size()), "0", fileName, "-"});
+    return RecordLine(f) + "\r\n";
+}
+
+std::string Database(const std::string& manufacturer, int multi, const std::vector<Game>& games,
+                     const std::string& extraHeaderLine = "")
+{
+    std::vector<std::string> lines{"Mnftr: " + manufacturer, "Media: 0",
+                                   "Multi: " + std::to_string(multi), "Versn: 1"};
+    if (!extraHeaderLine.empty())
+        lines.push_back(extraHeaderLine);
+    std::string text = KdbHeader("96", lines);
+    for (const Game& g : games)
+        text += Record(g);
+    return text;
+}
+
+bool RunningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+std::string s_otherFile; // removed by VanishingMove before it moves
+int VanishingMove(const char* from, const char* to)
+{
+    if (!s_otherFile.empty())
+        ::unlink(s_otherFile.c_str());
+    else
+        ::unlink(from);
+    return PlatformMoveNoReplace(from, to);
+}
+
+class Rename : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetDatabaseState();
+        SetText(Settings().szHomeDir, m_dir.Path());
+        Settings().iWarningLevel = 5;
+        Settings().dwGlobalOpts = OPT_SCAN_RENAMES;
+        fs::create_directories(In());
+    }
+    void TearDown() override
+    {
+        FileOps() = DefaultFileOps();
+        s_otherFile.clear();
+        ResetDatabaseState();
+    }
+
+    // Writes the container and loads its members one after another.
+    void Load(const std::vector<std::pair<std::string, std::string>>& members)
+    {
+        krv_FreeData(false);
+        krv_FreeCatalogue();
+        WriteStoredZip(m_dir.Path() + "karvo.kdb", members);
+        for (int i = 1; i <= static_cast<int>(members.size()); ++i)
+            ASSERT_GT(krv_LoadData(i, true), 0) << "member " << i;
+    }
+    void LoadGames(const std::vector<Game>& games, int multi = 0)
+    {
+        Load({{"Test Sys", Database("Test", multi, games)}});
+    }
+
+    std::string In() const { return m_dir.Path() + "in/"; }
+    std::string Sys() const { return m_dir.Path() + "Test/Sys/"; }
+    std::string Log() const { return m_dir.Read("karvo.log"); }
+    bool Logged(const std::string& line) const { return Log().find(line) != std::string::npos; }
+    int Run() const { return krv_Rename(In().c_str()); }
+
+    // Every file below the home folder but the log and the reports, with its content.
+    std::map<std::string, std::string> Tree() const
+    {
+        std::map<std::string, std::string> tree;
+        for (const auto& item : fs::recursive_directory_iterator(m_dir.Path()))
+        {
+            const std::string path = item.path().string().substr(m_dir.Path().size());
+            if (item.is_regular_file() && path != "karvo.log" && path.rfind("Reports", 0) != 0)
+                tree[path] = m_dir.Read(path);
+        }
+        return tree;
+    }
+
+    static DbEntry& Entry(size_t i) { return krv_GetEntry(i); }
+
+    TempCurrentDir m_dir;
+    OutletRecorder m_outlets;
+};
+
+const Game s_foo{"Foo", {{"foo content", "foo.bin"}}, "1.2", "1990", "Bar", "US", "en"};
+} // namespace
+
+TEST_F(Rename, NewFilesTakeTheStandardNameInEveryStyle)
+{
+    LoadGames({s_foo});
+    SetText(Settings().szNameFmt, "%n <v%v ><(%y)><(%p)><(%c)>");
+    struct Case
+    {
+        uint32_t options;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, "Foo v1.2 (1990)(Bar)(US)"},
+        {OPT_NAME_GAME, "Foo v1.2"},
+        {OPT_NAME_CUSTOM, "Foo v1.2 (1990)(Bar)(en)"},
+    };
+    for (const Case& c : cases)
+    {
+        krv_ResetHave();
+        m_dir.Write("in/foo.bin", "foo content");
+        Settings().dwGlobalOpts = OPT_SCAN_RENAMES | c.options;
+        EXPECT_EQ(Run(), 0);
+        const std::string target = std::string("Test/Sys/") + c.name + ".bin";
+        EXPECT_EQ(m_dir.Read(target), "foo content") << c.name;
+        EXPECT_FALSE(m_dir.Exists("in/foo.bin"));
+        EXPECT_TRUE(Logged(std::string("foo.bin\r\n -> ") + c.name + "\r\n")) << c.name;
+        EXPECT_EQ(Entry(0).nHave, 1u);
+        EXPECT_EQ(Entry(0).pFiles[0].bHave, 1);
+        // The lists carry the standard name whatever the style, and the style stays set.
+        EXPECT_EQ(m_dir.Read("Reports/Test Sys_have.txt"),
+                  "KARVO report for Test Sys\r\nFound 1 of 1 files\r\n\r\n"
+                  "Foo v1.2 (1990)(Bar)(US)\r\n");
+        EXPECT_EQ(Settings().dwGlobalOpts, OPT_SCAN_RENAMES | c.options);
+        fs::remove(m_dir.Path() + target);
+    }
+}
+
+TEST_F(Rename, CopyModeLeavesTheOriginal)
+{
+    LoadGames({s_foo});
+    m_dir.Write("in/foo.bin", "foo content");
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES | OPT_COPY_FILES;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("in/foo.bin"), "foo content");
+    EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "foo content");
+}
+
+TEST_F(Rename, SecondCopyIsADuplicate)
+{
+    struct Case
+    {
+        uint32_t options;
+        const char* target;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {OPT_SCAN_DUPES, "Foo v1.2 (1990)(Bar)(US).bin", "Foo v1.2 (1990)(Bar)(US)"},
+        {0, "b.bin", "b.bin"},
+    };
+    for (const Case& c : cases)
+    {
+        LoadGames({s_foo});
+        m_dir.Write("in/a.bin", "foo content");
+        m_dir.Write("in/b.bin", "foo content");
+        Settings().dwGlobalOpts = OPT_SCAN_RENAMES | c.options;
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "foo content");
+        EXPECT_EQ(m_dir.Read(std::string("Test/Sys/Dupes/") + c.target), "foo content");
+        EXPECT_TRUE(Logged(std::string("DUPE: b.bin\r\n -> ") + c.logged + "\r\n"));
+        EXPECT_FALSE(m_dir.Exists("in/a.bin"));
+        EXPECT_FALSE(m_dir.Exists("in/b.bin"));
+        fs::remove_all(m_dir.Path() + "Test");
+    }
+}
+
+TEST_F(Rename, UnknownFilesStayAndAreLogged)
+{
+    LoadGames({s_foo});
+    m_dir.Write("in/mystery.bin", "nobody knows");
+    m_dir.Write("in/empty.bin", "");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("in/mystery.bin"), "nobody knows");
+    EXPECT_TRUE(Logged("UNK: mystery.bin\r\n"));
+    // A file with nothing to identify is skipped without a line.
+    EXPECT_FALSE(Logged("UNK: empty.bin"));
+    EXPECT_FALSE(Logged("empty.bin\r\n -> "));
+    EXPECT_EQ(m_dir.Read("in/empty.bin"), "");
+    EXPECT_FALSE(m_dir.Exists("Test"));
+}
+
+TEST_F(Rename, ScanOnlyChangesNothingOnDisk)
+{
+    LoadGames({s_foo, {"Other", {{"other", "o.bin"}}}});
+    m_dir.Write("in/a.bin", "foo content");
+    m_dir.Write("in/b.bin", "foo content");
+    m_dir.Write("in/c.bin", "unknown");
+    Settings().dwGlobalOpts = OPT_SCAN_DUPES;
+    const auto before = Tree();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Tree(), before);
+    EXPECT_TRUE(Logged("a.bin\r\n -> Foo v1.2 (1990)(Bar)(US)\r\n"));
+    EXPECT_TRUE(Logged("DUPE: b.bin\r\n -> Foo v1.2 (1990)(Bar)(US)\r\n"));
+    EXPECT_TRUE(Logged("UNK: c.bin\r\n"));
+    EXPECT_EQ(Entry(0).nHave, 1u);
+    EXPECT_EQ(Entry(1).nHave, 0u);
+    EXPECT_EQ(m_dir.Read("Reports/Test Sys_miss.txt"),
+              "KARVO report for Test Sys\r\nMissing 1 of 2 files\r\n\r\nOther\r\n");
+}
+
+TEST_F(Rename, InPlaceRenamesInsideTheFilesOwnFolder)
+{
+    LoadGames({s_foo});
+    m_dir.Write("in/sub/foo.bin", "foo content");
+    Settings().dwGlobalOpts =
+        OPT_SCAN_RENAMES | OPT_IN_PLACE | OPT_RECURSIVE | OPT_EXT_SUBDIRS | OPT_LANG_SUBDIRS;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("in/sub/Foo v1.2 (1990)(Bar)(US).bin"), "foo content");
+    EXPECT_FALSE(m_dir.Exists("Test"));
+}
+
+TEST_F(Rename, ExtensionAndCountrySubfolders)
+{
+    LoadGames({
+        {"Disk", {{"disk", "game.adf"}}, "", "", "", "", "De"},
+        {"Plain", {{"plain", "README"}}, "", "", "", "", ""},
+        {"Both", {{"both", "b.rom"}}, "", "", "", "UK", "en"},
+        {"Set", {{"s1", "s1.rom"}, {"s2", "s2.rom"}}, "", "", "", "", ""},
+    },
+              kMatchMultiFile);
+    struct Case
+    {
+        uint32_t options;
+        const char* content;
+        const char* target;
+    };
+    const Case cases[] = {
+        {OPT_EXT_SUBDIRS, "disk", "Test/Sys/ADF/Disk (De).bin"},
+        {OPT_EXT_SUBDIRS, "plain", "Test/Sys/Plain.bin"},
+        {OPT_LANG_SUBDIRS, "disk", "Test/Sys/De/Disk (De).bin"},
+        {OPT_LANG_SUBDIRS, "plain", "Test/Sys/Plain.bin"},
+        {OPT_LANG_SUBDIRS | OPT_EXT_SUBDIRS, "both", "Test/Sys/ROM/UK/Both (UK).bin"},
+        {OPT_EXT_SUBDIRS, "s1", "Test/Sys/Set.bin"}, // several files: no database extension
+    };
+    for (const Case& c : cases)
+    {
+        krv_ResetHave();
+        m_dir.Write("in/x.bin", c.content);
+        Settings().dwGlobalOpts = OPT_SCAN_RENAMES | c.options;
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(m_dir.Read(c.target), c.content) << c.target;
+        fs::remove_all(m_dir.Path() + "Test");
+    }
+}
+
+TEST_F(Rename, NameLengthLimitKeepsTheExtension)
+{
+    const std::string longName(140, 'L');
+    LoadGames({{longName, {{"long", "l.adf"}}}, {"Short", {{"short", "s.adf"}}}});
+    m_dir.Write("in/long.adf", "long");
+    m_dir.Write("in/short.adf", "short");
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES | OPT_ROMEO_LENGTHS;
+    EXPECT_EQ(Run(), 0);
+    const std::string cut = std::string(124, 'L') + ".adf";
+    EXPECT_EQ(cut.size(), 128u);
+    EXPECT_EQ(m_dir.Read("Test/Sys/" + cut), "long");
+    EXPECT_EQ(m_dir.Read("Test/Sys/Short.adf"), "short");
+
+    // Without the option the whole name is used.
+    LoadGames({{longName, {{"long", "l.adf"}}}});
+    m_dir.Write("in/long.adf", "long");
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/" + longName + ".adf"), "long");
+}
+
+TEST_F(Rename, AnExistingFileIsNeverReplaced)
+{
+    LoadGames({s_foo});
+    m_dir.Write("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin", "precious");
+    m_dir.Write("in/foo.bin", "foo content");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "precious");
+    EXPECT_EQ(m_dir.Read("in/foo.bin"), "foo content");
+    EXPECT_TRUE(Logged("rename(): File exists\nold: " + In() + "foo.bin\nnew: " + Sys() +
+                       "Foo v1.2 (1990)(Bar)(US).bin\r\n"));
+    EXPECT_FALSE(Logged("foo.bin\r\n -> "));
+    EXPECT_EQ(Entry(0).nHave, 0u);
+    EXPECT_FALSE(m_dir.Exists("Reports/Test Sys.db"));
+
+    // With the numbered retry the file lands beside it.
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES | OPT_ROMEO_LENGTHS;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "precious");
+    EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US0.bin"), "foo content");
+}
+
+TEST_F(Rename, RunsOverTheSystemFolderItself)
+{
+    LoadGames({s_foo});
+    m_dir.Write("in/foo.bin", "foo content");
+    EXPECT_EQ(Run(), 0);
+    const std::string renamed = "Test/Sys/Foo v1.2 (1990)(Bar)(US).bin";
+    ASSERT_EQ(m_dir.Read(renamed), "foo content");
+
+    // Cleared have list: the file is already in place and is recorded again.
+    krv_ResetHave();
+    EXPECT_EQ(krv_Rename(Sys().c_str()), 0);
+    EXPECT_TRUE(Logged("Wrn: File " + m_dir.Path() + renamed + " is already renamed\r\n\r\n" +
+                       "Foo v1.2 (1990)(Bar)(US).bin\r\n -> Foo v1.2 (1990)(Bar)(US)\r\n"));
+    EXPECT_EQ(m_dir.Read(renamed), "foo content");
+    EXPECT_EQ(Entry(0).nHave, 1u);
+
+    // Have list kept: the same file is now a duplicate of itself and leaves for Dupes.
+    EXPECT_EQ(krv_Rename(Sys().c_str()), 0);
+    EXPECT_FALSE(m_dir.Exists(renamed));
+    EXPECT_EQ(m_dir.Read("Test/Sys/Dupes/Foo v1.2 (1990)(Bar)(US).bin"), "foo content");
+}
+
+TEST_F(Rename, SingleFileModeArchiveOnlyRecordsPresence)
+{
+    LoadGames({{"A", {{"aaa", "a.bin"}}}, {"B", {{"bbb", "b.bin"}}}, {"C", {{"ccc", "c.bin"}}}});
+    WriteStoredZip(In() + "pack.zip", {{"a.bin", "aaa"}, {"b.bin", "bbb"}});
+    const auto before = Tree();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Tree(), before);
+    EXPECT_TRUE(Logged("UNK: pack.zip\r\n"));
+    EXPECT_EQ(Entry(0).nHave, 1u);
+    EXPECT_EQ(Entry(1).nHave, 1u);
+    EXPECT_EQ(Entry(2).nHave, 0u);
+    EXPECT_EQ(m_dir.Read("Reports/Test Sys_have.txt"),
+              "KARVO report for Test Sys\r\nFound 2 of 3 files\r\n\r\nA\r\nB\r\n");
+}
+
+TEST_F(Rename, MultiFileModeArchiveWithSomeFilesTakesTheSetName)
+{
+    LoadGames({{"Set", {{"one", "1.bin"}, {"two", "2.bin"}, {"three", "3.bin"}}}}, kMatchMultiFile);
+    WriteStoredZip(In() + "part.zip", {{"x", "one"}, {"y", "three"}});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(m_dir.Exists("Test/Sys/Set.zip"));
+    EXPECT_EQ(Entry(0).nHave, 3u);
+    for (uint32_t f = 0; f < 3; ++f)
+        EXPECT_EQ(Entry(0).pFiles[f].bHave, 1);
+}
+
+TEST_F(Rename, PartialModeRecordsOnePartAtATime)
+{
+    LoadGames({{"Trio", {{"disk one", "d1.adf"}, {"disk two", "d2.adf"}, {"disk three", "d3.adf"}}}},
+              kMatchPartial);
+    m_dir.Write("in/second.adf", "disk two");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/Trio (Disk 2 of 3).adf"), "disk two");
+    EXPECT_EQ(Entry(0).nHave, 1u);
+    EXPECT_EQ(Entry(0).pFiles[0].bHave, 0);
+    EXPECT_EQ(Entry(0).pFiles[1].bHave, 1);
+    EXPECT_EQ(m_dir.Read("Reports/Test Sys_miss.txt"),
+              "KARVO report for Test Sys\r\nMissing 2 of 3 files\r\n\r\n"
+              "Trio (Disk 2 of 3) [Partial]\r\n\td1.adf\r\n\td3.adf\r\n");
+
+    // The same part again is not counted twice; the next part is.
+    m_dir.Write("in/again.adf", "disk two");
+    m_dir.Write("in/third.adf", "disk three");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Entry(0).nHave, 2u);
+    EXPECT_EQ(m_dir.Read("Test/Sys/Trio (Disk 3 of 3).adf"), "disk three");
+    EXPECT_EQ(m_dir.Read("in/again.adf"), "disk two"); // its name is taken: it stays
+}
+
+TEST_F(Rename, AllDatsModeUsesEachEntrysFolders)
+{
+    Settings().dwGlobalOpts = OPT_ALL_DATS;
+    Load({{"Test Sys", Database("Test", 0, {s_foo})},
+          {"Other Box", Database("Other", 0, {{"Boxed", {{"box content", "b.box"}}}})}});
+    m_dir.Write("in/1.bin", "box content");
+    m_dir.Write("in/2.bin", "foo content");
+    Settings().dwGlobalOpts = OPT_ALL_DATS | OPT_SCAN_RENAMES;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("Other/Box/Boxed.bin"), "box content");
+    EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "foo content");
+    EXPECT_EQ(std::string(Settings().szSystemDir), Sys()); // the last entry's folders
+    EXPECT_EQ(std::string(Settings().szBackupDir), Sys() + "backup/");
+    EXPECT_EQ(m_dir.Read("Reports/Other Box_have.txt"),
+              "KARVO report for Other Box\r\nFound 1 of 1 files\r\n\r\nBoxed\r\n");
+    EXPECT_EQ(m_dir.Read("Reports/Test Sys_have.txt"),
+              "KARVO report for Test Sys\r\nFound 1 of 1 files\r\n\r\n"
+              "Foo v1.2 (1990)(Bar)(US)\r\n");
+    EXPECT_TRUE(m_dir.Exists("Reports/Other Box.db"));
+    EXPECT_TRUE(m_dir.Exists("Reports/Test Sys.db"));
+}
+
+TEST_F(Rename, DatabaseTextsNeverLeaveTheSystemFolder)
+{
+    LoadGames({{"../../evil", {{"evil", "x.bin"}}, "", "", "", "../up", ""}});
+    m_dir.Write("in/e.bin", "evil");
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES | OPT_LANG_SUBDIRS;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/.._up/.._.._evil (.._up).bin"), "evil");
+    const auto tree = Tree();
+    EXPECT_EQ(tree.size(), 2u); // the container and the placed file
+}
+
+TEST_F(Rename, OwnFilesAndEmptyFoldersAreLeftAlone)
+{
+    LoadGames({{"Settings", {{"[Options]\r\n", "k.ini"}}}, s_foo});
+    m_dir.Write("in/Karvo.ini", "[Options]\r\n");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("in/Karvo.ini"), "[Options]\r\n");
+    EXPECT_FALSE(Logged("UNK: Karvo.ini"));
+    EXPECT_FALSE(Logged("Karvo.ini\r\n -> "));
+    EXPECT_TRUE(Logged("Writing .db file\r\n"));
+
+    fs::remove(In() + "Karvo.ini");
+    EXPECT_EQ(Run(), 0);
+
+    // A folder given without its final "/".
+    m_dir.Write("in/foo.bin", "foo content");
+    const std::string bare = m_dir.Path() + "in";
+    EXPECT_EQ(krv_Rename(bare.c_str()), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "foo content");
+}
+
+TEST_F(Rename, FilesVanishingDuringTheRun)
+{
+    LoadGames({{"A", {{"aaa", "a.bin"}}}, {"B", {{"bbb", "b.bin"}}}});
+    m_dir.Write("in/a.bin", "aaa");
+    m_dir.Write("in/b.bin", "bbb");
+    // The move of a.bin removes b.bin first: b.bin is gone when its turn comes.
+    s_otherFile = In() + "b.bin";
+    FileOps().moveNoReplace = VanishingMove;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/A.bin"), "aaa");
+    EXPECT_FALSE(Logged("UNK: b.bin"));
+    EXPECT_FALSE(Logged("b.bin\r\n -> "));
+    EXPECT_EQ(Entry(1).nHave, 0u);
+
+    // A file that disappears between identification and its move.
+    krv_ResetHave();
+    s_otherFile.clear();
+    m_dir.Write("in/b.bin", "bbb");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(Logged("rename(): No such file or directory\nold: " + In() + "b.bin"));
+    EXPECT_FALSE(Logged("b.bin\r\n -> B"));
+    EXPECT_EQ(Entry(1).nHave, 0u);
+}
+
+TEST_F(Rename, UnreadableFilesAndFolders)
+{
+    if (RunningAsRoot())
+        GTEST_SKIP() << "permissions do not bind root";
+    LoadGames({{"A", {{"aaa", "a.bin"}}}, {"B", {{"bbb", "b.bin"}}}, {"C", {{"ccc", "c.bin"}}}});
+    m_dir.Write("in/a.bin", "aaa");
+    m_dir.Write("in/b.bin", "bbb");
+    m_dir.Write("in/locked/c.bin", "ccc");
+    ::chmod((In() + "b.bin").c_str(), 0);
+    ::chmod((In() + "locked").c_str(), 0);
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES | OPT_RECURSIVE;
+    EXPECT_EQ(Run(), 0);
+    ::chmod((In() + "locked").c_str(), 0755);
+    ::chmod((In() + "b.bin").c_str(), 0644);
+    EXPECT_EQ(m_dir.Read("Test/Sys/A.bin"), "aaa");
+    EXPECT_EQ(m_dir.Read("in/b.bin"), "bbb");
+    EXPECT_EQ(m_dir.Read("in/locked/c.bin"), "ccc");
+    EXPECT_FALSE(Logged("UNK: b.bin"));
+    EXPECT_FALSE(Logged("UNK: c.bin"));
+    EXPECT_EQ(Entry(0).nHave, 1u);
+    EXPECT_EQ(Entry(1).nHave, 0u);
+    EXPECT_EQ(Entry(2).nHave, 0u);
+}
+
+TEST_F(Rename, ADestinationWithoutWritePermission)
+{
+    if (RunningAsRoot())
+        GTEST_SKIP() << "permissions do not bind root";
+    LoadGames({s_foo});
+    fs::create_directories(Sys());
+    ::chmod(Sys().c_str(), 0555);
+    m_dir.Write("in/foo.bin", "foo content");
+    EXPECT_EQ(Run(), 0);
+    ::chmod(Sys().c_str(), 0755);
+    EXPECT_EQ(m_dir.Read("in/foo.bin"), "foo content");
+    EXPECT_TRUE(Logged("rename(): Permission denied\nold: " + In() + "foo.bin"));
+    EXPECT_EQ(Entry(0).nHave, 0u);
+}
+
+TEST_F(Rename, PresenceSurvivesAReloadThroughTheCache)
+{
+    LoadGames({s_foo, {"Other", {{"other", "o.bin"}}}});
+    m_dir.Write("in/a.bin", "foo content");
+    EXPECT_EQ(Run(), 0);
+    ASSERT_TRUE(m_dir.Exists("Reports/Test Sys.db"));
+
+    InstallHaveListOperations();
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES | OPT_MAKE_LISTS;
+    LoadGames({s_foo, {"Other", {{"other", "o.bin"}}}});
+    EXPECT_EQ(Entry(0).nHave, 1u);
+    EXPECT_EQ(Entry(1).nHave, 0u);
+    m_dir.Write("in/again.bin", "foo content");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/Dupes/again.bin"), "foo content");
+}
+
+TEST_F(Rename, NormalisedFilesMatchDatabasesListingTheContentSize)
+{
+    // The database lists the image without its 16-byte header, as header-skipping dats do.
+    const std::string image(4096, '\x5A');
+    const std::string headered = std::string("NES\x1A", 4) + std::string(12, '\0') + image;
+    struct Case
+    {
+        int compatibility;
+        bool renamed;
+    };
+    for (const Case c : {Case{1, true}, Case{2, true}, Case{0, false}})
+    {
+        Load({{"Test Sys", Database("Test", 0, {{"Rom", {{image, "rom.nes"}}}}, "plugin=nes.dll")}});
+        ASSERT_EQ(LoadedHeader().nNormType, 4);
+        Settings().iCompatibility = c.compatibility;
+        m_dir.Write("in/game.nes", headered);
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(m_dir.Exists("Test/Sys/Rom.nes"), c.renamed) << c.compatibility;
+        EXPECT_EQ(m_dir.Exists("in/game.nes"), !c.renamed);
+        fs::remove_all(m_dir.Path() + "Test");
+        fs::remove_all(In());
+    }
+}

@@ -1,0 +1,643 @@
+// The karvo program run as a user runs it: start-up, command line, batch runs, settings saved or
+// not at exit, help. Every test works in a fresh home folder without a display.
+
+#include "fileaccess/archive_stream.h"
+#include "fileaccess/crc32.h"
+#include "tests/support/kdb_helpers.h"
+#include "tests/support/program_runner.h"
+#include "tests/support/tool_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// Contents of the files the fixture databases describe.
+std::string Content(const std::string& seed, std::size_t size)
+{
+    std::string text;
+    while (text.size() < size)
+    {
+        text += seed + " " + std::to_string(text.size()) + "\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+const std::string kOne = Content("one", 700);
+const std::string kTwo = Content("two", 900);
+const std::string kSet1 = Content("set disk 1", 1200);
+const std::string kSet2 = Content("set disk 2", 1100);
+const std::string kThree = Content("three", 800);
+
+// A version 98 record: the name, 20 empty named fields, two numbers and an ignored field, then
+// CRC, size, attribute and name of every file (no MD5).
+std::string Record(const std::string& name,
+                   const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::vector<std::string> fields = EmptyFields(24);
+    fields[0] = name;
+    fields[21] = "0";
+    fields[22] = "0";
+    for (const auto& [fileName, data] : files)
+    {
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08x", Crc32Update(data.data(), data.size(), 0));
+        fields.insert(fields.end(), {crc, std::to_string(data.size()), "00", fileName, ""});
+    }
+    return RecordLine(fields) + "\r\n";
+}
+
+const std::string kAlphaKdb = KdbHeader("98", {"Mnftr: Acme", "Types: bin", "Multi: 0"}) +
+                              Record("One", {{"one.bin", kOne}}) +
+                              Record("Two", {{"two.bin", kTwo}});
+const std::string kBetaKdb =
+    KdbHeader("98", {"Mnftr: Acme", "Types: bin", "Multi: 1"}) +
+    Record("Set", {{"set1.bin", kSet1}, {"set2.bin", kSet2}}) +
+    Record("Three", {{"three.bin", kThree}});
+
+// Option bits of the fixture: show have and missing, scan renames duplicates, scan renames
+// games, make lists.
+const char* const kCompleteIni = "[Options]\r\n"
+                                 "GlobalOpts=C0283\r\n"
+                                 "FlagMask=FFFFFFFF FFFFFFFF\r\n"
+                                 "Warnings=3\r\n"
+                                 "Language=0\r\n"
+                                 "Compatibility=2\r\n"
+                                 "RenameDir=in/\r\n"
+                                 "[Default]\r\n"
+                                 "Dir=%t%m/%s/\r\n";
+
+// `text` without its first occurrence of `line`.
+std::string Without(std::string text, const std::string& line)
+{
+    text.erase(text.find(line), line.size());
+    return text;
+}
+
+// The same without the Language key: the settings count as changed, so a run that saves
+// completes the file.
+const std::string kIncompleteIni = Without(kCompleteIni, "Language=0\r\n");
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::access(KarvoProgram().c_str(), X_OK), 0)
+            << KarvoProgram() << " is not built";
+        m_home = m_folder.Path() + "/";
+        WriteStoredZip(m_home + "karvo.kdb", {{"Acme Alpha", kAlphaKdb}, {"Acme Beta", kBetaKdb}});
+        Write("Karvo.ini", kCompleteIni);
+        Write("in/a.bin", kOne);
+        Write("in/a_copy.bin", kOne);
+        WriteStoredZip(m_home + "in/b.zip", {{"bee.bin", kTwo}});
+        Write("in/e.bin", kThree);
+        Write("in/junk.txt", "nothing anybody knows\n");
+        fs::create_directories(m_home + "in/sets");
+        WriteStoredZip(m_home + "in/sets/s1.zip", {{"c.bin", kSet1}, {"keep.txt", "stays"}});
+        WriteStoredZip(m_home + "in/sets/s2.zip", {{"d.bin", kSet2}});
+    }
+
+    void Write(const std::string& name, const std::string& content) const
+    {
+        const fs::path path = m_home + name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    }
+
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(m_home + name, std::ios::binary);
+        if (!in)
+        {
+            return "<missing>";
+        }
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    bool Exists(const std::string& name) const { return fs::exists(m_home + name); }
+
+    // Every file below the home folder, relative names, except the database container.
+    std::set<std::string> Files() const
+    {
+        std::set<std::string> names;
+        for (const auto& item : fs::recursive_directory_iterator(m_home))
+        {
+            if (item.is_regular_file())
+            {
+                names.insert(fs::relative(item.path(), m_home).string());
+            }
+        }
+        names.erase("karvo.kdb");
+        return names;
+    }
+
+    // The member names of a zip archive, in order.
+    std::vector<std::string> Members(const std::string& name) const
+    {
+        std::vector<std::string> names;
+        const std::unique_ptr<ArchiveStream> stream = OpenArchive((m_home + name).c_str());
+        while (stream && stream->NextMember())
+        {
+            names.emplace_back(stream->memberName);
+        }
+        return names;
+    }
+
+    ProgramRun Run(const std::vector<std::string>& args,
+                   const std::vector<std::string>& environment = {}) const
+    {
+        return RunProgram(KarvoProgram(), args, m_home, environment);
+    }
+
+    TempFolder m_folder;
+    std::string m_home;
+};
+
+TEST_F(ProgramTest, HelpPrintsTheOptionTableAndEndsAtOnce)
+{
+    Write("Karvo.ini", kIncompleteIni);
+    for (const char* option : {"-h", "--help"})
+    {
+        SCOPED_TRACE(option);
+        const ProgramRun run = Run({option, "-a", "Acme Alpha"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        for (const char* row : {"-a           All Dats", "-b           Rebuild",
+                                "-n           Automatic (non-interactive)",
+                                "-s           Subdirs (Recursive)",
+                                "-q <string>  Source Dir", "-t <string>  KARVO Base Dir",
+                                "system       Default: Database name"})
+        {
+            EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
+        }
+    }
+    // Nothing ran and nothing was saved, although the settings file is incomplete.
+    EXPECT_TRUE(Exists("in/a.bin"));
+    EXPECT_FALSE(Exists("Reports"));
+    EXPECT_EQ(Read("Karvo.ini"), kIncompleteIni);
+    EXPECT_FALSE(Exists("karvo.log"));
+}
+
+TEST_F(ProgramTest, VersionIsPrinted)
+{
+    Write("Karvo.ini", kIncompleteIni);
+    const ProgramRun run = Run({"--version", "Acme Alpha"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Karvo 3.6.6.0\n");
+    EXPECT_TRUE(Exists("in/a.bin"));
+    EXPECT_EQ(Read("Karvo.ini"), kIncompleteIni);
+}
+
+TEST_F(ProgramTest, RenameOfOneSystem)
+{
+    const ProgramRun run = Run({"Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Files(), (std::set<std::string>{
+                           "Karvo.ini", "karvo.log", "Acme/Alpha/One.bin", "Acme/Alpha/Two.zip",
+                           "Acme/Alpha/Dupes/One.bin", "in/e.bin", "in/junk.txt",
+                           "in/sets/s1.zip", "in/sets/s2.zip", "Reports/Acme Alpha.db",
+                           "Reports/Acme Alpha_have.txt", "Reports/Acme Alpha_miss.txt"}));
+    EXPECT_EQ(Read("Acme/Alpha/One.bin"), kOne);
+    EXPECT_EQ(Members("Acme/Alpha/Two.zip"), std::vector<std::string>{"bee.bin"});
+    EXPECT_NE(Read("Reports/Acme Alpha_have.txt").find("Found 2 of 2 files"), std::string::npos);
+    const std::string log = Read("karvo.log");
+    EXPECT_NE(log.find("a.bin\r\n -> One\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("DUPE: a_copy.bin\r\n -> One\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("UNK: junk.txt\r\n"), std::string::npos) << log;
+    EXPECT_EQ(Read("Karvo.ini"), kCompleteIni); // nothing changed, nothing written
+}
+
+TEST_F(ProgramTest, SystemNameMatchesWithoutRegardToCaseAndTheLastBareWordCounts)
+{
+    const ProgramRun run = Run({"Acme Beta", "aCME alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Exists("Acme/Alpha/One.bin"));
+    EXPECT_TRUE(Exists("in/e.bin")); // Beta was not loaded
+}
+
+TEST_F(ProgramTest, RenameOfAllSystems)
+{
+    Write("Karvo.ini", kIncompleteIni);
+    const ProgramRun run = Run({"-a"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Exists("Acme/Alpha/One.bin"));
+    EXPECT_TRUE(Exists("Acme/Alpha/Two.zip"));
+    EXPECT_TRUE(Exists("Acme/Beta/Three.bin"));
+    EXPECT_FALSE(Exists("in/e.bin"));
+    EXPECT_TRUE(Exists("in/junk.txt"));
+    EXPECT_NE(Read("Reports/Acme Alpha_have.txt").find("Found 2 of 2 files"), std::string::npos);
+    EXPECT_NE(Read("Reports/Acme Beta_have.txt").find("Found 1 of 3 files"), std::string::npos);
+    EXPECT_NE(Read("Reports/Acme Beta_miss.txt").find("Set\r\n"), std::string::npos);
+    // An all-systems run never saves the settings.
+    EXPECT_EQ(Read("Karvo.ini"), kIncompleteIni);
+}
+
+TEST_F(ProgramTest, RebuildOfOneSystemGathersTheSplitSet)
+{
+    Write("Karvo.ini", kIncompleteIni);
+    const ProgramRun run = Run({"-b", "-s", "Acme Beta"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Members("Acme/Beta/Set.zip"), (std::vector<std::string>{"c.bin", "d.bin"}));
+    EXPECT_EQ(Members("in/sets/s1.zip"), std::vector<std::string>{"keep.txt"});
+    EXPECT_FALSE(Exists("in/sets/s2.zip"));
+    // Rebuild takes zip archives only, and b.zip belongs to another system.
+    EXPECT_TRUE(Exists("in/e.bin"));
+    EXPECT_TRUE(Exists("in/b.zip"));
+    EXPECT_NE(Read("Reports/Acme Beta_have.txt").find("Found 2 of 3 files"), std::string::npos);
+    // The question was asked without a terminal: answered No, and the log says so.
+    EXPECT_NE(Read("karvo.log").find("Full rebuild? No (asked without a terminal to answer on)"),
+              std::string::npos)
+        << Read("karvo.log");
+    EXPECT_EQ(Read("Karvo.ini"), kIncompleteIni); // a rebuild run never saves
+}
+
+TEST_F(ProgramTest, RebuildOfAllSystems)
+{
+    Write("Karvo.ini", kIncompleteIni);
+    const ProgramRun run = Run({"-ab", "-s"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Members("Acme/Beta/Set.zip"), (std::vector<std::string>{"c.bin", "d.bin"}));
+    EXPECT_EQ(Members("Acme/Alpha/Two.zip"), std::vector<std::string>{"bee.bin"});
+    EXPECT_FALSE(Exists("in/b.zip"));
+    EXPECT_TRUE(Exists("in/a.bin")); // loose files are not rebuilt
+    EXPECT_NE(Read("Reports/Acme Alpha_have.txt").find("Found 1 of 2 files"), std::string::npos);
+    EXPECT_NE(Read("Reports/Acme Beta_have.txt").find("Found 2 of 3 files"), std::string::npos);
+    EXPECT_EQ(Read("Karvo.ini"), kIncompleteIni);
+}
+
+TEST_F(ProgramTest, SingleSystemBatchSavesLikeANormalExit)
+{
+    Write("Karvo.ini", kIncompleteIni);
+    const ProgramRun run = Run({"-e", "Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string ini = Read("Karvo.ini");
+    EXPECT_NE(ini.find("Language=0"), std::string::npos) << ini;
+    // The command line's bits are saved with the rest: 0xC0283 plus -e (bit 30).
+    EXPECT_NE(ini.find("GlobalOpts=400C0283"), std::string::npos) << ini;
+    // -e put the new files into extension subfolders.
+    EXPECT_TRUE(Exists("Acme/Alpha/BIN/One.bin"));
+}
+
+struct NoBatchCase
+{
+    const char* title;
+    std::vector<std::string> args;
+    bool saved;       // settings saved at exit
+    int status;       // exit status
+    const char* note; // expected on standard error
+};
+
+TEST_F(ProgramTest, WithoutABatchTheWindowWouldOpen)
+{
+    const NoBatchCase cases[] = {
+        {"nothing asked", {}, true, 0, "This build of Karvo has no window."},
+        {"a name no system has", {"Acme Gamma"}, true, 1,
+         "No batch ran: no system of the catalogue is named \"Acme Gamma\"."},
+        {"-b without a system", {"-b"}, false, 0, "This build of Karvo has no window."},
+        {"an empty argument ends the line", {"-s", "", "Acme Alpha"}, true, 0,
+         "This build of Karvo has no window."},
+    };
+    for (const NoBatchCase& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        Write("Karvo.ini", kIncompleteIni);
+        const ProgramRun run = Run(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.note), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("Systems of this home folder: \"Acme Alpha\", \"Acme Beta\""),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(Exists("in/a.bin"));
+        EXPECT_EQ(Read("Karvo.ini") != kIncompleteIni, c.saved);
+    }
+}
+
+TEST_F(ProgramTest, WorksWithoutADisplayEvenWhenOneIsNamed)
+{
+    // A display that does not exist must not matter to a batch run.
+    const ProgramRun run = Run({"Acme Alpha"}, {"DISPLAY=:97", "WAYLAND_DISPLAY=none"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Exists("Acme/Alpha/One.bin"));
+}
+
+struct ParserCase
+{
+    const char* title;
+    std::vector<std::string> args;
+    const char* err;                // standard error, exactly
+    std::vector<std::string> moved; // files of the fixture that must have left in/
+    std::vector<std::string> kept;  // files that must still be in in/
+};
+
+TEST_F(ProgramTest, ParserCasesThroughTheProgram)
+{
+    const ParserCase cases[] = {
+        {"-qd stops before the system name",
+         {"-qd", "in", "Acme Alpha"},
+         "Parsing option 'q': use '-q <string>'! Stopping.\n",
+         {},
+         {"a.bin", "b.zip"}},
+        {"-x is reported and the rest still runs",
+         {"-x", "Acme Alpha"},
+         "Parsing option x: option not valid, ignoring!\n",
+         {"a.bin", "b.zip"},
+         {}},
+        {"-n before a faulty option silences it", {"-n", "-x", "Acme Alpha"}, "", {"a.bin"}, {}},
+        {"-q without a value stops",
+         {"Acme Alpha", "-q"},
+         "Parsing option 'q': string must follow! Stopping.\n",
+         {"a.bin"},
+         {}},
+        {"-sp enters subfolders", {"-sp", "Acme Beta"}, "", {"e.bin"}, {}},
+        {"/s is -s", {"/s", "-b", "Acme Beta"}, "", {"sets/s2.zip"}, {"e.bin"}},
+    };
+    for (const ParserCase& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        SetUp();
+        ProgramRun run = Run(c.args);
+        // Without a batch the program adds its note; only the numbered messages are compared.
+        const std::size_t note = run.err.find("This build of Karvo has no window.");
+        if (note != std::string::npos)
+        {
+            run.err.resize(note);
+        }
+        EXPECT_EQ(run.err, c.err);
+        for (const std::string& name : c.moved)
+        {
+            EXPECT_FALSE(Exists("in/" + name)) << name;
+        }
+        for (const std::string& name : c.kept)
+        {
+            EXPECT_TRUE(Exists("in/" + name)) << name;
+        }
+        fs::remove_all(m_home + "Acme");
+        fs::remove_all(m_home + "Reports");
+    }
+}
+
+TEST_F(ProgramTest, MessagesGoToTheLogUnlessAutomatic)
+{
+    (void)Run({"-x", "Acme Alpha"});
+    EXPECT_NE(Read("karvo.log").find("Parsing option x: option not valid, ignoring!\r\n"),
+              std::string::npos);
+    fs::remove(m_home + "karvo.log");
+    SetUp();
+    (void)Run({"-n", "-x", "Acme Alpha"});
+    EXPECT_EQ(Read("karvo.log").find("Parsing option"), std::string::npos);
+}
+
+TEST_F(ProgramTest, QuotedValueWithBlanksAndAValueThatLooksLikeAnOption)
+{
+    Write("in box/a.bin", kOne);
+    Write("-s/two.bin", kTwo);
+    Write("-s/deeper/one.bin", kOne);
+    ProgramRun run = Run({"-q", "in box", "Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Exists("in box/a.bin"));
+    EXPECT_TRUE(Exists("Acme/Alpha/One.bin"));
+    // "-s" is the incoming folder here, not the recursive option: the subfolder stays.
+    run = Run({"-q", "-s", "Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Exists("Acme/Alpha/Two.bin"));
+    EXPECT_TRUE(Exists("-s/deeper/one.bin"));
+    EXPECT_TRUE(Exists("in/a.bin")); // the folder of the settings file was not used
+}
+
+TEST_F(ProgramTest, HomeFolderWithoutAnIncomingFolder)
+{
+    Write("Karvo.ini", Without(kCompleteIni, "RenameDir=in/\r\n"));
+    Write("two.bin", kTwo);
+    const ProgramRun run = Run({"Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Exists("Acme/Alpha/Two.bin"));
+    EXPECT_TRUE(Exists("in/a.bin"));
+}
+
+TEST_F(ProgramTest, ALoadFailureIsReportedAndNoBatchRuns)
+{
+    WriteStoredZip(m_home + "karvo.kdb",
+                   {{"Acme Alpha", KdbHeader("100", {"Mnftr: Acme"}) + Record("One", {{"o", kOne}})},
+                    {"Acme Beta", kBetaKdb}});
+    const ProgramRun run = Run({"Acme Alpha"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find("Err: KDB version 100 incompatible!\n"
+                           "Err: Database type unsupported!\n"
+                           "Err: Failed to load data index 1\n"),
+              0u)
+        << run.err;
+    EXPECT_NE(run.err.find("No batch ran: the system \"Acme Alpha\" did not load.\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(Exists("in/a.bin"));
+}
+
+TEST_F(ProgramTest, AllSystemsStopAtASystemThatDoesNotLoad)
+{
+    WriteStoredZip(m_home + "karvo.kdb", {{"Acme Alpha", kAlphaKdb},
+                                          {"Acme Broken", KdbHeader("100", {"Mnftr: Acme"})},
+                                          {"Acme Beta", kBetaKdb}});
+    const ProgramRun run = Run({"-a"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Err: Failed to load data index 2\n"), std::string::npos) << run.err;
+    EXPECT_TRUE(Exists("Acme/Alpha/One.bin"));
+    EXPECT_TRUE(Exists("in/e.bin"));
+}
+
+TEST_F(ProgramTest, InvalidLanguageInTheSettingsFile)
+{
+    std::string ini = kCompleteIni;
+    ini.replace(ini.find("Language=0"), 10, "Language=7");
+    Write("Karvo.ini", ini);
+    const ProgramRun run = Run({"-x", "Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The command line is read before the language is checked, so its message comes first (in
+    // English: an index outside the table reads the English texts).
+    EXPECT_EQ(run.err.find("Parsing option x: option not valid, ignoring!\n"
+                           "INI file contains an invalid language, using default language "
+                           "setting!\n"),
+              0u)
+        << run.err;
+}
+
+TEST_F(ProgramTest, NumberedMessagesFollowTheUsersLanguage)
+{
+    Write("Karvo.ini", Without(kCompleteIni, "Language=0\r\n"));
+    const ProgramRun run = Run({"-x", "-b"}, {"LC_ALL=", "LANG=de_DE.UTF-8"});
+    EXPECT_EQ(run.err.find("Option x: ungültige Option, wird ignoriert!\n"), 0u) << run.err;
+}
+
+TEST_F(ProgramTest, FullRebuildQuestionOnATerminalAtLowerPriority)
+{
+    // A first rebuild makes the set present; with "y" the second one starts from nothing and
+    // rebuilds the set again from the archive that was put back.
+    ASSERT_EQ(Run({"-b", "-s", "Acme Beta"}).status, 0);
+    WriteStoredZip(m_home + "in/again.zip", {{"c2.bin", kSet1}});
+    int niceWhileAsking = -100;
+    fs::remove(m_home + "karvo.log");
+    const ProgramRun run =
+        RunProgramOnTerminal(KarvoProgram(), {"-n", "-b", "Acme Beta"}, m_home,
+                             "Full rebuild? [y/N]", "y\n",
+                             [&](int pid) { niceWhileAsking = NiceValueOf(pid); });
+    EXPECT_EQ(run.status, 0) << run.err;
+    // Asked also in automatic mode; the program runs one step below its parent's priority.
+    EXPECT_NE(run.err.find("Full rebuild? [y/N]"), std::string::npos) << run.err;
+    EXPECT_EQ(niceWhileAsking, NiceValueOf(static_cast<int>(::getpid())) + 1);
+    // Presence was cleared, so the set took the member that came back and its archive left.
+    EXPECT_FALSE(Exists("in/again.zip"));
+    EXPECT_EQ(Read("karvo.log").find("asked without a terminal"), std::string::npos);
+}
+
+TEST_F(ProgramTest, FullRebuildQuestionAnsweredNoOnATerminal)
+{
+    ASSERT_EQ(Run({"-b", "-s", "Acme Beta"}).status, 0);
+    WriteStoredZip(m_home + "in/again.zip", {{"c2.bin", kSet1}});
+    const ProgramRun run = RunProgramOnTerminal(KarvoProgram(), {"-b", "Acme Beta"}, m_home,
+                                                "Full rebuild? [y/N]", "\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The set is complete from the have list and stays so: the archive is not touched.
+    EXPECT_EQ(Members("in/again.zip"), std::vector<std::string>{"c2.bin"});
+}
+
+TEST_F(ProgramTest, ProgressLineOnlyWithPAndATerminal)
+{
+    ProgramRun run = RunProgramOnTerminal(KarvoProgram(), {"-p", "Acme Alpha"}, m_home,
+                                          "no question", "", {}, {}, true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    // in/ holds five files (sets/ is not entered without -s).
+    EXPECT_NE(run.err.find("100% (5 of 5)"), std::string::npos) << run.err;
+    SetUp();
+    fs::remove_all(m_home + "Acme");
+    run = RunProgramOnTerminal(KarvoProgram(), {"Acme Alpha"}, m_home, "no question", "", {}, {},
+                               true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("%"), std::string::npos) << run.err;
+}
+
+TEST_F(ProgramTest, HomeFolderFromTheCommandLine)
+{
+    // The settings file of the current directory is read first; the folder given with -t is
+    // then the value of %t and the place of the reports and of the saved settings.
+    Write("Karvo.ini", kIncompleteIni);
+    TempFolder other;
+    const std::string home = other.Path() + "/";
+    const ProgramRun run = Run({"-t", home, "Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(home + "Acme/Alpha/One.bin"));
+    EXPECT_TRUE(fs::exists(home + "Reports/Acme Alpha_have.txt"));
+    EXPECT_FALSE(Exists("in/a.bin"));
+    EXPECT_EQ(Read("Karvo.ini"), kIncompleteIni);
+    std::ifstream saved(home + "Karvo.ini");
+    const std::string text((std::istreambuf_iterator<char>(saved)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("Language=0"), std::string::npos) << text;
+    EXPECT_NE(text.find("RenameDir=in/"), std::string::npos) << text;
+}
+
+TEST_F(ProgramTest, SystemFolderPatternIsReplacedWhenTheSystemLoads)
+{
+    const ProgramRun run = Run({"-d", "%tElsewhere/%s/", "Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Exists("Acme/Alpha/One.bin"));
+    EXPECT_FALSE(Exists("Elsewhere"));
+}
+
+TEST_F(ProgramTest, ClearHaveListRebuildsWithoutAsking)
+{
+    ASSERT_EQ(Run({"-b", "-s", "Acme Beta"}).status, 0);
+    WriteStoredZip(m_home + "in/again.zip", {{"c2.bin", kSet1}});
+    fs::remove(m_home + "karvo.log");
+    const ProgramRun run = Run({"-b", "-c", "Acme Beta"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Exists("in/again.zip"));
+    EXPECT_EQ(Read("karvo.log").find("Full rebuild?"), std::string::npos) << Read("karvo.log");
+}
+
+TEST_F(ProgramTest, FirstStartWithoutASettingsFile)
+{
+    // No option bits: no first-run defaults in a batch, so the run only scans (nothing moves),
+    // records what it found in the lists, and the settings file is created at exit.
+    fs::remove(m_home + "Karvo.ini");
+    Write("one.bin", kOne);
+    const ProgramRun run = Run({"Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Exists("one.bin"));
+    EXPECT_FALSE(Exists("Acme"));
+    EXPECT_NE(Read("Reports/Acme Alpha_have.txt").find("Found 1 of 2 files"), std::string::npos);
+    const std::string ini = Read("Karvo.ini");
+    EXPECT_NE(ini.find("[Options]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Dir=%t%m/%s/"), std::string::npos) << ini;
+}
+
+} // namespace
+
+namespace
+{
+
+// Every file of a folder with its content, to see that a run left it alone.
+std::vector<std::pair<std::string, std::string>> Snapshot(const std::string& folder)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& item : fs::recursive_directory_iterator(folder))
+    {
+        if (item.is_regular_file())
+        {
+            std::ifstream in(item.path(), std::ios::binary);
+            files.emplace_back(item.path().string(),
+                               std::string(std::istreambuf_iterator<char>(in),
+                                           std::istreambuf_iterator<char>()));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(DemoScript, RenamesRebuildsAndSaysWhatHappened)
+{
+    ASSERT_EQ(::access(KarvoProgram().c_str(), X_OK), 0) << KarvoProgram() << " is not built";
+    const std::string demo = std::string(KARVO_SOURCE_DIR) + "/examples/demo";
+    const auto before = Snapshot(demo);
+    TempFolder temp;
+    const ProgramRun run =
+        RunProgram("/bin/bash", {std::string(KARVO_SOURCE_DIR) + "/scripts/demo.sh"}, temp.Path(),
+                   {"KARVO_BINARY=" + KarvoProgram(), "TMPDIR=" + temp.Path()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const char* line :
+         {"renamed    blue_comet.lnx       ->  Atari/Lynx/Blue Comet (1990)(Nova Soft)(USA)[!][ac].lnx",
+          "duplicate  gamma_backup.adf.gz  ->  Commodore/Amiga/Dupes/Gamma Demo (1990)(Demo "
+          "Crew)(Europe).gz",
+          "renamed    rocket_pup.nes.gz  ->  Nintendo/NES/Rocket Pup v1.1 (1988)(Eight "
+          "Bit)(USA)[sh].gz",
+          "renamed    turbo_kart.smc  ->  Nintendo/SNES/Turbo Kart (Europe).smc",
+          "set built  Commodore/Amiga/Alpha Quest (1991)(Quest Works)(Germany)[ad].zip\n"
+          "                 with aq1.adf, aq2.adf",
+          "7 files renamed into their system folders, 2 duplicates moved into Dupes/ folders",
+          "still in incoming/: mystery.bin, notes.txt, sets/alpha_quest_1.zip",
+          "Atari Lynx                have 2 of 3 files   missing: Dune Runner",
+          "Commodore Amiga           have 3 of 4 files",
+          "Sega Master System (dat)  have 1 of 2 files   missing: Ice Palace (USA)"})
+    {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+    EXPECT_EQ(Snapshot(demo), before);
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+#include "ui/app/karvo_app.h"
+
+#include "core/catalogue.h"
+#include "core/database.h"
+#include "core/have_lists.h"
+#include "fileaccess/identify.h"
+#include "engine/messages.h"
+#include "platform/outlets.h"
+#include "platform/version.h"
+#include "ui/batch.h"
+#include "ui/settings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace
+{
+
+// String 61219 of the program's own texts.
+constexpr const char* kInvalidLanguageText =
+    "INI file contains an invalid language, using default language setting!";
+
+// One step below the priority the program was started with.
+void LowerPriority()
+{
+    errno = 0;
+    const int current = getpriority(PRIO_PROCESS, 0);
+    if (current == -1 && errno != 0)
+    {
+        return;
+    }
+    (void)setpriority(PRIO_PROCESS, 0, current + 1);
+}
+
+// The catalogue's system names, for the note of a start without a window.
+void PrintSystems(std::FILE* out)
+{
+    if (CatalogueCount() == 0)
+    {
+        (void)krv_Catalogue(false, false, true, nullptr);
+    }
+    const std::size_t count = CatalogueCount();
+    if (count == 0)
+    {
+        std::fprintf(out, "There is no \"karvo.kdb\" and no \"_Dat/*.dat\" in %s.\n",
+                     Settings().szHomeDir);
+        return;
+    }
+    std::fputs("Systems of this home folder:", out);
+    for (std::size_t i = 1; i <= count; ++i)
+    {
+        const CatalogueEntry* entry = CatalogueAt(static_cast<int>(i));
+        std::fprintf(out, "%s \"%s\"", i == 1 ? "" : ",", entry->pszName);
+    }
+    std::fputs("\n", out);
+}
+
+} // namespace
+
+void CKarvoApp::ChooseLanguage()
+{
+    CoreSettings& s = Settings();
+    if (s.iLanguage == 0)
+    {
+        return;
+    }
+    if (s.iLanguage > 0 && s.iLanguage < kLanguageCount)
+    {
+        // The translated window texts belong to the window; numbered messages follow the
+        // language index on their own.
+        return;
+    }
+    CurrentMessageOutlet().Show(kInvalidLanguageText);
+    s.iLanguage = 0;
+}
+
+bool CKarvoApp::InitInstance(int argc, const char* const* argv)
+{
+    SetQuestionOutlet(&BatchQuestionOutlet());
+    ConnectRebuildQuestion();
+    InstallHaveListOperations();
+    LoadSettings();
+    m_request = ParseTokens(ArgumentTokens(argc, argv));
+    ChooseLanguage();
+    LowerPriority();
+
+    const CoreSettings& s = Settings();
+    if ((s.dwGlobalOpts & OPT_HELP) != 0)
+    {
+        PrintOptionTable(stdout);
+        return false;
+    }
+    if (m_request.bVersion)
+    {
+        std::printf("Karvo %s\n", KarvoVersion());
+        return false;
+    }
+    const bool batchAsked = (s.dwGlobalOpts & OPT_ALL_DATS) != 0 || s.szSystemKey[0] != '\0';
+    m_askedSystem = s.szSystemKey; // a load replaces the system key, also when it fails
+    if (BatchCheck() == BatchOutcome::Ran)
+    {
+        return false;
+    }
+    m_batchFailed = batchAsked;
+    return true;
+}
+
+int CKarvoApp::RunWithoutWindow()
+{
+    const CoreSettings& s = Settings();
+    if (m_batchFailed && (s.dwGlobalOpts & OPT_ALL_DATS) == 0)
+    {
+        const char* asked = m_askedSystem.c_str();
+        if (FindCatalogueSystem(asked) == 0)
+        {
+            std::fprintf(stderr, "No batch ran: no system of the catalogue is named \"%s\".\n",
+                         asked);
+        }
+        else
+        {
+            std::fprintf(stderr, "No batch ran: the system \"%s\" did not load.\n", asked);
+        }
+    }
+    else if (m_batchFailed)
+    {
+        std::fputs("No batch ran: the first system of the catalogue did not load.\n", stderr);
+    }
+    std::fputs("This build of Karvo has no window. It works as a batch from its command line:\n"
+               "  karvo [options] \"<system>\"   renames the incoming folder against one system\n"
+               "  karvo -a [options]           ... against every system\n"
+               "  add -b to rebuild sets into zip archives instead; karvo -h lists the options.\n",
+               stderr);
+    PrintSystems(stderr);
+    m_status = m_batchFailed ? 1 : 0;
+    return m_status;
+}
+
+int CKarvoApp::ExitInstance()
+{
+    CoreSettings& s = Settings();
+    const bool noSave = (s.dwGlobalOpts & (OPT_HELP | OPT_ALL_DATS | OPT_REBUILD)) != 0 ||
+                        m_request.bVersion;
+    if ((s.bChanged != 0 || s.bEmuChanged != 0) && !noSave)
+    {
+        if (!SaveSettings())
+        {
+            std::fprintf(stderr, "Karvo: the settings could not be written to %s\n",
+                         SettingsFilePath().c_str());
+            if (m_status == 0)
+            {
+                m_status = 1;
+            }
+        }
+    }
+    ClearIdentification();
+    (void)krv_FreeData(false);
+    krv_FreeCatalogue();
+    s.pszEmuOpts.reset();
+    SetQuestionOutlet(nullptr);
+    return m_status;
+}
+
+int RunKarvo(int argc, const char* const* argv)
+{
+    CKarvoApp app;
+    if (app.InitInstance(argc, argv))
+    {
+        (void)app.RunWithoutWindow();
+    }
+    return app.ExitInstance();
+}
