@@ -1,11 +1,9 @@
 #include "engine/rebuild.h"
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -21,32 +19,19 @@
 #include "fileaccess/file_content.h"
 #include "fileaccess/identify.h"
 #include "fileaccess/zip_reader.h"
+#include "platform/outlets.h"
 #include "ui/settings.h"
 
 namespace
 {
-// Asks on the terminal; answers No when there is none to ask on.
-class TerminalYesNo final : public YesNoOutlet
+// Hands the question to the question outlet in use.
+class ForwardYesNo final : public YesNoOutlet
 {
 public:
-    bool Ask(std::string_view text) override
-    {
-        if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDERR_FILENO) == 0)
-        {
-            return false;
-        }
-        std::fprintf(stderr, "%.*s [y/N] ", static_cast<int>(text.size()), text.data());
-        std::fflush(stderr);
-        char answer[16] = {};
-        if (std::fgets(answer, sizeof answer, stdin) == nullptr)
-        {
-            return false;
-        }
-        return answer[0] == 'y' || answer[0] == 'Y';
-    }
+    bool Ask(std::string_view text) override { return CurrentQuestionOutlet().Ask(text); }
 };
 
-TerminalYesNo s_terminalYesNo;
+ForwardYesNo s_forwardYesNo;
 YesNoOutlet* s_yesNo = nullptr;
 
 // Room for a standard name: 260 characters of up to four bytes each.
@@ -305,7 +290,7 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
 
 YesNoOutlet& CurrentYesNoOutlet()
 {
-    return s_yesNo != nullptr ? *s_yesNo : s_terminalYesNo;
+    return s_yesNo != nullptr ? *s_yesNo : s_forwardYesNo;
 }
 
 YesNoOutlet* SetYesNoOutlet(YesNoOutlet* outlet)

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string_view>
 
-// A question with the answers Yes and No. The window installs one that opens a message box;
-// without one, the question is put on the terminal when standard input and standard error are
-// terminals, and answered No otherwise (a batch run without a terminal never waits).
+// The "Full rebuild?" question goes to the question outlet in use (CurrentQuestionOutlet of
+// platform/outlets.h) unless a rebuild-only outlet is installed here. The rebuild-only outlet
+// is kept for callers that installed one before the question outlet existed.
 class YesNoOutlet
 {
 public:
@@ -23,16 +23,17 @@ public:
     virtual bool Ask(std::string_view text) = 0;
 };
 
-// The outlet in use; never null.
+// The rebuild-only outlet installed, or one that forwards to CurrentQuestionOutlet(); never
+// null.
 YesNoOutlet& CurrentYesNoOutlet();
 
-// Installs an outlet (null puts the default back); returns the one installed before, or null
-// when that was the default. The caller keeps the outlet alive while it is installed.
+// Installs a rebuild-only outlet (null goes back to the question outlet in use); returns the one
+// installed before, or null. The caller keeps the outlet alive while it is installed.
 YesNoOutlet* SetYesNoOutlet(YesNoOutlet* outlet);
 
 // Rebuilds the sets found in the zip archives of `folder` (a folder text; subfolders with
 // OPT_RECURSIVE). Presence is cleared first with OPT_CLEAR_HAVE, or when the user answers Yes
-// to "Full rebuild?" (asked also in automatic mode). The have cache and lists are written at
+// to "Full rebuild?" (asked also in automatic mode, through CurrentYesNoOutlet()). The have cache and lists are written at
 // the end. Returns 0 after a run, 1 when the run's content buffer could not be created (then
 // nothing was walked and no list written).
 int krv_Rebuild(const char* folder);

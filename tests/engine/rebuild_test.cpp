@@ -88,7 +88,7 @@ protected:
     int Run(std::uint32_t opts = 0, bool answer = false)
     {
         Settings().dwGlobalOpts = opts;
-        YesNoRecorder question(answer);
+        QuestionRecorder question(answer);
         const int rc = krv_Rebuild(In("").c_str());
         m_asked = question.asked;
         return rc;
@@ -214,7 +214,7 @@ TEST_F(Rebuild, CompletesAnExistingPartialSetArchive)
         Zip(SetPath("Alpha"), {{"a1.adf", A1, true}, {"notes.txt", U}});
         Zip(In("x.zip"), {{"a2.adf", A2, true}});
         Settings().dwGlobalOpts = walkSetFolder ? OPT_RECURSIVE : 0;
-        YesNoRecorder question(false);
+        QuestionRecorder question(false);
         EXPECT_EQ(krv_Rebuild((walkSetFolder ? m_home.Path() : In("")).c_str()), 0);
 
         EXPECT_EQ(Members(SetPath("Alpha")),

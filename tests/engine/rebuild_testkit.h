@@ -20,6 +20,7 @@
 #include "core/name_builder.h"
 #include "engine/rebuild.h"
 #include "fileaccess/md5.h"
+#include "platform/outlets.h"
 #include "tests/engine/zip_writer_testkit.h"
 #include "tests/support/kdb_helpers.h"
 #include "ui/settings.h"
@@ -133,14 +134,14 @@ inline std::string StandardName(const DbEntry& e)
     return buffer;
 }
 
-// Records every question asked and gives a fixed answer.
-class YesNoRecorder final : public YesNoOutlet
+// Records every question asked and gives a fixed answer, as the question outlet in use.
+class QuestionRecorder final : public QuestionOutlet
 {
 public:
-    explicit YesNoRecorder(bool answer) : m_answer(answer) { m_old = SetYesNoOutlet(this); }
-    ~YesNoRecorder() override { SetYesNoOutlet(m_old); }
-    YesNoRecorder(const YesNoRecorder&) = delete;
-    YesNoRecorder& operator=(const YesNoRecorder&) = delete;
+    explicit QuestionRecorder(bool answer) : m_answer(answer) { m_old = SetQuestionOutlet(this); }
+    ~QuestionRecorder() override { SetQuestionOutlet(m_old); }
+    QuestionRecorder(const QuestionRecorder&) = delete;
+    QuestionRecorder& operator=(const QuestionRecorder&) = delete;
 
     bool Ask(std::string_view text) override
     {
@@ -151,7 +152,7 @@ public:
 
 private:
     bool m_answer;
-    YesNoOutlet* m_old;
+    QuestionOutlet* m_old;
 };
 
 // A member as read back: name and the MD5 of its data.
