@@ -8,6 +8,7 @@
 
 #include "tests/fileaccess/rar_test_encoder.h"
 #include "tests/fileaccess/rar_test_tools.h"
+#include "tests/support/tool_runner.cpp"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,7 @@ namespace
 
 struct BenchArchive
 {
-    TempDir dir;
+    TempFolder dir;
     std::string path;
     std::vector<EncMember> members;
     std::size_t unpacked = 0;

@@ -322,6 +322,12 @@ void FileContent::DeinterleaveSmd()
         }
         std::memcpy(b + s_smdBlock * i, scratch.data(), s_smdBlock);
     }
+    // A trailing part shorter than a block cannot be de-interleaved; it follows the converted
+    // blocks as it stands in the file, so the range holds no byte twice and none of the tail is
+    // lost.
+    const std::size_t converted = blocks * s_smdBlock;
+    std::memmove(b + converted, b + s_smdHeader + converted,
+                 m_contentSize - s_smdHeader - converted);
 }
 
 void FileContent::NormaliseSnes()

@@ -23,6 +23,18 @@ constexpr std::uint32_t kQuickBits = 10;
 
 } // namespace
 
+namespace
+{
+
+// The symbol of the code of length n (1..15) at the top of the 16-bit value.
+std::uint32_t SymbolOfLength(const RarCodeTable& table, std::uint32_t n, std::uint32_t value)
+{
+    const std::uint32_t index = table.first[n] + ((value - table.limit[n - 1]) >> (16 - n));
+    return index < table.size ? table.symbols[index] : table.symbols[0];
+}
+
+} // namespace
+
 std::uint32_t LookupRarSymbol(const RarCodeTable& table, std::uint32_t bits, std::uint32_t& length)
 {
     const std::uint32_t value = bits & 0xFFFE;
@@ -36,8 +48,7 @@ std::uint32_t LookupRarSymbol(const RarCodeTable& table, std::uint32_t bits, std
         }
     }
     length = n;
-    const std::uint32_t index = table.first[n] + ((value - table.limit[n - 1]) >> (16 - n));
-    return index < table.size ? table.symbols[index] : table.symbols[0];
+    return SymbolOfLength(table, n, value);
 }
 
 void BuildRarCodeTable(RarCodeTable& table, const std::uint8_t* lengths, std::size_t count)
@@ -75,12 +86,19 @@ void BuildRarCodeTable(RarCodeTable& table, const std::uint8_t* lengths, std::si
     table.size = static_cast<std::uint32_t>(count);
 
     // Codes of up to kQuickBits bits are decided by the top kQuickBits bits alone: every limit
-    // of those lengths is a multiple of 1 << (16 - kQuickBits).
+    // of those lengths is a multiple of 1 << (16 - kQuickBits). The limits do not decrease, so
+    // the length of the code at each prefix (as LookupRarSymbol finds it) only grows.
+    std::uint32_t len = 1;
     for (std::uint32_t prefix = 0; prefix < table.quick.size(); ++prefix)
     {
-        std::uint32_t len = 0;
-        const std::uint32_t symbol = LookupRarSymbol(table, prefix << (16 - kQuickBits), len);
-        table.quick[prefix] = len <= kQuickBits ? static_cast<std::uint16_t>(symbol << 4 | len) : 0;
+        const std::uint32_t value = prefix << (16 - kQuickBits);
+        while (len < 15 && table.limit[len] <= value)
+        {
+            ++len;
+        }
+        table.quick[prefix] =
+            len <= kQuickBits ? static_cast<std::uint16_t>(SymbolOfLength(table, len, value) << 4 | len)
+                              : 0;
     }
 }
 

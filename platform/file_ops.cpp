@@ -23,6 +23,11 @@ public:
     ~Fd() { Reset(); }
 
     int Get() const { return m_fd; }
+    void Adopt(int fd)
+    {
+        Reset();
+        m_fd = fd;
+    }
     bool Valid() const { return m_fd >= 0; }
 
     // Closes now; returns 0 or the errno of close().
@@ -92,6 +97,28 @@ int CopyData(int in, int out)
     }
 }
 
+// Opens `path` for reading when it is a regular file. Non-blocking, so that a named pipe under
+// the name cannot stall the program. Returns 0, EISDIR, EINVAL (not a regular file) or errno.
+int OpenRegularFile(const char* path, Fd& fd, struct stat& info)
+{
+    fd.Reset();
+    const int opened = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (opened < 0)
+    {
+        return errno;
+    }
+    fd.Adopt(opened);
+    if (::fstat(fd.Get(), &info) != 0)
+    {
+        return errno;
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    }
+    return 0;
+}
+
 FileOpsTable s_ops = {PlatformMoveNoReplace, PlatformCopyNoReplace, PlatformRemoveFile,
                       PlatformMakeFolder, PlatformExists};
 
@@ -140,27 +167,23 @@ int PlatformMoveByLink(const char* from, const char* to)
 
 int PlatformCopyNoReplace(const char* from, const char* to)
 {
-    // Non-blocking, so that a named pipe under the name cannot stall the program.
-    Fd in(::open(from, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!in.Valid())
-    {
-        return errno;
-    }
+    Fd in;
     struct stat info = {};
-    if (::fstat(in.Get(), &info) != 0)
+    if (const int err = OpenRegularFile(from, in, info); err != 0)
     {
-        return errno;
-    }
-    if (!S_ISREG(info.st_mode))
-    {
-        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return err;
     }
     Fd out(::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
     if (!out.Valid())
     {
         return errno;
     }
-    int err = CopyData(in.Get(), out.Get());
+    // The permission bits are those of the original whatever the umask, as after a move.
+    int err = ::fchmod(out.Get(), info.st_mode & 0777) == 0 ? 0 : errno;
+    if (err == 0)
+    {
+        err = CopyData(in.Get(), out.Get());
+    }
     if (err == 0 && ::fsync(out.Get()) != 0)
     {
         err = errno;
@@ -283,19 +306,11 @@ int WriteFileAtomic(const std::string& linkOrPath, std::string_view content)
 int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit)
 {
     content.clear();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.Valid())
-    {
-        return errno;
-    }
+    Fd fd;
     struct stat info = {};
-    if (::fstat(fd.Get(), &info) != 0)
+    if (const int err = OpenRegularFile(path.c_str(), fd, info); err != 0)
     {
-        return errno;
-    }
-    if (!S_ISREG(info.st_mode))
-    {
-        return S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return err;
     }
     char buffer[65536];
     for (;;)

@@ -15,7 +15,7 @@ struct FileOpsTable
     // different volumes.
     int (*moveNoReplace)(const char* from, const char* to);
     // Copies the file `from` to the new file `to` (created exclusively), flushed to disk, with the
-    // modification time of `from`. A copy that fails leaves no `to` behind.
+    // permission bits and modification time of `from`. A copy that fails leaves no `to` behind.
     int (*copyNoReplace)(const char* from, const char* to);
     // Deletes the file `path`.
     int (*removeFile)(const char* path);

@@ -20,8 +20,8 @@ int FindCatalogueSystem(const char* key)
 {
     // The walk runs to the end so that the read cursor is back at the start afterwards.
     int found = 0;
-    for (const CatalogueEntry* entry = krv_Catalogue(false, false, true, nullptr);
-         entry != nullptr; entry = krv_Catalogue(false, false, true, nullptr))
+    for (const CatalogueEntry* entry = krv_Catalogue(false, false, true, nullptr); entry != nullptr;
+         entry = krv_Catalogue(false, false, true, nullptr))
     {
         if (found == 0 && entry->pszName != nullptr && EqualNamesNoCase(entry->pszName, key))
         {

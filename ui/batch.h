@@ -36,6 +36,6 @@ BatchOutcome BatchCheck();
 // waits for an answer.
 QuestionOutlet& BatchQuestionOutlet();
 
-// Sends the rebuild's "Full rebuild?" question to the question outlet in use (CurrentQuestionOutlet),
-// so that one outlet answers every Yes/No question of the engine.
+// Sends the rebuild's "Full rebuild?" question to the question outlet in use
+// (CurrentQuestionOutlet), so that one outlet answers every Yes/No question of the engine.
 void ConnectRebuildQuestion();

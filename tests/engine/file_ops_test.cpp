@@ -248,6 +248,27 @@ TEST_F(FileOpsTest, LinkFallbackNeverReplacesEither)
     EXPECT_EQ(m_dir.Read("c"), "mine");
 }
 
+TEST_F(FileOpsTest, CopyKeepsThePermissionBitsWhateverTheUmask)
+{
+    for (const mode_t mode : {0644u, 0600u, 0755u, 0444u})
+    {
+        SCOPED_TRACE(mode);
+        ::unlink("copy");
+        m_dir.Write("a", "mine");
+        ASSERT_EQ(::chmod("a", mode), 0);
+        const mode_t oldMask = ::umask(077);
+        const int err = PlatformCopyNoReplace("a", "copy");
+        ::umask(oldMask);
+        ASSERT_EQ(err, 0);
+        struct stat info = {};
+        ASSERT_EQ(::stat("copy", &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, mode);
+        EXPECT_EQ(m_dir.Read("copy"), "mine");
+        ::chmod("copy", 0644);
+        ::chmod("a", 0644);
+    }
+}
+
 TEST_F(FileOpsTest, FailedCopyLeavesNoPartialTarget)
 {
     // Reading this file fails after the target has been created.

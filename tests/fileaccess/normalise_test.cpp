@@ -277,6 +277,26 @@ TEST(Normalise, GenesisSmdIsRecognisedByEachMarker)
     }
 }
 
+TEST(Normalise, GenesisSmdTrailingPartFollowsTheConvertedBlocks)
+{
+    // Two whole blocks, then a part too short to be a block (the size stays 512 modulo 1024, so
+    // the file counts as SMD): the blocks become linear and the tail keeps its own bytes.
+    const Bytes linear = Counting(2 * 16384);
+    Bytes smd = Interleave(linear, 0x5A);
+    const Bytes tail = Counting(3072 + 9);
+    smd.insert(smd.end(), tail.begin() + 9, tail.end());
+    ASSERT_EQ(smd.size() % 1024, 512u);
+
+    FileContent content(0);
+    LoadContent(content, smd);
+    std::size_t size = 0;
+    content.SetRange(size);
+    content.Normalise(s_romCenter, NormalisationType::Genesis);
+    ASSERT_EQ(content.RangeLength(), smd.size() - 512);
+    EXPECT_TRUE(std::equal(linear.begin(), linear.end(), content.Data()));
+    EXPECT_TRUE(std::equal(tail.begin() + 9, tail.end(), content.Data() + linear.size()));
+}
+
 TEST(Normalise, GenesisLinearImagesAreCutToWholeUnits)
 {
     struct Case

@@ -272,13 +272,51 @@ TEST(RarCodeTable, LongCodesAndIncompleteCodes)
     EXPECT_EQ(length, 15u);
 }
 
+TEST(RarCodeTable, QuickLookupAgreesWithTheFullSearch)
+{
+    // Complete, over-full and sparse length sets: the 10-bit quick table must give, for every
+    // prefix, what the search over the limits gives for each value under that prefix.
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 300; ++round)
+    {
+        SCOPED_TRACE(round);
+        std::uint8_t lengths[rar::kMainCodes] = {};
+        const std::size_t count = round % 3 == 0 ? rar::kMainCodes : 1 + random() % 60;
+        const unsigned density = 1 + random() % 4;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            lengths[i] = random() % density == 0 ? static_cast<std::uint8_t>(random() % 16) : 0;
+        }
+        RarCodeTable table;
+        BuildRarCodeTable(table, lengths, count);
+        for (std::uint32_t prefix = 0; prefix < table.quick.size(); ++prefix)
+        {
+            std::uint32_t length = 0;
+            const std::uint32_t symbol = LookupRarSymbol(table, prefix << 6, length);
+            const std::uint32_t quick = table.quick[prefix];
+            if (length > 10)
+            {
+                ASSERT_EQ(quick, 0u) << prefix;
+                continue;
+            }
+            ASSERT_EQ(quick, symbol << 4 | length) << prefix;
+            for (std::uint32_t low = 0; low < 64; low += 21)
+            {
+                std::uint32_t again = 0;
+                ASSERT_EQ(LookupRarSymbol(table, prefix << 6 | low, again), symbol);
+                ASSERT_EQ(again, length);
+            }
+        }
+    }
+}
+
 TEST(RarDecoder, PackedArchivesReadBack)
 {
     for (const PackCase& c : Cases())
     {
         SCOPED_TRACE(c.label);
         const Bytes archive = Rar20Encoder(c.options).Archive(c.members);
-        TempDir dir;
+        TempFolder dir;
         const std::string path = dir.File("packed.rar");
         ASSERT_TRUE(WriteFileBytes(path, archive));
         std::size_t length = 0;
@@ -339,7 +377,7 @@ TEST(RarDecoder, DamagedMembersFail)
         SCOPED_TRACE(d.label);
         Bytes archive = Rar20Encoder(EncOptions{}).Archive({good});
         d.apply(archive, 20);
-        TempDir dir;
+        TempFolder dir;
         ASSERT_TRUE(WriteFileBytes(dir.File("bad.rar"), archive));
         std::vector<std::uint8_t> buffer(good.data.size() + 2);
         std::uint32_t size = 0;
@@ -358,7 +396,7 @@ TEST(RarDecoder, SolidArchiveNeedsEveryEarlierMember)
     const std::size_t second =
         20 + HeaderSizeAt(archive, 20) + (archive[20 + 7] | (archive[20 + 8] << 8));
     archive[second + 24] = 29; // the second member now needs another version
-    TempDir dir;
+    TempFolder dir;
     ASSERT_TRUE(WriteFileBytes(dir.File("solid.rar"), archive));
     std::vector<std::uint8_t> buffer(3000);
     std::uint32_t size = 0;

@@ -139,7 +139,7 @@ TEST(RarStream, SecondOfSameNamedMembersIsNotMistaken)
     EncMember second;
     second.name = "GAME.BIN";
     second.data = Bytes(50, 'b');
-    TempDir dir;
+    TempFolder dir;
     ASSERT_TRUE(
         WriteFileBytes(dir.File("dup.rar"), Rar20Encoder(EncOptions{}).Archive({first, second})));
     auto stream = OpenArchive(dir.File("dup.rar").c_str(), 0);

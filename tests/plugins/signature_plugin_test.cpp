@@ -3,6 +3,8 @@
 #include "plugins/signature_plugin.h"
 
 #include "fileaccess/file_content.h"
+#include "tests/support/tool_runner.h"
+#include "tests/support/tsv_table.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -26,7 +28,6 @@
 namespace
 {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
 constexpr std::array<const char*, 9> s_exportNames = {
@@ -137,74 +138,26 @@ Result Call(const Plugin& plugin, const char* path)
 
 std::vector<std::vector<std::string>> ReadTable(const std::string& name, std::size_t columns)
 {
-    std::ifstream in(std::string(KARVO_TEST_DATA) + "/plugins/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
     std::vector<std::vector<std::string>> rows;
-    std::string line;
-    while (std::getline(in, line))
+    for (auto& fields : ReadTsvRows(std::string(KARVO_TEST_DATA) + "/plugins/" + name))
     {
-        if (line.empty() || line[0] == '#')
-        {
-            continue;
-        }
-        std::vector<std::string> fields;
-        std::istringstream split(line);
-        std::string field;
-        while (std::getline(split, field, '\t'))
-        {
-            fields.push_back(field);
-        }
-        if (!line.empty() && line.back() == '\t')
-        {
-            fields.emplace_back();
-        }
-        EXPECT_EQ(fields.size(), columns) << line;
+        EXPECT_EQ(fields.size(), columns) << name;
         if (fields.size() == columns)
         {
-            rows.push_back(fields);
+            rows.push_back(std::move(fields));
         }
     }
+    EXPECT_FALSE(rows.empty()) << name;
     return rows;
 }
 
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TempFolder
+// Writes `content` to the file `name` in `folder`; returns its path.
+std::string WriteIn(const TempFolder& folder, const std::string& name, const Bytes& content)
 {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "karvo-plugins-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-        {
-            m_path = pattern;
-        }
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-        {
-            fs::remove_all(m_path, ignored);
-        }
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    std::string Write(const std::string& name, const Bytes& content) const
-    {
-        const std::string path = (m_path / name).string();
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(content.data()),
-                  static_cast<std::streamsize>(content.size()));
-        EXPECT_TRUE(out.good()) << path;
-        return path;
-    }
-
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
+    const std::string path = folder.File(name);
+    EXPECT_TRUE(WriteFileBytes(path, content)) << path;
+    return path;
+}
 
 // Deterministic filler bytes.
 Bytes Pattern(std::size_t size, std::uint32_t seed)
@@ -299,8 +252,8 @@ TEST(SignaturePlugins, UnreadablePathGivesNullAndClearsOnlyThe32BitPlaces)
 {
     TempFolder folder;
     ASSERT_FALSE(folder.Path().empty());
-    const std::string missing = (folder.Path() / "no such file.lnx").string();
-    const std::string folderPath = folder.Path().string();
+    const std::string missing = folder.File("no such file.lnx");
+    const std::string folderPath = folder.Path();
     for (const auto& [id, plugin] : Plugins())
     {
         ASSERT_NE(plugin.getSignature, nullptr);
@@ -321,7 +274,7 @@ TEST(SignaturePlugins, UnreadablePathGivesNullAndClearsOnlyThe32BitPlaces)
 TEST(SignaturePlugins, NullPlacesAreNotWritten)
 {
     TempFolder folder;
-    const std::string path = folder.Write("image.a78", Atari7800(300));
+    const std::string path = WriteIn(folder, "image.a78", Atari7800(300));
     for (const auto& [id, plugin] : Plugins())
     {
         SCOPED_TRACE(id);
@@ -347,7 +300,7 @@ TEST(SignaturePlugins, AgreeWithZlibOverSizes)
             SCOPED_TRACE(std::to_string(size) + (header ? " with header" : " plain"));
             const Bytes content = header ? Atari7800(size, static_cast<std::uint32_t>(size))
                                          : Pattern(size, static_cast<std::uint32_t>(size));
-            const std::string path = folder.Write("image.bin", content);
+            const std::string path = WriteIn(folder, "image.bin", content);
 
             const std::size_t skip = size > 64 ? 64 : 0;
             const Result lynx = Call(Lynx(), path.c_str());
@@ -410,7 +363,7 @@ TEST(SignaturePlugins, AgreeWithTheProgramsNormalisation)
     for (const auto& [name, file] : files)
     {
         SCOPED_TRACE(name);
-        const std::string path = folder.Write("image.bin", file);
+        const std::string path = WriteIn(folder, "image.bin", file);
         for (const auto& [plugin, type] : {std::pair{&Lynx(), NormalisationType::Lynx},
                                            std::pair{&Marlo(), NormalisationType::Atari7800}})
         {
@@ -488,7 +441,7 @@ TEST(SignaturePlugins, WhichBytesCount)
         const Plugin& plugin = test.plugin();
         ASSERT_NE(plugin.getSignature, nullptr);
         const std::string original =
-            Call(plugin, folder.Write("original.bin", test.content).c_str()).signature;
+            Call(plugin, WriteIn(folder, "original.bin", test.content).c_str()).signature;
         ASSERT_FALSE(original.empty());
         for (const bool keep : {true, false})
         {
@@ -497,7 +450,7 @@ TEST(SignaturePlugins, WhichBytesCount)
                 SCOPED_TRACE("offset " + std::to_string(offset));
                 Bytes changed = test.content;
                 changed[offset] ^= 0x5a;
-                const Result result = Call(plugin, folder.Write("changed.bin", changed).c_str());
+                const Result result = Call(plugin, WriteIn(folder, "changed.bin", changed).c_str());
                 if (keep)
                 {
                     EXPECT_EQ(result.signature, original);

@@ -115,8 +115,7 @@ int Start(const std::string& program, const std::vector<std::string>& args,
 
 // Collects both outputs until the program closes them; calls `onErr` after every piece of
 // standard error. Kills the program after 30 seconds.
-void Collect(int pid, Pipe& out, int errFd, ProgramRun& run,
-             const std::function<void()>& onErr)
+void Collect(int pid, Pipe& out, int errFd, ProgramRun& run, const std::function<void()>& onErr)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool outOpen = true;
@@ -130,8 +129,7 @@ void Collect(int pid, Pipe& out, int errFd, ProgramRun& run,
             ::kill(pid, SIGKILL);
             break;
         }
-        pollfd fds[2] = {{outOpen ? out.fd[0] : -1, POLLIN, 0},
-                         {errOpen ? errFd : -1, POLLIN, 0}};
+        pollfd fds[2] = {{outOpen ? out.fd[0] : -1, POLLIN, 0}, {errOpen ? errFd : -1, POLLIN, 0}};
         if (::poll(fds, 2, static_cast<int>(left.count())) <= 0)
         {
             continue;
@@ -199,8 +197,7 @@ ProgramRun RunProgramOnTerminal(const std::string& program, const std::vector<st
                                 const std::string& folder, const std::string& prompt,
                                 const std::string& answer,
                                 const std::function<void(int pid)>& beforeAnswer,
-                                const std::vector<std::string>& environment,
-                                bool errorsOnTerminal)
+                                const std::vector<std::string>& environment, bool errorsOnTerminal)
 {
     ProgramRun run;
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -227,17 +224,19 @@ ProgramRun RunProgramOnTerminal(const std::string& program, const std::vector<st
     {
         err.CloseRead();
     }
-    Collect(pid, out, errorsOnTerminal ? master : err.fd[0], run, [&]() {
-        if (!answered && run.err.find(prompt) != std::string::npos)
-        {
-            answered = true;
-            if (beforeAnswer)
+    Collect(pid, out, errorsOnTerminal ? master : err.fd[0], run,
+            [&]()
             {
-                beforeAnswer(pid);
-            }
-            (void)::write(master, answer.data(), answer.size());
-        }
-    });
+                if (!answered && run.err.find(prompt) != std::string::npos)
+                {
+                    answered = true;
+                    if (beforeAnswer)
+                    {
+                        beforeAnswer(pid);
+                    }
+                    (void)::write(master, answer.data(), answer.size());
+                }
+            });
     ::close(master);
     return run;
 }

@@ -9,9 +9,9 @@
 
 struct ProgramRun
 {
-    int status = -1;  // exit status, -1 when the program could not be run or was killed
-    std::string out;  // standard output
-    std::string err;  // standard error
+    int status = -1; // exit status, -1 when the program could not be run or was killed
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // The program under test: KARVO_BINARY_DIR/karvo.

@@ -29,7 +29,7 @@ std::string FindTool(const std::string& name)
     return {};
 }
 
-int RunTool(const std::vector<std::string>& argv)
+int RunTool(const std::vector<std::string>& argv, const std::string& outputFile)
 {
     if (argv.empty())
     {
@@ -44,7 +44,15 @@ int RunTool(const std::vector<std::string>& argv)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (outputFile.empty())
+    {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    else
+    {
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
@@ -58,7 +66,7 @@ int RunTool(const std::vector<std::string>& argv)
     {
         return -1;
     }
-    return WEXITSTATUS(status);
+    return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
 }
 
 TempFolder::TempFolder()

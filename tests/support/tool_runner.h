@@ -8,10 +8,11 @@
 // Full path of a program on PATH, or empty when it is not installed.
 std::string FindTool(const std::string& name);
 
-// Runs the program argv[0] (searched on PATH) with the other elements as its arguments, its
-// output and errors discarded. Returns its exit status, or -1 when it could not be run or was
+// Runs the program argv[0] (searched on PATH) with the other elements as its arguments, no input,
+// its errors discarded and its output written to `outputFile` (discarded when that is empty).
+// Returns its exit status, or -1 when it could not be run (exit status 127 included) or was
 // killed.
-int RunTool(const std::vector<std::string>& argv);
+int RunTool(const std::vector<std::string>& argv, const std::string& outputFile = {});
 
 // A fresh folder under the temporary folder, removed with everything in it at destruction.
 class TempFolder
@@ -24,6 +25,8 @@ public:
 
     // The folder's path, without a trailing separator (empty when it could not be made).
     const std::string& Path() const { return m_path; }
+    // The path of `name` inside the folder.
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
 
 private:
     std::string m_path;

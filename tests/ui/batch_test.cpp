@@ -11,8 +11,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -41,9 +41,10 @@ protected:
         SetText(s.szHomeDir, m_dir.Path());
         s.dwGlobalOpts = OPT_SCAN_RENAMES;
         s.iWarningLevel = 3;
-        WriteStoredZip(m_dir.Path() + "karvo.kdb",
-                       {{"Acme One", KdbHeader("98", {"Mnftr: Acme"}) + Record("First", kFirst)},
-                        {"Acme Two", KdbHeader("98", {"Mnftr: Acme"}) + Record("Second", kSecond)}});
+        WriteStoredZip(
+            m_dir.Path() + "karvo.kdb",
+            {{"Acme One", KdbHeader("98", {"Mnftr: Acme"}) + Record("First", kFirst)},
+             {"Acme Two", KdbHeader("98", {"Mnftr: Acme"}) + Record("Second", kSecond)}});
         m_dir.Write("first.bin", kFirst);
         m_dir.Write("second.bin", kSecond);
     }
@@ -119,7 +120,8 @@ TEST_F(BatchTest, QuestionWithoutATerminalIsNoAndLogged)
         GTEST_SKIP() << "standard input is a terminal";
     }
     EXPECT_FALSE(BatchQuestionOutlet().Ask("Full rebuild?"));
-    EXPECT_EQ(m_dir.Read("karvo.log"), "Full rebuild? No (asked without a terminal to answer on)\r\n");
+    EXPECT_EQ(m_dir.Read("karvo.log"),
+              "Full rebuild? No (asked without a terminal to answer on)\r\n");
 }
 
 class RecordingQuestion final : public QuestionOutlet

@@ -1,7 +1,7 @@
 #include "ui/command_line.h"
 
-#include "ui/settings.h"
 #include "tests/support/outlet_recorder.h"
+#include "ui/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,10 @@ struct ParseCase
 {
     const char* title;
     std::vector<std::string> tokens;
-    std::uint32_t bits;              // GlobalOpts afterwards
-    std::vector<std::string> boxes;  // message texts shown, in order
-    const char* incoming;            // incoming folder afterwards
-    const char* systemKey;           // system key afterwards
+    std::uint32_t bits;             // GlobalOpts afterwards
+    std::vector<std::string> boxes; // message texts shown, in order
+    const char* incoming;           // incoming folder afterwards
+    const char* systemKey;          // system key afterwards
     bool stopped;
 };
 
@@ -56,8 +56,13 @@ const ParseCase kParseCases[] = {
      "",
      false},
     {"a group sets every letter", {"-sp"}, OPT_RECURSIVE | OPT_PROGRESS, {}, "", "", false},
-    {"slash and dash are the same", {"/s", "/ab"}, OPT_RECURSIVE | OPT_ALL_DATS | OPT_REBUILD,
-     {}, "", "", false},
+    {"slash and dash are the same",
+     {"/s", "/ab"},
+     OPT_RECURSIVE | OPT_ALL_DATS | OPT_REBUILD,
+     {},
+     "",
+     "",
+     false},
     {"letters are case-sensitive",
      {"-S"},
      0,
@@ -66,8 +71,13 @@ const ParseCase kParseCases[] = {
      "",
      false},
     {"the value token is taken whatever it looks like", {"-q", "-s"}, 0, {}, "-s", "", false},
-    {"a value with blanks, Windows separators turned", {"-q", "C:\\My Files\\in\\"}, 0, {},
-     "C:/My Files/in/", "", false},
+    {"a value with blanks, Windows separators turned",
+     {"-q", "C:\\My Files\\in\\"},
+     0,
+     {},
+     "C:/My Files/in/",
+     "",
+     false},
     {"a missing value stops",
      {"-s", "-q"},
      OPT_RECURSIVE,
@@ -75,9 +85,19 @@ const ParseCase kParseCases[] = {
      "",
      "",
      true},
-    {"a later bare word replaces an earlier one", {"Atari Lynx", "-c", "Nintendo NES"},
-     OPT_CLEAR_HAVE, {}, "", "Nintendo NES", false},
-    {"-n first silences a later faulty option", {"-n", "-x", "-qd"}, OPT_AUTOMATIC, {}, "", "",
+    {"a later bare word replaces an earlier one",
+     {"Atari Lynx", "-c", "Nintendo NES"},
+     OPT_CLEAR_HAVE,
+     {},
+     "",
+     "Nintendo NES",
+     false},
+    {"-n first silences a later faulty option",
+     {"-n", "-x", "-qd"},
+     OPT_AUTOMATIC,
+     {},
+     "",
+     "",
      true},
     {"-n after a faulty option comes too late",
      {"-x", "-n"},

@@ -64,10 +64,9 @@ std::string Record(const std::string& name,
 const std::string kAlphaKdb = KdbHeader("98", {"Mnftr: Acme", "Types: bin", "Multi: 0"}) +
                               Record("One", {{"one.bin", kOne}}) +
                               Record("Two", {{"two.bin", kTwo}});
-const std::string kBetaKdb =
-    KdbHeader("98", {"Mnftr: Acme", "Types: bin", "Multi: 1"}) +
-    Record("Set", {{"set1.bin", kSet1}, {"set2.bin", kSet2}}) +
-    Record("Three", {{"three.bin", kThree}});
+const std::string kBetaKdb = KdbHeader("98", {"Mnftr: Acme", "Types: bin", "Multi: 1"}) +
+                             Record("Set", {{"set1.bin", kSet1}, {"set2.bin", kSet2}}) +
+                             Record("Three", {{"three.bin", kThree}});
 
 // Option bits of the fixture: show have and missing, scan renames duplicates, scan renames
 // games, make lists.
@@ -97,8 +96,7 @@ class ProgramTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(::access(KarvoProgram().c_str(), X_OK), 0)
-            << KarvoProgram() << " is not built";
+        ASSERT_EQ(::access(KarvoProgram().c_str(), X_OK), 0) << KarvoProgram() << " is not built";
         m_home = m_folder.Path() + "/";
         WriteStoredZip(m_home + "karvo.kdb", {{"Acme Alpha", kAlphaKdb}, {"Acme Beta", kBetaKdb}});
         Write("Karvo.ini", kCompleteIni);
@@ -177,11 +175,11 @@ TEST_F(ProgramTest, HelpPrintsTheOptionTableAndEndsAtOnce)
         const ProgramRun run = Run({option, "-a", "Acme Alpha"});
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        for (const char* row : {"-a           All Dats", "-b           Rebuild",
-                                "-n           Automatic (non-interactive)",
-                                "-s           Subdirs (Recursive)",
-                                "-q <string>  Source Dir", "-t <string>  KARVO Base Dir",
-                                "system       Default: Database name"})
+        for (const char* row :
+             {"-a           All Dats", "-b           Rebuild",
+              "-n           Automatic (non-interactive)", "-s           Subdirs (Recursive)",
+              "-q <string>  Source Dir", "-t <string>  KARVO Base Dir",
+              "system       Default: Database name"})
         {
             EXPECT_NE(run.out.find(row), std::string::npos) << row << "\n" << run.out;
         }
@@ -210,9 +208,9 @@ TEST_F(ProgramTest, RenameOfOneSystem)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Files(), (std::set<std::string>{
                            "Karvo.ini", "karvo.log", "Acme/Alpha/One.bin", "Acme/Alpha/Two.zip",
-                           "Acme/Alpha/Dupes/One.bin", "in/e.bin", "in/junk.txt",
-                           "in/sets/s1.zip", "in/sets/s2.zip", "Reports/Acme Alpha.db",
-                           "Reports/Acme Alpha_have.txt", "Reports/Acme Alpha_miss.txt"}));
+                           "Acme/Alpha/Dupes/One.bin", "in/e.bin", "in/junk.txt", "in/sets/s1.zip",
+                           "in/sets/s2.zip", "Reports/Acme Alpha.db", "Reports/Acme Alpha_have.txt",
+                           "Reports/Acme Alpha_miss.txt"}));
     EXPECT_EQ(Read("Acme/Alpha/One.bin"), kOne);
     EXPECT_EQ(Members("Acme/Alpha/Two.zip"), std::vector<std::string>{"bee.bin"});
     EXPECT_NE(Read("Reports/Acme Alpha_have.txt").find("Found 2 of 2 files"), std::string::npos);
@@ -307,10 +305,16 @@ TEST_F(ProgramTest, WithoutABatchTheWindowWouldOpen)
 {
     const NoBatchCase cases[] = {
         {"nothing asked", {}, true, 0, "This build of Karvo has no window."},
-        {"a name no system has", {"Acme Gamma"}, true, 1,
+        {"a name no system has",
+         {"Acme Gamma"},
+         true,
+         1,
          "No batch ran: no system of the catalogue is named \"Acme Gamma\"."},
         {"-b without a system", {"-b"}, false, 0, "This build of Karvo has no window."},
-        {"an empty argument ends the line", {"-s", "", "Acme Alpha"}, true, 0,
+        {"an empty argument ends the line",
+         {"-s", "", "Acme Alpha"},
+         true,
+         0,
          "This build of Karvo has no window."},
     };
     for (const NoBatchCase& c : cases)
@@ -433,9 +437,9 @@ TEST_F(ProgramTest, HomeFolderWithoutAnIncomingFolder)
 
 TEST_F(ProgramTest, ALoadFailureIsReportedAndNoBatchRuns)
 {
-    WriteStoredZip(m_home + "karvo.kdb",
-                   {{"Acme Alpha", KdbHeader("100", {"Mnftr: Acme"}) + Record("One", {{"o", kOne}})},
-                    {"Acme Beta", kBetaKdb}});
+    WriteStoredZip(m_home + "karvo.kdb", {{"Acme Alpha", KdbHeader("100", {"Mnftr: Acme"}) +
+                                                             Record("One", {{"o", kOne}})},
+                                          {"Acme Beta", kBetaKdb}});
     const ProgramRun run = Run({"Acme Alpha"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.find("Err: KDB version 100 incompatible!\n"
@@ -492,10 +496,9 @@ TEST_F(ProgramTest, FullRebuildQuestionOnATerminalAtLowerPriority)
     WriteStoredZip(m_home + "in/again.zip", {{"c2.bin", kSet1}});
     int niceWhileAsking = -100;
     fs::remove(m_home + "karvo.log");
-    const ProgramRun run =
-        RunProgramOnTerminal(KarvoProgram(), {"-n", "-b", "Acme Beta"}, m_home,
-                             "Full rebuild? [y/N]", "y\n",
-                             [&](int pid) { niceWhileAsking = NiceValueOf(pid); });
+    const ProgramRun run = RunProgramOnTerminal(
+        KarvoProgram(), {"-n", "-b", "Acme Beta"}, m_home, "Full rebuild? [y/N]", "y\n",
+        [&](int pid) { niceWhileAsking = NiceValueOf(pid); });
     EXPECT_EQ(run.status, 0) << run.err;
     // Asked also in automatic mode; the program runs one step below its parent's priority.
     EXPECT_NE(run.err.find("Full rebuild? [y/N]"), std::string::npos) << run.err;
@@ -600,9 +603,8 @@ std::vector<std::pair<std::string, std::string>> Snapshot(const std::string& fol
         if (item.is_regular_file())
         {
             std::ifstream in(item.path(), std::ios::binary);
-            files.emplace_back(item.path().string(),
-                               std::string(std::istreambuf_iterator<char>(in),
-                                           std::istreambuf_iterator<char>()));
+            files.emplace_back(item.path().string(), std::string(std::istreambuf_iterator<char>(in),
+                                                                 std::istreambuf_iterator<char>()));
         }
     }
     std::sort(files.begin(), files.end());
@@ -621,7 +623,8 @@ TEST(DemoScript, RenamesRebuildsAndSaysWhatHappened)
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
     for (const char* line :
-         {"renamed    blue_comet.lnx       ->  Atari/Lynx/Blue Comet (1990)(Nova Soft)(USA)[!][ac].lnx",
+         {"renamed    blue_comet.lnx       ->  Atari/Lynx/Blue Comet (1990)(Nova "
+          "Soft)(USA)[!][ac].lnx",
           "duplicate  gamma_backup.adf.gz  ->  Commodore/Amiga/Dupes/Gamma Demo (1990)(Demo "
           "Crew)(Europe).gz",
           "renamed    rocket_pup.nes.gz  ->  Nintendo/NES/Rocket Pup v1.1 (1988)(Eight "

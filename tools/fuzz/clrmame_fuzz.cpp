@@ -6,32 +6,14 @@
 #include <vector>
 
 #include "core/dat_clrmame.h"
-#include "core/database.h"
 #include "core/kdb_reader.h"
-#include "core/loader.h"
-#include "ui/settings.h"
+#include "tools/fuzz/dat_fuzz_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool s_quiet = [] {
-        ResetSettings();
-        Settings().iWarningLevel = -1;
-        Settings().dwGlobalOpts |= OPT_AUTOMATIC;
-        return true;
-    }();
-    (void)s_quiet;
-
-    std::vector<char> text(data, data + size);
-    text.push_back('\0');
-    ClearHeader();
+    std::vector<char> text = datfuzz::Text(data, size);
     if (krv_ReadHeader(text.data(), size) == static_cast<int>(HeaderKind::ClrMame))
-    {
-        const int count = krv_ReadClrMameDat();
-        if (count < 0 || static_cast<size_t>(count) != EntryArray().Size())
-            __builtin_trap();
-        if (krv_IndexData(0) != count)
-            __builtin_trap();
-    }
+        datfuzz::CheckBody(krv_ReadClrMameDat());
     (void)krv_FreeData(false);
     return 0;
 }

@@ -2,68 +2,38 @@
 // members is extracted (in a solid archive that decodes every member before it).
 
 #include "fileaccess/rar_reader.h"
-
-#include <unistd.h>
+#include "tools/fuzz/fuzz_input_file.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <set>
 #include <string>
-#include <vector>
-
-namespace
-{
-
-// The scratch file, removed when the process ends.
-struct Scratch
-{
-    std::string path;
-    ~Scratch() { unlink(path.c_str()); }
-};
-
-const std::string& ScratchPath()
-{
-    static const Scratch scratch{
-        []
-        {
-            const char* dir = std::getenv("TMPDIR");
-            std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/rar-fuzz-XXXXXX";
-            std::vector<char> buffer(pattern.begin(), pattern.end());
-            buffer.push_back('\0');
-            const int fd = mkstemp(buffer.data());
-            if (fd >= 0)
-            {
-                close(fd);
-            }
-            return std::string(buffer.data());
-        }()};
-    return scratch.path;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string& path = ScratchPath();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    static const FuzzInputFile s_file("rar");
+    if (!s_file.Write({}, data, size))
     {
         return 0;
     }
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const char* path = s_file.Path();
 
     std::size_t length = 0;
-    RarList list = ListRar(path.c_str(), &length);
+    RarList list = ListRar(path, &length);
+    std::set<std::string> seen;
     int tried = 0;
     for (const RarEntry* e = list.get(); e != nullptr && tried < 6; e = e->next, ++tried)
     {
-        // Claimed sizes can be anything: keep the buffer small, a short one must just fail.
-        const std::size_t capacity = e->unpackedSize <= (1u << 22) ? e->unpackedSize : 4096;
-        std::vector<std::uint8_t> buffer(capacity);
+        // Extraction finds the first member of a name: only that one's size must come back.
+        const bool first = seen.insert(RarMatchName(e->name.c_str())).second;
+        // Claimed sizes can be anything: keep the buffer small (and not cleared, which would
+        // cost more than the decoding), a short one must just fail.
+        const std::size_t capacity = e->unpackedSize <= (1u << 20) ? e->unpackedSize : 4096;
+        const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[capacity + 1]);
         std::uint32_t got = 0;
-        if (ExtractRar(buffer.data(), buffer.size(), got, e->name.c_str(), path.c_str()) &&
+        if (ExtractRar(buffer.get(), capacity, got, e->name.c_str(), path) && first &&
             got != e->unpackedSize)
         {
             std::abort();
@@ -71,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::uint8_t small[16];
     std::uint32_t got = 0;
-    static_cast<void>(ExtractRar(small, sizeof small, got, "no such member", path.c_str()));
+    static_cast<void>(ExtractRar(small, sizeof small, got, "no such member", path));
     return 0;
 }

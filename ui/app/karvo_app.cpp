@@ -3,8 +3,8 @@
 #include "core/catalogue.h"
 #include "core/database.h"
 #include "core/have_lists.h"
-#include "fileaccess/identify.h"
 #include "engine/messages.h"
+#include "fileaccess/identify.h"
 #include "platform/outlets.h"
 #include "platform/version.h"
 #include "ui/batch.h"
@@ -86,21 +86,22 @@ bool CKarvoApp::InitInstance(int argc, const char* const* argv)
     LowerPriority();
 
     const CoreSettings& s = Settings();
-    if ((s.dwGlobalOpts & OPT_HELP) != 0)
-    {
-        PrintOptionTable(stdout);
-        return false;
-    }
-    if (m_request.bVersion)
+    if (m_request.bVersion && (s.dwGlobalOpts & OPT_HELP) == 0)
     {
         std::printf("Karvo %s\n", KarvoVersion());
         return false;
     }
     const bool batchAsked = (s.dwGlobalOpts & OPT_ALL_DATS) != 0 || s.szSystemKey[0] != '\0';
     m_askedSystem = s.szSystemKey; // a load replaces the system key, also when it fails
-    if (BatchCheck() == BatchOutcome::Ran)
+    switch (BatchCheck())
     {
+    case BatchOutcome::Help:
+        PrintOptionTable(stdout);
         return false;
+    case BatchOutcome::Ran:
+        return false;
+    case BatchOutcome::Continue:
+        break;
     }
     m_batchFailed = batchAsked;
     return true;
@@ -139,8 +140,8 @@ int CKarvoApp::RunWithoutWindow()
 int CKarvoApp::ExitInstance()
 {
     CoreSettings& s = Settings();
-    const bool noSave = (s.dwGlobalOpts & (OPT_HELP | OPT_ALL_DATS | OPT_REBUILD)) != 0 ||
-                        m_request.bVersion;
+    const bool noSave =
+        (s.dwGlobalOpts & (OPT_HELP | OPT_ALL_DATS | OPT_REBUILD)) != 0 || m_request.bVersion;
     if ((s.bChanged != 0 || s.bEmuChanged != 0) && !noSave)
     {
         if (!SaveSettings())
