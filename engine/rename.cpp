@@ -129,6 +129,22 @@ bool LinkWouldBreak(const char* fileName, const char* folder, const std::string&
     return true;
 }
 
+// The records of an identification list of several records that single-file matching finds an
+// entry for (each looked up alone; none for a list of one record).
+unsigned KnownMembers(const DbFile* list)
+{
+    unsigned known = 0;
+    if (list[0].crc == 0 || list[1].crc == 0)
+        return 0;
+    for (size_t r = 0; list[r].crc != 0; ++r)
+    {
+        const DbFile one[2] = {list[r], DbFile()};
+        if (!IsTerminator(krv_FindEntry(-1, one, kMatchSingle)))
+            ++known;
+    }
+    return known;
+}
+
 void HandleDuplicate(const char* fileName, const char* folder, const std::string& name)
 {
     const CoreSettings& s = Settings();
@@ -210,8 +226,20 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
     DbEntry& e = krv_FindEntry(-1, list, run.MultiMode());
     if (IsTerminator(e))
     {
-        ++s_counts.unknown;
         LogLine(kLogResult, "UNK: %s", fileName);
+        const unsigned known = run.MultiMode() == kMatchSingle ? KnownMembers(list) : 0;
+        if (known != 0)
+        {
+            LogLine(kLogResult,
+                    "Wrn: %s holds %u files of entries (recorded as present); it "
+                    "stays as it is",
+                    fileName, known);
+            ++s_counts.packed;
+        }
+        else
+        {
+            ++s_counts.unknown;
+        }
         ClearIdentification();
         return 1;
     }

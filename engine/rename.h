@@ -17,6 +17,8 @@ struct RenameCounts
     unsigned renamed = 0;    // new files moved or copied (recorded only, in a scan)
     unsigned duplicates = 0; // duplicates moved or copied into the duplicates folder (or found)
     unsigned unknown = 0;    // files no entry matches
+    unsigned packed = 0;     // archives of several single files some of which entries know:
+                             // those are recorded, the archive stays (logged "UNK:" as well)
     unsigned left = 0;       // matched files that could not be placed and stayed where they were
 };
 
@@ -26,7 +28,9 @@ struct RenameCounts
 // Audits `folder` (a folder text ending in "/"), entering subfolders with OPT_RECURSIVE, then
 // writes the presence cache and the have and miss lists. A symbolic link with a relative target
 // is never moved into another folder, where the target would be lost: it stays, is logged at
-// level 1 and, when new, is not recorded (a copy copies the content and is made as usual). Returns
+// level 1 and, when new, is not recorded (a copy copies the content and is made as usual). An
+// archive of several files in single-file matching that holds files of entries gets a level-3
+// line after its "UNK:" line saying how many. Returns
 // 0 after a run, 1 when no run took place because the content buffer could not be created (message
 // 13).
 int krv_Rename(const char* folder);

@@ -172,24 +172,31 @@ void SumUp(bool rebuild, const std::string& folder, const std::string& against)
     else
     {
         const RenameCounts& c = LastRenameCounts();
-        if ((s.dwGlobalOpts & OPT_SCAN_RENAMES) == 0)
+        const bool scan = (s.dwGlobalOpts & OPT_SCAN_RENAMES) == 0;
+        if (scan)
         {
             text = FormatText("Scan of %s against %s (no file moved: GlobalOpts in Karvo.ini "
-                              "lacks 200, \"scan renames games\"): %u files, %u new, "
-                              "%u duplicates, %u unknown.",
-                              folder.c_str(), against.c_str(), c.files, c.renamed, c.duplicates,
-                              c.unknown);
+                              "lacks 200, \"scan renames games\"): %u files, %u new",
+                              folder.c_str(), against.c_str(), c.files, c.renamed);
         }
         else
         {
-            text = FormatText("Rename of %s against %s: %u files, %u renamed, %u duplicates, "
-                              "%u unknown, %u not moved.",
-                              folder.c_str(), against.c_str(), c.files, c.renamed, c.duplicates,
-                              c.unknown, c.left);
-            if (c.left != 0 && s.iWarningLevel < kLogFailure)
-            {
-                text += " Warnings=1 or more in Karvo.ini logs why.";
-            }
+            text = FormatText("Rename of %s against %s: %u files, %u renamed", folder.c_str(),
+                              against.c_str(), c.files, c.renamed);
+        }
+        text += FormatText(", %u duplicates, %u unknown", c.duplicates, c.unknown);
+        if (c.packed != 0)
+        {
+            text += FormatText(", %u archives of known single files kept as they are", c.packed);
+        }
+        if (!scan)
+        {
+            text += FormatText(", %u not moved", c.left);
+        }
+        text += '.';
+        if (c.left != 0 && s.iWarningLevel < kLogFailure)
+        {
+            text += " Warnings=1 or more in Karvo.ini logs why.";
         }
     }
     unsigned long present = 0;

@@ -651,11 +651,11 @@ TEST_F(Rename, TheRunCountsWhatItDid)
     struct Case
     {
         uint32_t options;
-        RenameCounts counts; // files, new, duplicates, unknown, left
+        RenameCounts counts; // files, new, duplicates, unknown, archives kept, left
     };
     const Case cases[] = {
-        {0, {6, 3, 2, 1, 0}}, // a scan: nothing is moved, so nothing is left
-        {OPT_SCAN_RENAMES | OPT_SCAN_DUPES, {6, 2, 1, 1, 2}}, // c.bin and f.bin stay
+        {0, {6, 3, 2, 1, 0, 0}}, // a scan: nothing is moved, so nothing is left
+        {OPT_SCAN_RENAMES | OPT_SCAN_DUPES, {6, 2, 1, 1, 0, 2}}, // c.bin and f.bin stay
     };
     for (const Case& c : cases)
     {
@@ -667,9 +667,33 @@ TEST_F(Rename, TheRunCountsWhatItDid)
         EXPECT_EQ(counts.renamed, c.counts.renamed);
         EXPECT_EQ(counts.duplicates, c.counts.duplicates);
         EXPECT_EQ(counts.unknown, c.counts.unknown);
+        EXPECT_EQ(counts.packed, c.counts.packed);
         EXPECT_EQ(counts.left, c.counts.left);
     }
     EXPECT_EQ(m_dir.Read("in/c.bin"), "foo content");
     EXPECT_EQ(m_dir.Read("in/f.bin"), "third");
     EXPECT_EQ(m_dir.Read("Test/Sys/Third.bin"), "precious");
+}
+
+TEST_F(Rename, AnArchiveOfKnownSingleFilesIsNotCountedAsUnknown)
+{
+    // Its members are recorded as present and the archive stays: somebody tidying up the
+    // unknown files must not take it for one.
+    LoadGames({{"A", {{"aaa", "a.bin"}}}, {"B", {{"bbb", "b.bin"}}}});
+    WriteStoredZip(In() + "pack.zip", {{"a.bin", "aaa"}, {"x.bin", "xxx"}, {"b.bin", "bbb"}});
+    WriteStoredZip(In() + "junk.zip", {{"x.bin", "xxx"}, {"y.bin", "yyy"}});
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(Logged("UNK: pack.zip\r\nWrn: pack.zip holds 2 files of entries (recorded as "
+                       "present); it stays as it is\r\n"))
+        << Log();
+    EXPECT_TRUE(Logged("UNK: junk.zip\r\n"));
+    EXPECT_FALSE(Logged("junk.zip holds"));
+    const RenameCounts& counts = LastRenameCounts();
+    EXPECT_EQ(counts.files, 2u);
+    EXPECT_EQ(counts.unknown, 1u);
+    EXPECT_EQ(counts.packed, 1u);
+    EXPECT_EQ(Entry(0).nHave, 1u);
+    EXPECT_EQ(Entry(1).nHave, 1u);
+    EXPECT_TRUE(m_dir.Exists("in/pack.zip"));
 }
