@@ -17,12 +17,14 @@
 #include "fileaccess/identify.h"
 #include "ui/settings.h"
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 RenameCounts s_counts;
+volatile std::sig_atomic_t s_stop = 0;
 
 // The working areas of the standard name and of the folders, in characters.
 constexpr size_t kWorkChars = 500;
@@ -215,6 +217,11 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
 {
     static_cast<void>(walkFlags);
     static_cast<void>(value);
+    if (s_stop != 0)
+    {
+        ++s_counts.skipped;
+        return 0;
+    }
     FileContent& run = *static_cast<FileContent*>(content);
     const DbFile* list = IdentifyFile(run, folder, fileName);
     if (list == nullptr || (list[0].crc == 0 && list[0].size == 0))
@@ -256,6 +263,16 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
         HandleNew(fileName, folder, e, name);
     ClearIdentification();
     return 1;
+}
+
+void RequestRenameStop()
+{
+    s_stop = 1;
+}
+
+void ClearRenameStop()
+{
+    s_stop = 0;
 }
 
 const RenameCounts& LastRenameCounts()

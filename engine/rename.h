@@ -20,7 +20,15 @@ struct RenameCounts
     unsigned packed = 0;     // archives of several single files some of which entries know:
                              // those are recorded, the archive stays (logged "UNK:" as well)
     unsigned left = 0;       // matched files that could not be placed and stayed where they were
+    unsigned skipped = 0;    // files not looked at because the run was asked to stop
 };
+
+// Asks the run in progress to stop after the file at hand: the files the walk still passes are
+// skipped (counted in RenameCounts::skipped), and the run ends as usual, writing the presence
+// cache and the lists for what it did. Safe to call from a signal handler. The request stays
+// until ClearRenameStop.
+void RequestRenameStop();
+void ClearRenameStop();
 
 // The counts of the last krv_Rename (zero before the first).
 [[nodiscard]] const RenameCounts& LastRenameCounts();

@@ -10,7 +10,9 @@
 #include "ui/settings.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +21,45 @@ namespace
 {
 
 bool s_folderFailed = false; // the last batch run stopped at its folder
+volatile std::sig_atomic_t s_stopSignal = 0;
+
+// A first interruption lets the rename run end after the file at hand (the lists are then
+// written for what it did); the handler resets itself, so a second one ends the program at once.
+void StopRename(int signal)
+{
+    s_stopSignal = signal;
+    RequestRenameStop();
+}
+
+// Catches SIGINT, SIGTERM and SIGHUP for the lifetime of the object.
+class StopOnSignals
+{
+public:
+    StopOnSignals()
+    {
+        struct sigaction action = {};
+        action.sa_handler = StopRename;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        {
+            (void)::sigaction(kSignals[i], &action, &m_before[i]);
+        }
+    }
+    ~StopOnSignals()
+    {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        {
+            (void)::sigaction(kSignals[i], &m_before[i], nullptr);
+        }
+    }
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+private:
+    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_before[3] = {};
+};
 
 // Keeps OPT_PROGRESS off while the catalogue is built: the progress line belongs to the run, not
 // to the listing of the dat folder.
@@ -194,6 +235,11 @@ void SumUp(bool rebuild, const std::string& folder, const std::string& against)
             text += FormatText(", %u not moved", c.left);
         }
         text += '.';
+        if (c.skipped != 0 || s_stopSignal != 0)
+        {
+            text += FormatText(" Stopped by signal %d: %u files not looked at.",
+                               static_cast<int>(s_stopSignal), c.skipped);
+        }
         if (c.left != 0 && s.iWarningLevel < kLogFailure)
         {
             text += " Warnings=1 or more in Karvo.ini logs why.";
@@ -220,6 +266,7 @@ int BatchRun(int first, bool rebuild)
 {
     CoreSettings& s = Settings();
     s_folderFailed = false;
+    s_stopSignal = 0;
     int number = first;
     if (number == 0)
     {
@@ -275,6 +322,8 @@ int BatchRun(int first, bool rebuild)
     }
     else
     {
+        ClearRenameStop();
+        const StopOnSignals stop;
         (void)krv_Rename(folder.c_str());
     }
     SumUp(rebuild, folder, against);
@@ -303,6 +352,11 @@ BatchOutcome BatchCheck()
         }
     }
     return BatchOutcome::Continue;
+}
+
+int BatchStopSignal()
+{
+    return s_stopSignal;
 }
 
 QuestionOutlet& BatchQuestionOutlet()

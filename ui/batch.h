@@ -24,6 +24,11 @@
 // message 23 with its number).
 int BatchRun(int first, bool rebuild);
 
+// The signal that interrupted the last batch rename (SIGINT, SIGTERM or SIGHUP), or 0. Such a
+// run skips the files it has not reached and ends as usual, lists included; a second signal
+// ends the program at once.
+[[nodiscard]] int BatchStopSignal();
+
 // The folder a batch works on, as a folder text: the incoming folder, or the home folder when
 // none is set.
 [[nodiscard]] std::string BatchFolder();

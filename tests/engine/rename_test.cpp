@@ -697,3 +697,37 @@ TEST_F(Rename, AnArchiveOfKnownSingleFilesIsNotCountedAsUnknown)
     EXPECT_EQ(Entry(1).nHave, 1u);
     EXPECT_TRUE(m_dir.Exists("in/pack.zip"));
 }
+
+namespace
+{
+int StoppingMove(const char* from, const char* to)
+{
+    RequestRenameStop();
+    return PlatformMoveNoReplace(from, to);
+}
+} // namespace
+
+TEST_F(Rename, AStoppedRunSkipsTheRestAndStillWritesTheLists)
+{
+    LoadGames({{"A", {{"aaa", "a.bin"}}}, {"B", {{"bbb", "b.bin"}}}, {"C", {{"ccc", "c.bin"}}}});
+    m_dir.Write("in/1.bin", "aaa");
+    m_dir.Write("in/2.bin", "bbb");
+    m_dir.Write("in/3.bin", "ccc");
+    // The first move asks the run to stop, as an interrupted program does.
+    FileOps().moveNoReplace = StoppingMove;
+    EXPECT_EQ(Run(), 0);
+    FileOps() = DefaultFileOps();
+    ClearRenameStop();
+    EXPECT_EQ(m_dir.Read("Test/Sys/A.bin"), "aaa");
+    EXPECT_EQ(m_dir.Read("in/2.bin"), "bbb");
+    EXPECT_EQ(m_dir.Read("in/3.bin"), "ccc");
+    EXPECT_FALSE(Logged("UNK: 2.bin"));
+    EXPECT_EQ(LastRenameCounts().renamed, 1u);
+    EXPECT_EQ(LastRenameCounts().skipped, 2u);
+    EXPECT_EQ(m_dir.Read("Reports/Test Sys_have.txt"),
+              "KARVO report for Test Sys\r\nFound 1 of 3 files\r\n\r\nA\r\n");
+    // The next run starts afresh.
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/C.bin"), "ccc");
+    EXPECT_EQ(LastRenameCounts().skipped, 0u);
+}

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -620,6 +621,37 @@ TEST_F(ProgramTest, FirstStartWithoutASettingsFile)
     const std::string ini = Read("Karvo.ini");
     EXPECT_NE(ini.find("[Options]"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Dir=%t%m/%s/"), std::string::npos) << ini;
+}
+
+TEST_F(ProgramTest, AnInterruptedRenameKeepsWhatItDid)
+{
+    // Enough files that the run is still going when the signal comes, each its own entry.
+    constexpr int kFiles = 3000;
+    std::string kdb = KdbHeader("98", {"Mnftr: Acme", "Types: bin", "Multi: 0"});
+    for (int i = 0; i < kFiles; ++i)
+    {
+        const std::string data = Content("many " + std::to_string(i), 64);
+        kdb += Record("Many " + std::to_string(i), {{"m.bin", data}});
+        Write("many/" + std::to_string(i) + ".bin", data);
+    }
+    WriteStoredZip(m_home + "karvo.kdb", {{"Acme Many", kdb}});
+    const ProgramRun run = RunProgramOnTerminal(
+        KarvoProgram(), {"-p", "-q", "many", "Acme Many"}, m_home, "0% (0 of", "",
+        [](int pid) { ::kill(pid, SIGINT); }, {}, true);
+    EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
+    EXPECT_NE(run.err.find("Stopped by signal 2: "), std::string::npos) << run.err;
+    // What was moved is in the lists; the rest is where it was.
+    int moved = 0;
+    for (int i = 0; i < kFiles; ++i)
+    {
+        moved += Exists("Acme/Many/Many " + std::to_string(i) + ".bin") ? 1 : 0;
+    }
+    EXPECT_LT(moved, kFiles);
+    // Besides those: in/ (7 files), the lists (3), the log and the settings.
+    EXPECT_EQ(Files().size(), kFiles + 12u);
+    EXPECT_NE(Read("Reports/Acme Many_have.txt")
+                  .find("Found " + std::to_string(moved) + " of " + std::to_string(kFiles)),
+              std::string::npos);
 }
 
 struct MissingFolderCase

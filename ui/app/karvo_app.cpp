@@ -104,6 +104,10 @@ bool CKarvoApp::InitInstance(int argc, const char* const* argv)
         PrintOptionTable(stdout);
         return false;
     case BatchOutcome::Ran:
+        if (BatchStopSignal() != 0)
+        {
+            m_status = 128 + BatchStopSignal();
+        }
         return false;
     case BatchOutcome::Failed:
         m_status = 1;
