@@ -625,14 +625,21 @@ TEST_F(ProgramTest, FirstStartWithoutASettingsFile)
 
 TEST_F(ProgramTest, AnInterruptedRenameKeepsWhatItDid)
 {
-    // Enough files that the run is still going when the signal comes, each its own entry.
-    constexpr int kFiles = 3000;
+    // Files of entries, then files that take a while to read (sparse, so they cost no disk),
+    // then many more files of entries: the signal comes while the run is still going.
+    constexpr int kFiles = 2000;
     std::string kdb = KdbHeader("98", {"Mnftr: Acme", "Types: bin", "Multi: 0"});
     for (int i = 0; i < kFiles; ++i)
     {
         const std::string data = Content("many " + std::to_string(i), 64);
         kdb += Record("Many " + std::to_string(i), {{"m.bin", data}});
-        Write("many/" + std::to_string(i) + ".bin", data);
+        Write(std::string(i < 20 ? "many/a" : "many/z") + std::to_string(i) + ".bin", data);
+    }
+    for (int i = 0; i < 60; ++i)
+    {
+        const std::string slow = m_home + "many/m" + std::to_string(i) + ".bin";
+        std::ofstream(slow, std::ios::binary) << "slow";
+        fs::resize_file(slow, 32u << 20);
     }
     WriteStoredZip(m_home + "karvo.kdb", {{"Acme Many", kdb}});
     const ProgramRun run = RunProgramOnTerminal(
@@ -647,11 +654,15 @@ TEST_F(ProgramTest, AnInterruptedRenameKeepsWhatItDid)
         moved += Exists("Acme/Many/Many " + std::to_string(i) + ".bin") ? 1 : 0;
     }
     EXPECT_LT(moved, kFiles);
-    // Besides those: in/ (7 files), the lists (3), the log and the settings.
-    EXPECT_EQ(Files().size(), kFiles + 12u);
-    EXPECT_NE(Read("Reports/Acme Many_have.txt")
-                  .find("Found " + std::to_string(moved) + " of " + std::to_string(kFiles)),
-              std::string::npos);
+    // Besides those: the slow files (60), in/ (7), the lists (3 once a file is present), the
+    // log and the settings.
+    EXPECT_EQ(Files().size(), kFiles + 60u + 7u + (moved > 0 ? 3u : 0u) + 2u);
+    if (moved > 0)
+    {
+        EXPECT_NE(Read("Reports/Acme Many_have.txt")
+                      .find("Found " + std::to_string(moved) + " of " + std::to_string(kFiles)),
+                  std::string::npos);
+    }
 }
 
 struct MissingFolderCase
