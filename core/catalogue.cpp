@@ -41,6 +41,10 @@ int AddDatFile(const char* fileName, const char*, uint32_t, intptr_t, void* cont
     entry.pszName = CopyText(ToUtf8(name));
     if (entry.pszName == nullptr)
         return 0;
+    // The shown name is UTF-8 and has lost its extension; the file is opened by its own name.
+    entry.pszFile = CopyText(fileName);
+    if (entry.pszFile == nullptr)
+        return 0;
     entry.pszGroup = MessageText(98);
     entry.bInContainer = 0;
     entry.nIndex = *counter;

@@ -147,4 +147,5 @@ struct CatalogueEntry
     int32_t nMedia;         // media type when headers were read, else 0
     uint8_t bInContainer;   // 1: member of the container, 0: loose dat file
     int32_t nIndex;         // 1-based position, the number krv_LoadData takes
+    const char* pszFile;    // loose dat file: its name in "_Dat" as on disk; else null
 };

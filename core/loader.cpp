@@ -53,8 +53,13 @@ bool ReadDatabaseText(const CatalogueEntry& entry, DatabaseText& text)
     std::string path = Settings().szHomeDir;
     path += kDatFolder;
     path += '/';
-    path += entry.pszName;
-    path += ".dat";
+    if (entry.pszFile != nullptr)
+        path += entry.pszFile;
+    else
+    {
+        path += entry.pszName;
+        path += ".dat";
+    }
     SetHeaderText(h.szSystem, kSystemChars, entry.pszName);
     return ReadWholeFile(path.c_str(), text);
 }

@@ -75,7 +75,9 @@ struct ArchiveRun
     std::vector<std::uint8_t> taken; // per record: its member has reached a set archive
     unsigned zipFlags = 0;
     bool sourceRead = false;
-    MemberTable sourceMembers; // read before the first merge; names that stay keep their data
+    // The source's directory, read before the first merge that needs it; members that stay keep
+    // their names and data, so it holds for every later merge from the same source.
+    MemberTable sourceMembers;
 };
 
 // A member chosen for one entry: the record it was identified as and the file it fills.
@@ -153,24 +155,34 @@ private:
     std::unordered_map<std::string, unsigned> m_ownCount;
 };
 
-// True when the member that item names sits in the set archive now with the data it had in
-// the source.
-bool Arrived(const ArchiveRun& run, const ZipItem& item, const MemberTable& target)
+// True when the set archive holds the member that item names, under the name it was to get,
+// with the data it was identified with: the CRC32 and size of the record when they came from
+// the source's directory, else those the source's directory gave for that member (read before
+// the merge; a name that several source members share cannot be told apart).
+bool Arrived(const ArchiveRun& run, const ZipItem& item, const DbFile& record,
+             const MemberTable& target)
 {
-    const auto src = run.sourceMembers.find(item.srcName);
-    if (src == run.sourceMembers.end() || src->second.count != 1)
-    {
-        return false; // not known, or not one member: which one moved cannot be told
-    }
     const char* name = item.srcName;
     if ((run.zipFlags & MERGE_RENAME_LISTED) != 0 && item.newName != nullptr)
     {
         name = item.newName;
     }
     const auto there = target.find(name);
-    return there != target.end() && there->second.crc == src->second.crc &&
-           there->second.size == src->second.size;
+    if (there == target.end())
+    {
+        return false;
+    }
+    if (record.nRange == 0)
+    {
+        return there->second.crc == record.crc && there->second.size == record.size;
+    }
+    const auto src = run.sourceMembers.find(item.srcName);
+    return src != run.sourceMembers.end() && src->second.count == 1 &&
+           there->second.crc == src->second.crc && there->second.size == src->second.size;
 }
+
+// The destination folder made last in this run; it is not made again for every entry.
+std::string s_madeFolder;
 
 // Moves the members of the archive that belong to entry e, from record `first` on, into e's set
 // archive. False when memory for the member list ran out (message 13).
@@ -247,7 +259,8 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
 
     if (n != 0)
     {
-        bool placed = MakeFolders(destFolder) != 0;
+        const bool placed = destFolder == s_madeFolder || MakeFolders(destFolder) != 0;
+        s_madeFolder = placed ? destFolder : std::string();
         MemberTable target;
         if (placed)
         {
@@ -256,7 +269,12 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
                 // A damaged set archive goes to the backup folder of the entry's own system.
                 SetText(Settings().szBackupDir, Pool().Text(e.iBackupFolder));
             }
-            if (!run.sourceRead)
+            bool digested = false; // some member was identified from its content
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                digested = digested || run.records[picks[i].record].nRange != 0;
+            }
+            if (digested && !run.sourceRead)
             {
                 run.sourceMembers = ReadMembers(run.sourcePath);
                 run.sourceRead = true;
@@ -269,7 +287,7 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
         // Presence stays only for what the set archive really holds now.
         for (std::size_t i = 0; i < n; ++i)
         {
-            if (placed && Arrived(run, items[i], target))
+            if (placed && Arrived(run, items[i], run.records[picks[i].record], target))
             {
                 run.taken[picks[i].record] = 1;
             }
@@ -353,6 +371,7 @@ int krv_Rebuild(const char* folder)
         return 1;
     }
     content->SetMultiMode(header.nMulti);
+    s_madeFolder.clear();
     static_cast<void>(BuildMatchIndex());
     if (!content->Accepts(header.szTypes))
     {

@@ -33,6 +33,10 @@ inline constexpr std::uint16_t kMainSolid = 0x0008;
 inline constexpr std::size_t kFileHeadSize = 32;
 inline constexpr std::uint16_t kFileEncrypted = 0x0004;
 inline constexpr std::uint16_t kFileSolid = 0x0010;
+// Sizes of 4 GiB and more: the high 32 bits of the packed and the unpacked size follow the fixed
+// part (in that order), and the name comes after them.
+inline constexpr std::uint16_t kFileLarge = 0x0100;
+inline constexpr std::size_t kFileHeadHighSizes = 8;
 inline constexpr std::size_t kFileHeadPackedSize = 7;
 inline constexpr std::size_t kFileHeadUnpackedSize = 11;
 inline constexpr std::size_t kFileHeadHostSystem = 15;

@@ -7,6 +7,7 @@
 #include "fileaccess/rar_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -30,6 +31,8 @@ struct FileHeader
     std::uint16_t flags = 0;
     std::int64_t dataPos = 0;
     std::int64_t nextPos = 0;
+    // A size of 4 GiB or more (RarEntry holds them cut to 0xFFFFFFFF): never extracted.
+    bool beyond32Bits = false;
 };
 
 enum class HeaderResult
@@ -108,9 +111,34 @@ HeaderResult ReadFileHeader(const InputFile& file, std::int64_t pos, FileHeader&
             return HeaderResult::None;
         }
         RarEntry& e = header.entry;
+        std::uint64_t packed = Get32(raw + kFileHeadPackedSize);
+        std::uint64_t unpacked = Get32(raw + kFileHeadUnpackedSize);
+        std::int64_t namePos = pos + static_cast<std::int64_t>(kFileHeadSize);
+        if ((flags & kFileLarge) != 0)
+        {
+            std::uint8_t high[kFileHeadHighSizes];
+            if (file.ReadAt(namePos, high, sizeof high) != sizeof high)
+            {
+                return HeaderResult::None;
+            }
+            packed |= static_cast<std::uint64_t>(Get32(high)) << 32;
+            unpacked |= static_cast<std::uint64_t>(Get32(high + 4)) << 32;
+            namePos += static_cast<std::int64_t>(kFileHeadHighSizes);
+            if ((flags & kFlagAddedSize) != 0)
+            {
+                // The next block lies beyond all of the file's data.
+                if (packed > static_cast<std::uint64_t>(INT64_MAX - pos - headSize))
+                {
+                    return HeaderResult::None;
+                }
+                next = pos + headSize + static_cast<std::int64_t>(packed);
+            }
+        }
+        constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
         e.nameSize = Get16(raw + kFileHeadNameSize);
-        e.packedSize = Get32(raw + kFileHeadPackedSize);
-        e.unpackedSize = Get32(raw + kFileHeadUnpackedSize);
+        e.packedSize = static_cast<std::uint32_t>(std::min(packed, kMax32));
+        e.unpackedSize = static_cast<std::uint32_t>(std::min(unpacked, kMax32));
+        header.beyond32Bits = packed > kMax32 || unpacked > kMax32;
         e.hostSystem = raw[kFileHeadHostSystem];
         e.fileCrc = Get32(raw + kFileHeadCrc);
         e.fileTime = Get32(raw + kFileHeadTime);
@@ -119,8 +147,7 @@ HeaderResult ReadFileHeader(const InputFile& file, std::int64_t pos, FileHeader&
         e.attributes = Get32(raw + kFileHeadAttributes);
         char name[kMaxNameBytes];
         const std::size_t nameBytes = std::min<std::size_t>(e.nameSize, kMaxNameBytes);
-        if (file.ReadAt(pos + static_cast<std::int64_t>(kFileHeadSize), name, nameBytes) !=
-            nameBytes)
+        if (file.ReadAt(namePos, name, nameBytes) != nameBytes)
         {
             return HeaderResult::None;
         }
@@ -231,7 +258,8 @@ bool ExtractRar(std::uint8_t* buffer, std::size_t capacity, std::uint32_t& size,
         {
             continue;
         }
-        if (entry.unpackVersion < kMinVersion || entry.unpackVersion > kMaxVersion)
+        if (entry.unpackVersion < kMinVersion || entry.unpackVersion > kMaxVersion ||
+            header.beyond32Bits)
         {
             return false;
         }

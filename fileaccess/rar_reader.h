@@ -20,6 +20,8 @@ struct RarEntry
     // Unicode part keep only the plain part before it).
     std::string name;
     std::uint16_t nameSize = 0; // name size as stored in the header
+    // Sizes of 4 GiB and more (headers with the large-file flag) are given as 0xFFFFFFFF; such a
+    // member is never extracted, nor, in a solid archive, any member after it.
     std::uint32_t packedSize = 0;
     std::uint32_t unpackedSize = 0;
     std::uint8_t hostSystem = 0;

@@ -71,6 +71,38 @@ TEST_F(DatLoader, EveryKindLoadsFromTheDatFolder)
     }
 }
 
+TEST_F(DatLoader, DatFilesLoadUnderTheNameTheyHaveOnDisk)
+{
+    // The catalogue finds ".dat" in any case and shows names as UTF-8; loading must still open
+    // the file by its own name.
+    const std::string dat = "clrmamepro (\n\tname \"X\"\n)\n\ngame (\n\tname \"A\"\n"
+                            "\trom ( name a.bin size 4 crc 12345678 )\n)\n";
+    struct Case
+    {
+        const char* file;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Upper.DAT", "Upper"},
+        {"Mixed.Dat", "Mixed"},
+        {"Caf\xE9.dat", "Caf\xC3\xA9"}, // a code page 1252 name on disk
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.shown);
+        ResetDatabaseState();
+        SetText(Settings().szHomeDir, m_dir.Path());
+        m_dir.Write(std::string("_Dat/") + c.file, dat);
+        krv_FreeCatalogue();
+        ASSERT_NE(krv_Catalogue(true, false, true, nullptr), nullptr);
+        ASSERT_EQ(CatalogueCount(), 1u);
+        EXPECT_STREQ(CatalogueAt(1)->pszName, c.shown);
+        EXPECT_EQ(krv_LoadData(1, true), 1);
+        EXPECT_TRUE(m_outlets.messages.empty());
+        std::filesystem::remove(m_dir.Path() + "_Dat/" + c.file);
+    }
+}
+
 TEST_F(DatLoader, XmlHeaderDetectorSetsTheNormalisationAndContentReading)
 {
     const std::string dat = "<?xml version=\"1.0\"?>\n<datafile><header>"

@@ -28,7 +28,7 @@ protected:
 
     static TextIndex T(const char* text) { return Pool().Intern(text); }
 
-    // The entry of the worked example: Foo v1.2, cracked with a note, part 1 of 2, secondary
+    // A fully described entry: Foo v1.2, cracked with a note, part 1 of 2, secondary
     // alternate 2, genre action.
     static DbEntry Foo()
     {

@@ -141,33 +141,40 @@ std::vector<NamedData> Expect(const std::vector<std::pair<std::string, const std
 
 TEST_F(Rebuild, GathersScatteredSetsIntoOneArchiveEach)
 {
-    Load();
-    Zip(In("a.zip"), {{"a1.adf", A1, true}, {"b1.adf", B1, false, true}});
-    Zip(In("b.zip"), {{"a2.adf", A2, true, true}, {"readme.txt", U, true}});
-    Zip(In("c.zip"), {{"b2.adf", B2}});
-    Zip(In("d.zip"), {{"g.adf", G, true}});
-    m_home.Write("in/loose.adf", A1); // not a zip archive: never looked at
-    m_home.Write("in/g.gz.txt", G);
-
-    EXPECT_EQ(Run(), 0);
-
-    EXPECT_EQ(Members(SetPath("Alpha")), Expect({{"a1.adf", &A1}, {"a2.adf", &A2}}));
-    EXPECT_EQ(Members(SetPath("Beta")), Expect({{"b1.adf", &B1}, {"b2.adf", &B2}}));
-    EXPECT_EQ(Members(SetPath("Gamma")), Expect({{"g.adf", &G}}));
-    for (const char* title : {"Alpha", "Beta", "Gamma"})
+    // Members are identified from the archives' directories, or from their contents.
+    for (std::uint32_t opts : {0u, OPT_READ_CONTENTS})
     {
-        SCOPED_TRACE(title);
-        EXPECT_TRUE(UnzipAccepts(SetPath(title)));
-        EXPECT_EQ(Have(title), FindEntry(title)->nFiles);
+        SCOPED_TRACE(opts);
+        fs::remove_all(m_home.Path() + "Karvo");
+        fs::remove_all(In(""));
+        Load();
+        Zip(In("a.zip"), {{"a1.adf", A1, true}, {"b1.adf", B1, false, true}});
+        Zip(In("b.zip"), {{"a2.adf", A2, true, true}, {"readme.txt", U, true}});
+        Zip(In("c.zip"), {{"b2.adf", B2}});
+        Zip(In("d.zip"), {{"g.adf", G, true}});
+        m_home.Write("in/loose.adf", A1); // not a zip archive: never looked at
+        m_home.Write("in/g.gz.txt", G);
+
+        EXPECT_EQ(Run(opts), 0);
+
+        EXPECT_EQ(Members(SetPath("Alpha")), Expect({{"a1.adf", &A1}, {"a2.adf", &A2}}));
+        EXPECT_EQ(Members(SetPath("Beta")), Expect({{"b1.adf", &B1}, {"b2.adf", &B2}}));
+        EXPECT_EQ(Members(SetPath("Gamma")), Expect({{"g.adf", &G}}));
+        for (const char* title : {"Alpha", "Beta", "Gamma"})
+        {
+            SCOPED_TRACE(title);
+            EXPECT_TRUE(UnzipAccepts(SetPath(title)));
+            EXPECT_EQ(Have(title), FindEntry(title)->nFiles);
+        }
+        EXPECT_EQ(Members(In("b.zip")), Expect({{"readme.txt", &U}})) << "the unknown stays";
+        EXPECT_TRUE(UnzipAccepts(In("b.zip")));
+        EXPECT_EQ(FilesBelow(In("")), (std::set<std::string>{"b.zip", "g.gz.txt", "loose.adf"}));
+        EXPECT_EQ(m_home.Read("in/loose.adf"), A1);
+        EXPECT_EQ(FilesBelow(m_home.Path() + kSystemFolder).size(), 3u) << "nothing else";
+        EXPECT_EQ(Have("Delta"), 0u);
+        EXPECT_EQ(m_asked, std::vector<std::string>{"Full rebuild?"});
+        EXPECT_TRUE(m_outlets.messages.empty());
     }
-    EXPECT_EQ(Members(In("b.zip")), Expect({{"readme.txt", &U}})) << "the unknown member stays";
-    EXPECT_TRUE(UnzipAccepts(In("b.zip")));
-    EXPECT_EQ(FilesBelow(In("")), (std::set<std::string>{"b.zip", "g.gz.txt", "loose.adf"}));
-    EXPECT_EQ(m_home.Read("in/loose.adf"), A1);
-    EXPECT_EQ(FilesBelow(m_home.Path() + kSystemFolder).size(), 3u) << "nothing else is left";
-    EXPECT_EQ(Have("Delta"), 0u);
-    EXPECT_EQ(m_asked, std::vector<std::string>{"Full rebuild?"});
-    EXPECT_TRUE(m_outlets.messages.empty());
 }
 
 TEST_F(Rebuild, MemberNamesFollowTheRenamingOption)
@@ -363,13 +370,19 @@ TEST_F(Rebuild, NoPresenceWhenTheFolderCannotBeCreated)
 
 TEST_F(Rebuild, NoPresenceForAMemberWhoseNameIsTakenInTheSetArchive)
 {
-    Load();
-    Zip(SetPath("Alpha"), {{"a2.adf", U}}); // other data under the member's name
-    Zip(In("a.zip"), {{"a1.adf", A1}, {"a2.adf", A2}});
-    EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Members(SetPath("Alpha")), Expect({{"a2.adf", &U}, {"a1.adf", &A1}}));
-    EXPECT_EQ(Members(In("a.zip")), Expect({{"a2.adf", &A2}})) << "the clashing member stays";
-    EXPECT_EQ(HaveBits("Alpha"), "10");
+    for (std::uint32_t opts : {0u, OPT_READ_CONTENTS})
+    {
+        SCOPED_TRACE(opts);
+        fs::remove_all(m_home.Path() + "Karvo");
+        fs::remove_all(In(""));
+        Load();
+        Zip(SetPath("Alpha"), {{"a2.adf", U}}); // other data under the member's name
+        Zip(In("a.zip"), {{"a1.adf", A1}, {"a2.adf", A2}});
+        EXPECT_EQ(Run(opts), 0);
+        EXPECT_EQ(Members(SetPath("Alpha")), Expect({{"a2.adf", &U}, {"a1.adf", &A1}}));
+        EXPECT_EQ(Members(In("a.zip")), Expect({{"a2.adf", &A2}})) << "the clashing member stays";
+        EXPECT_EQ(HaveBits("Alpha"), "10");
+    }
 }
 
 TEST_F(Rebuild, NoArchiveAndNoPresenceForAZipNameOverAnotherKind)

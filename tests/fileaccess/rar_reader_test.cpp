@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -290,6 +293,136 @@ TEST(RarReader, FirstOfSameNamedMembersIsExtracted)
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 100), first.data);
     // The second name finds the first member too; a buffer sized for the second is too short.
     EXPECT_FALSE(ExtractRar(buffer.data(), 50, size, "DIR/FILE.BIN", dir.File("dup.rar").c_str()));
+}
+
+namespace
+{
+
+void Put16(Bytes& b, std::uint32_t v)
+{
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void Put32(Bytes& b, std::uint64_t v)
+{
+    Put16(b, static_cast<std::uint32_t>(v & 0xFFFF));
+    Put16(b, static_cast<std::uint32_t>((v >> 16) & 0xFFFF));
+}
+
+// The marker and a main header of 13 bytes.
+Bytes ArchiveStart()
+{
+    Bytes b = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+    Put16(b, 0);
+    b.push_back(0x73);
+    Put16(b, 0);
+    Put16(b, 13);
+    b.resize(b.size() + 6, 0);
+    return b;
+}
+
+// The header of a stored file whose data (`packed` bytes) follow it; with `large` the sizes'
+// high halves are written behind the fixed part, as archivers do for files of 4 GiB and more.
+Bytes StoredHeader(const std::string& name, std::uint64_t packed, std::uint64_t unpacked,
+                   std::uint32_t crc, bool large)
+{
+    Bytes b;
+    Put16(b, 0);
+    b.push_back(0x74);
+    Put16(b, 0x8000 | (large ? 0x0100 : 0));
+    Put16(b, static_cast<std::uint32_t>(32 + (large ? 8 : 0) + name.size()));
+    Put32(b, packed & 0xFFFFFFFF);
+    Put32(b, unpacked & 0xFFFFFFFF);
+    b.push_back(3); // host: Unix
+    Put32(b, crc);
+    Put32(b, 0);
+    b.push_back(20);
+    b.push_back(0x30);
+    Put16(b, static_cast<std::uint32_t>(name.size()));
+    Put32(b, 0x81A4);
+    if (large)
+    {
+        Put32(b, packed >> 32);
+        Put32(b, unpacked >> 32);
+    }
+    b.insert(b.end(), name.begin(), name.end());
+    return b;
+}
+
+std::uint32_t TextCrc(const std::string& text)
+{
+    return Crc(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+} // namespace
+
+TEST(RarReader, LargeFileHeadersPutTheNameAfterTheHighSizes)
+{
+    // A small file written with the large-file header form, then an ordinary one.
+    Bytes archive = ArchiveStart();
+    for (const bool large : {true, false})
+    {
+        const std::string name = large ? "big.bin" : "after.txt";
+        const std::string data = large ? "hello" : "world!";
+        const Bytes head = StoredHeader(name, data.size(), data.size(), TextCrc(data), large);
+        archive.insert(archive.end(), head.begin(), head.end());
+        archive.insert(archive.end(), data.begin(), data.end());
+    }
+    TempFolder dir;
+    const std::string path = dir.File("large-form.rar");
+    ASSERT_TRUE(WriteFileBytes(path, archive));
+    std::size_t length = 0;
+    const RarList list = ListRar(path.c_str(), &length);
+    ASSERT_EQ(length, 2u);
+    EXPECT_EQ(list->name, "big.bin");
+    EXPECT_EQ(list->unpackedSize, 5u);
+    EXPECT_EQ(list->next->name, "after.txt");
+    std::uint8_t buffer[16];
+    std::uint32_t size = 0;
+    ASSERT_TRUE(ExtractRar(buffer, sizeof buffer, size, "big.bin", path.c_str()));
+    EXPECT_EQ(std::string(buffer, buffer + size), "hello");
+    ASSERT_TRUE(ExtractRar(buffer, sizeof buffer, size, "after.txt", path.c_str()));
+    EXPECT_EQ(std::string(buffer, buffer + size), "world!");
+}
+
+TEST(RarReader, AFileOf4GiBIsListedAndSkippedButNeverExtracted)
+{
+    // The big file's data are a hole of a sparse file; the next header lies beyond 4 GiB.
+    constexpr std::uint64_t kBig = (std::uint64_t{1} << 32) + 7;
+    Bytes start = ArchiveStart();
+    const Bytes head = StoredHeader("big.iso", kBig, kBig, 0x12345678, true);
+    start.insert(start.end(), head.begin(), head.end());
+    const std::string data = "world!";
+    Bytes tail = StoredHeader("after.txt", data.size(), data.size(), TextCrc(data), false);
+    tail.insert(tail.end(), data.begin(), data.end());
+
+    TempFolder dir;
+    const std::string path = dir.File("huge.rar");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const bool written =
+        ::pwrite(fd, start.data(), start.size(), 0) == static_cast<ssize_t>(start.size()) &&
+        ::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(start.size() + kBig)) ==
+            static_cast<ssize_t>(tail.size());
+    ::close(fd);
+    if (!written)
+    {
+        GTEST_SKIP() << "the temporary folder takes no sparse file beyond 4 GiB";
+    }
+
+    std::size_t length = 0;
+    const RarList list = ListRar(path.c_str(), &length);
+    ASSERT_EQ(length, 2u);
+    EXPECT_EQ(list->name, "big.iso");
+    EXPECT_EQ(list->packedSize, 0xFFFFFFFFu);
+    EXPECT_EQ(list->unpackedSize, 0xFFFFFFFFu);
+    EXPECT_EQ(list->next->name, "after.txt");
+    std::uint8_t buffer[16];
+    std::uint32_t size = 0;
+    EXPECT_FALSE(ExtractRar(buffer, sizeof buffer, size, "big.iso", path.c_str()));
+    ASSERT_TRUE(ExtractRar(buffer, sizeof buffer, size, "after.txt", path.c_str()));
+    EXPECT_EQ(std::string(buffer, buffer + size), "world!");
 }
 
 TEST(RarReader, RefusesABufferShorterThanTheMember)
