@@ -1,5 +1,5 @@
-#include "ui/screenshot.h"
 #include "ui/info_text.h"
+#include "ui/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -49,8 +49,8 @@ std::string Be32(uint32_t v)
 std::string Chunk(const std::string& type, const std::string& body)
 {
     const std::string typed = type + body;
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
-                            static_cast<uInt>(typed.size()));
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()));
     return Be32(static_cast<uint32_t>(body.size())) + typed + Be32(static_cast<uint32_t>(crc));
 }
 
@@ -59,8 +59,8 @@ std::string Deflate(const std::string& raw)
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     std::string out(size, '\0');
     EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                        reinterpret_cast<const Bytef*>(raw.data()),
-                        static_cast<uLong>(raw.size()), 9),
+                        reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                        9),
               Z_OK);
     out.resize(size);
     return out;
@@ -213,11 +213,11 @@ TEST(PngSuite, EveryFileDecodesAsTheReferenceReadsIt)
         EXPECT_EQ(std::to_string(image->height), row[3]);
         EXPECT_EQ(std::to_string(image->channels), row[4]);
         EXPECT_EQ(image->rowBytes, static_cast<size_t>(image->width) * image->channels);
-        const std::string background =
-            image->hasBackground ? std::to_string(image->backgroundRed) + "," +
-                                       std::to_string(image->backgroundGreen) + "," +
-                                       std::to_string(image->backgroundBlue)
-                                 : "-";
+        const std::string background = image->hasBackground
+                                           ? std::to_string(image->backgroundRed) + "," +
+                                                 std::to_string(image->backgroundGreen) + "," +
+                                                 std::to_string(image->backgroundBlue)
+                                           : "-";
         EXPECT_EQ(background, row[5]);
         const size_t bytes = image->rowBytes * image->height;
         if (row[6] == "range")
@@ -280,30 +280,32 @@ TEST(PngSuite, EveryTruncationFailsAndEveryByteFlipIsSurvived)
         const std::string whole = ReadBytes(s_pngData + name);
         ASSERT_FALSE(whole.empty());
         std::vector<uint8_t> bytes(whole.begin(), whole.end());
-        (void)StderrOf([&] {
-            for (size_t cut = 0; cut < bytes.size(); ++cut)
+        (void)StderrOf(
+            [&]
             {
-                std::FILE* f = fmemopen(bytes.data(), cut == 0 ? 1 : cut, "rb");
-                ASSERT_NE(f, nullptr);
-                const bool decoded = cut > 0 && DecodePngFile(f).has_value();
-                std::fclose(f);
-                ASSERT_FALSE(decoded) << "cut at " << cut;
-            }
-            for (size_t at = 0; at < bytes.size(); ++at)
-            {
-                bytes[at] ^= 0x5A;
-                std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
-                ASSERT_NE(f, nullptr);
-                const std::optional<DecodedImage> image = DecodePngFile(f);
-                std::fclose(f);
-                if (image)
+                for (size_t cut = 0; cut < bytes.size(); ++cut)
                 {
-                    EXPECT_EQ(image->width, 32u);
-                    EXPECT_EQ(image->height, 32u);
+                    std::FILE* f = fmemopen(bytes.data(), cut == 0 ? 1 : cut, "rb");
+                    ASSERT_NE(f, nullptr);
+                    const bool decoded = cut > 0 && DecodePngFile(f).has_value();
+                    std::fclose(f);
+                    ASSERT_FALSE(decoded) << "cut at " << cut;
                 }
-                bytes[at] ^= 0x5A;
-            }
-        });
+                for (size_t at = 0; at < bytes.size(); ++at)
+                {
+                    bytes[at] ^= 0x5A;
+                    std::FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+                    ASSERT_NE(f, nullptr);
+                    const std::optional<DecodedImage> image = DecodePngFile(f);
+                    std::fclose(f);
+                    if (image)
+                    {
+                        EXPECT_EQ(image->width, 32u);
+                        EXPECT_EQ(image->height, 32u);
+                    }
+                    bytes[at] ^= 0x5A;
+                }
+            });
     }
 }
 
@@ -391,7 +393,8 @@ TEST_F(ScreenshotFiles, HostileSizesFailBeforeAnyLargeAllocation)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        const std::string png = s_signature + Ihdr(c.width, c.height, 8, c.colorType) + tinyIdat + end;
+        const std::string png =
+            s_signature + Ihdr(c.width, c.height, 8, c.colorType) + tinyIdat + end;
         std::optional<DecodedImage> image;
         const std::string err = StderrOf([&] { image = Decode("h.png", png); });
         EXPECT_FALSE(image.has_value());
@@ -415,8 +418,7 @@ TEST_F(ScreenshotFiles, CompressionBombsEndCleanly)
 
     std::optional<DecodedImage> image;
     // The rows are complete after 72 bytes; the rest is never inflated.
-    std::string err =
-        StderrOf([&] { image = Decode("i.png", head + Chunk("IDAT", bomb) + end); });
+    std::string err = StderrOf([&] { image = Decode("i.png", head + Chunk("IDAT", bomb) + end); });
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->width, 8u);
     EXPECT_EQ(err, "libpng warning: IDAT: Too much image data\n");
@@ -430,8 +432,8 @@ TEST_F(ScreenshotFiles, CompressionBombsEndCleanly)
     EXPECT_EQ(err, "libpng warning: zTXt: truncated\n");
 
     // Text within the limit is read without a word.
-    const std::string text = Chunk("zTXt", std::string("Comment\0\0", 9) +
-                                               Deflate(std::string(1u << 20, 'a')));
+    const std::string text =
+        Chunk("zTXt", std::string("Comment\0\0", 9) + Deflate(std::string(1u << 20, 'a')));
     err = StderrOf([&] { image = Decode("u.png", head + text + pixels + end); });
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(err, "");
@@ -442,10 +444,12 @@ TEST_F(ScreenshotFiles, MissingAndNonPngFilesFailWithoutErrorLine)
     WriteBytes(m_dir.Path() + "text.png", "not a picture at all");
     std::optional<DecodedImage> missing;
     std::optional<DecodedImage> text;
-    const std::string err = StderrOf([&] {
-        missing = DecodePng(m_dir.Path() + "nothing.png");
-        text = DecodePng(m_dir.Path() + "text.png");
-    });
+    const std::string err = StderrOf(
+        [&]
+        {
+            missing = DecodePng(m_dir.Path() + "nothing.png");
+            text = DecodePng(m_dir.Path() + "text.png");
+        });
     EXPECT_FALSE(missing.has_value());
     EXPECT_FALSE(text.has_value());
     EXPECT_EQ(err, "");
@@ -502,9 +506,9 @@ TEST_F(ScreenshotFiles, NarrowTallImageIsNotScaledButCut)
     {
         for (int c = 0; c < kDisplaySize; ++c)
         {
-            const Bgr want = c >= 46 && c < 146
-                                 ? FromSource(static_cast<uint32_t>(c - 46), static_cast<uint32_t>(row))
-                                 : s_grey;
+            const Bgr want = c >= 46 && c < 146 ? FromSource(static_cast<uint32_t>(c - 46),
+                                                             static_cast<uint32_t>(row))
+                                                : s_grey;
             ASSERT_EQ(DisplayPixel(*display, row, c), want) << row << "," << c;
         }
     }
@@ -712,7 +716,10 @@ TEST_F(InfoPaneTexts, VideoModeComesFromBitsSixAndSeven)
     {
         uint32_t info;
         const char* text;
-    } cases[] = {{0, ""}, {1u << 6, "PAL"}, {2u << 6, "NTSC"}, {3u << 6, "PAL-NTSC"},
+    } cases[] = {{0, ""},
+                 {1u << 6, "PAL"},
+                 {2u << 6, "NTSC"},
+                 {3u << 6, "PAL-NTSC"},
                  {0x3Fu | (1u << 6) | 0x100u, "PAL"}};
     for (const auto& c : cases)
     {

@@ -28,9 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         return 0;
     }
-    if ((image->channels != 3 && image->channels != 4) || image->width == 0 ||
-        image->height == 0 || image->width > kPngMaxDimension ||
-        image->height > kPngMaxDimension ||
+    if ((image->channels != 3 && image->channels != 4) || image->width == 0 || image->height == 0 ||
+        image->width > kPngMaxDimension || image->height > kPngMaxDimension ||
         image->rowBytes != static_cast<std::size_t>(image->width) * image->channels ||
         image->rowBytes * image->height > kPngMaxDecodedBytes || !image->pixels)
     {
