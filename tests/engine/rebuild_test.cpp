@@ -496,3 +496,14 @@ TEST_F(Rebuild, EveryEntryGoesToTheFoldersOfItsOwnSystem)
     EXPECT_FALSE(zipw::Exists(In("a.zip")));
     EXPECT_EQ(Have("Omega"), 1u);
 }
+
+TEST_F(Rebuild, MembersSharingANameStayInTheirArchive)
+{
+    // Members move by name, so of two members called a1.adf either could leave: neither does.
+    Load();
+    Zip(In("a.zip"), {{"a1.adf", U}, {"a1.adf", A1}, {"a2.adf", A2}});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Members(SetPath("Alpha")), Expect({{"a2.adf", &A2}}));
+    EXPECT_EQ(Members(In("a.zip")), Expect({{"a1.adf", &U}, {"a1.adf", &A1}}));
+    EXPECT_EQ(HaveBits("Alpha"), "01");
+}
