@@ -17,8 +17,13 @@
 #include "fileaccess/identify.h"
 #include "ui/settings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
+RenameCounts s_counts;
+
 // The working areas of the standard name and of the folders, in characters.
 constexpr size_t kWorkChars = 500;
 constexpr int kDefaultNameLimit = 128;
@@ -101,16 +106,42 @@ void RecordPresence(DbEntry& e)
         e.pFiles[f].bHave = 1;
 }
 
+// Whether moving the file into `destination` would lose a symbolic link's target: the file is a
+// link whose target is relative, and the destination is another folder. Logs the refusal.
+bool LinkWouldBreak(const char* fileName, const char* folder, const std::string& destination)
+{
+    if ((Settings().dwGlobalOpts & OPT_COPY_FILES) != 0)
+        return false;
+    const std::string path = std::string(folder) + fileName;
+    struct stat link = {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return false;
+    char first = '\0';
+    if (::readlink(path.c_str(), &first, 1) != 1 || first == '/')
+        return false;
+    struct stat from = {};
+    struct stat to = {};
+    if (::stat(folder, &from) == 0 && ::stat(destination.c_str(), &to) == 0 &&
+        from.st_dev == to.st_dev && from.st_ino == to.st_ino)
+        return false;
+    LogLine(kLogFailure, "Wrn: %s is a symbolic link with a relative target: not moved to %s",
+            path.c_str(), destination.c_str());
+    return true;
+}
+
 void HandleDuplicate(const char* fileName, const char* folder, const std::string& name)
 {
     const CoreSettings& s = Settings();
-    const std::string target = (s.dwGlobalOpts & OPT_SCAN_DUPES) != 0 ? SanitiseName(name)
-                                                                       : std::string(fileName);
+    const std::string target =
+        (s.dwGlobalOpts & OPT_SCAN_DUPES) != 0 ? SanitiseName(name) : std::string(fileName);
     std::string dupes;
     (void)JoinFolder(dupes, s.szSystemDir, MessageText(4), kWorkChars, false);
+    bool placed = true;
     if ((s.dwGlobalOpts & OPT_SCAN_RENAMES) != 0)
-        (void)PlaceFile(fileName, folder, target.c_str(), dupes, true);
+        placed = !LinkWouldBreak(fileName, folder, dupes) &&
+                 PlaceFile(fileName, folder, target.c_str(), dupes, true) == 0;
     LogLine(kLogDupe, "DUPE: %s\r\n -> %s", fileName, target.c_str());
+    ++(placed ? s_counts.duplicates : s_counts.left);
 }
 
 void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string name)
@@ -119,7 +150,8 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
     const uint32_t options = s.dwGlobalOpts;
     if ((options & OPT_SCAN_RENAMES) != 0)
     {
-        const size_t limit = static_cast<size_t>(s.iNameLimit > 0 ? s.iNameLimit : kDefaultNameLimit);
+        const size_t limit =
+            static_cast<size_t>(s.iNameLimit > 0 ? s.iNameLimit : kDefaultNameLimit);
         if ((options & OPT_ROMEO_LENGTHS) != 0 && Utf8Length(name) > limit)
         {
             const size_t extension = Utf8Length(OwnExtension(fileName));
@@ -149,11 +181,16 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
                     AppendFolder(destination, language);
             }
         }
-        if (PlaceFile(fileName, folder, name.c_str(), destination, false) != 0)
+        if (LinkWouldBreak(fileName, folder, destination) ||
+            PlaceFile(fileName, folder, name.c_str(), destination, false) != 0)
+        {
+            ++s_counts.left;
             return;
+        }
     }
     LogLine(kLogResult, "%s\r\n -> %s", fileName, name.c_str());
     RecordPresence(e);
+    ++s_counts.renamed;
 }
 } // namespace
 
@@ -169,9 +206,11 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
         ClearIdentification();
         return 0;
     }
+    ++s_counts.files;
     DbEntry& e = krv_FindEntry(-1, list, run.MultiMode());
     if (IsTerminator(e))
     {
+        ++s_counts.unknown;
         LogLine(kLogResult, "UNK: %s", fileName);
         ClearIdentification();
         return 1;
@@ -191,8 +230,14 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
     return 1;
 }
 
+const RenameCounts& LastRenameCounts()
+{
+    return s_counts;
+}
+
 int krv_Rename(const char* folder)
 {
+    s_counts = RenameCounts();
     const DbHeader& h = LoadedHeader();
     std::unique_ptr<FileContent> content = FileContent::Create(h.nImage);
     if (!content)

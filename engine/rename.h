@@ -10,9 +10,25 @@
 
 class FileContent;
 
+// What the last run did, file by file (files whose identification gave nothing are not counted).
+struct RenameCounts
+{
+    unsigned files = 0;      // files identified
+    unsigned renamed = 0;    // new files moved or copied (recorded only, in a scan)
+    unsigned duplicates = 0; // duplicates moved or copied into the duplicates folder (or found)
+    unsigned unknown = 0;    // files no entry matches
+    unsigned left = 0;       // matched files that could not be placed and stayed where they were
+};
+
+// The counts of the last krv_Rename (zero before the first).
+[[nodiscard]] const RenameCounts& LastRenameCounts();
+
 // Audits `folder` (a folder text ending in "/"), entering subfolders with OPT_RECURSIVE, then
-// writes the presence cache and the have and miss lists. Returns 0 after a run, 1 when no run
-// took place because the content buffer could not be created (message 13).
+// writes the presence cache and the have and miss lists. A symbolic link with a relative target
+// is never moved into another folder, where the target would be lost: it stays, is logged at
+// level 1 and, when new, is not recorded (a copy copies the content and is made as usual). Returns
+// 0 after a run, 1 when no run took place because the content buffer could not be created (message
+// 13).
 int krv_Rename(const char* folder);
 
 // The per-file step of the run, in the form of the walk's step (engine/walk.h): the file's name

@@ -504,65 +504,50 @@ private:
         m_deepPos = (p + 60) & 0x3FFF;
     }
 
+    // Reads one code table: a count of `countBits` bits, then that many code lengths of
+    // `lengthBits` bits each, built for `codes` symbols; a count of 0 is followed by the one
+    // symbol that every code gives.
+    template <std::size_t Lengths, std::size_t Entries>
+    static bool ReadCodeTable(BitReader& bits, unsigned countBits, unsigned lengthBits,
+                              unsigned codes, unsigned width,
+                              std::array<std::uint8_t, Lengths>& lengths,
+                              std::array<std::uint16_t, Entries>& lookup)
+    {
+        const unsigned count = bits.Take(countBits);
+        lengths.fill(0);
+        if (count == 0)
+        {
+            const unsigned only = bits.Take(countBits);
+            if (only >= codes)
+            {
+                return false;
+            }
+            lookup.fill(static_cast<std::uint16_t>(only));
+            return true;
+        }
+        if (count > codes)
+        {
+            return false;
+        }
+        for (unsigned i = 0; i < count; ++i)
+        {
+            lengths[i] = static_cast<std::uint8_t>(bits.Take(lengthBits));
+        }
+        return DmsBuildCodeTable(codes, lengths.data(), width, lookup.data(),
+                                 s_tables.left.data(),
+                                 s_tables.right.data()) == DmsTableError::None;
+    }
+
     static bool ReadTables(BitReader& bits, unsigned positionCodes)
     {
         StaticTables& t = s_tables;
         t.built = false;
-        const unsigned symbols = bits.Take(9);
-        t.symbolLength.fill(0);
-        if (symbols > 0)
+        if (!ReadCodeTable(bits, 9, 5, s_symbolCount, s_symbolWidth, t.symbolLength,
+                           t.symbolLookup) ||
+            !ReadCodeTable(bits, 5, 4, positionCodes, s_positionWidth, t.positionLength,
+                           t.positionLookup))
         {
-            if (symbols > s_symbolCount)
-            {
-                return false;
-            }
-            for (unsigned i = 0; i < symbols; ++i)
-            {
-                t.symbolLength[i] = static_cast<std::uint8_t>(bits.Take(5));
-            }
-            if (DmsBuildCodeTable(s_symbolCount, t.symbolLength.data(), s_symbolWidth,
-                                  t.symbolLookup.data(), t.left.data(),
-                                  t.right.data()) != DmsTableError::None)
-            {
-                return false;
-            }
-        }
-        else
-        {
-            const unsigned only = bits.Take(9);
-            if (only >= s_symbolCount)
-            {
-                return false;
-            }
-            t.symbolLookup.fill(static_cast<std::uint16_t>(only));
-        }
-        const unsigned positions = bits.Take(5);
-        t.positionLength.fill(0);
-        if (positions > 0)
-        {
-            if (positions > positionCodes)
-            {
-                return false;
-            }
-            for (unsigned i = 0; i < positions; ++i)
-            {
-                t.positionLength[i] = static_cast<std::uint8_t>(bits.Take(4));
-            }
-            if (DmsBuildCodeTable(positionCodes, t.positionLength.data(), s_positionWidth,
-                                  t.positionLookup.data(), t.left.data(),
-                                  t.right.data()) != DmsTableError::None)
-            {
-                return false;
-            }
-        }
-        else
-        {
-            const unsigned only = bits.Take(5);
-            if (only >= positionCodes)
-            {
-                return false;
-            }
-            t.positionLookup.fill(static_cast<std::uint16_t>(only));
+            return false;
         }
         t.positionCodes = positionCodes;
         t.built = true;

@@ -1,6 +1,7 @@
 #include "ui/batch.h"
 
 #include "core/catalogue.h"
+#include "core/database.h"
 #include "core/loader.h"
 #include "engine/messages.h"
 #include "engine/rebuild.h"
@@ -8,33 +9,68 @@
 #include "platform/ini.h"
 #include "ui/settings.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 
+bool s_folderFailed = false; // the last batch run stopped at its folder
+
+// Keeps OPT_PROGRESS off while the catalogue is built: the progress line belongs to the run, not
+// to the listing of the dat folder.
+class WithoutProgress
+{
+public:
+    WithoutProgress() : m_had((Settings().dwGlobalOpts & OPT_PROGRESS) != 0)
+    {
+        Settings().dwGlobalOpts &= ~OPT_PROGRESS;
+    }
+    ~WithoutProgress()
+    {
+        if (m_had)
+        {
+            Settings().dwGlobalOpts |= OPT_PROGRESS;
+        }
+    }
+    WithoutProgress(const WithoutProgress&) = delete;
+    WithoutProgress& operator=(const WithoutProgress&) = delete;
+
+private:
+    bool m_had;
+};
+
+void EnsureCatalogue()
+{
+    if (CatalogueCount() == 0)
+    {
+        const WithoutProgress quiet;
+        // Walked to its end, so that the read cursor is back at the start.
+        for (const CatalogueEntry* entry = krv_Catalogue(false, false, true, nullptr);
+             entry != nullptr; entry = krv_Catalogue(false, false, true, nullptr))
+        {
+        }
+    }
+}
+
 } // namespace
 
 int FindCatalogueSystem(const char* key)
 {
-    // The walk runs to the end so that the read cursor is back at the start afterwards.
-    int found = 0;
-    for (const CatalogueEntry* entry = krv_Catalogue(false, false, true, nullptr); entry != nullptr;
-         entry = krv_Catalogue(false, false, true, nullptr))
+    EnsureCatalogue();
+    for (int number = 1; const CatalogueEntry* entry = CatalogueAt(number); ++number)
     {
-        if (found == 0 && entry->pszName != nullptr && EqualNamesNoCase(entry->pszName, key))
+        if (entry->pszName != nullptr && EqualNamesNoCase(entry->pszName, key))
         {
-            found = entry->nIndex;
+            return entry->nIndex;
         }
     }
-    return found;
+    return 0;
 }
 
-namespace
-{
-
-// The folder a batch works on, as a folder text (ending in "/").
 std::string BatchFolder()
 {
     const CoreSettings& s = Settings();
@@ -45,6 +81,37 @@ std::string BatchFolder()
     }
     return folder;
 }
+
+bool BatchFolderReady()
+{
+    const std::string folder = BatchFolder();
+    struct stat info = {};
+    int err = 0;
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0)
+    {
+        err = errno;
+    }
+    else if (!S_ISDIR(info.st_mode))
+    {
+        err = ENOTDIR;
+    }
+    else if (::access(folder.empty() ? "." : folder.c_str(), R_OK | X_OK) != 0)
+    {
+        err = errno;
+    }
+    if (err == 0)
+    {
+        return true;
+    }
+    const std::string text =
+        FormatText("Err: Cannot open folder [%s]: %s", folder.c_str(), std::strerror(err));
+    LogLine(kLogMessage, "%s", text.c_str());
+    CurrentMessageOutlet().Show(text);
+    return false;
+}
+
+namespace
+{
 
 class BatchQuestion final : public QuestionOutlet
 {
@@ -68,11 +135,84 @@ public:
     bool Ask(std::string_view text) override { return CurrentQuestionOutlet().Ask(text); }
 };
 
+class BatchStatus final : public StatusOutlet
+{
+public:
+    void Show(std::string_view text) override
+    {
+        if (text.find_first_not_of("\r\n") != std::string_view::npos)
+        {
+            StderrStatusOutlet().Show(text);
+        }
+    }
+};
+
+// The files present and the files listed, over every loaded entry.
+void CountPresence(unsigned long& present, unsigned long& listed)
+{
+    present = 0;
+    listed = 0;
+    for (std::size_t i = 0; i < EntryCount(); ++i)
+    {
+        const DbEntry& e = krv_GetEntry(i);
+        present += e.nHave;
+        listed += e.nFiles;
+    }
+}
+
+// Sums the run up in the log and in the status line (on a terminal without a window).
+void SumUp(bool rebuild, const std::string& folder, const std::string& against)
+{
+    const CoreSettings& s = Settings();
+    std::string text;
+    if (rebuild)
+    {
+        text = FormatText("Rebuild of %s against %s.", folder.c_str(), against.c_str());
+    }
+    else
+    {
+        const RenameCounts& c = LastRenameCounts();
+        if ((s.dwGlobalOpts & OPT_SCAN_RENAMES) == 0)
+        {
+            text = FormatText("Scan of %s against %s (no file moved: GlobalOpts in Karvo.ini "
+                              "lacks 200, \"scan renames games\"): %u files, %u new, "
+                              "%u duplicates, %u unknown.",
+                              folder.c_str(), against.c_str(), c.files, c.renamed, c.duplicates,
+                              c.unknown);
+        }
+        else
+        {
+            text = FormatText("Rename of %s against %s: %u files, %u renamed, %u duplicates, "
+                              "%u unknown, %u not moved.",
+                              folder.c_str(), against.c_str(), c.files, c.renamed, c.duplicates,
+                              c.unknown, c.left);
+            if (c.left != 0 && s.iWarningLevel < kLogFailure)
+            {
+                text += " Warnings=1 or more in Karvo.ini logs why.";
+            }
+        }
+    }
+    unsigned long present = 0;
+    unsigned long listed = 0;
+    CountPresence(present, listed);
+    std::string have = FormatText("Have %lu of %lu files", present, listed);
+    if ((s.dwGlobalOpts & OPT_ALL_DATS) == 0)
+    {
+        // Where the system's files go and the settings section that can change it.
+        have +=
+            FormatText("; system folder %s (Karvo.ini section [%s])", s.szSystemDir, s.szSystemKey);
+    }
+    have += '.';
+    LogLine(kLogFailure, "%s\r\n%s", text.c_str(), have.c_str());
+    CurrentStatusOutlet().Show(text + "\n" + have);
+}
+
 } // namespace
 
 int BatchRun(int first, bool rebuild)
 {
     CoreSettings& s = Settings();
+    s_folderFailed = false;
     int number = first;
     if (number == 0)
     {
@@ -86,6 +226,17 @@ int BatchRun(int first, bool rebuild)
             return 0;
         }
     }
+    if (!BatchFolderReady())
+    {
+        s_folderFailed = true;
+        return 0;
+    }
+    EnsureCatalogue();
+    const bool all = (s.dwGlobalOpts & OPT_ALL_DATS) != 0;
+    const CatalogueEntry* named = CatalogueAt(number);
+    const std::string against =
+        all ? std::string("every system")
+            : "\"" + std::string(named != nullptr && named->pszName ? named->pszName : "") + "\"";
     if (krv_LoadData(number, true) == 0)
     {
         ReportMessage(23, static_cast<unsigned>(number));
@@ -106,6 +257,11 @@ int BatchRun(int first, bool rebuild)
         }
     }
     const std::string folder = BatchFolder();
+    const char* head = MessageText(rebuild ? 26 : 28);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    LogLine(kLogFailure, head, s.dwGlobalOpts);
+#pragma GCC diagnostic pop
     if (rebuild)
     {
         (void)krv_Rebuild(folder.c_str());
@@ -114,6 +270,7 @@ int BatchRun(int first, bool rebuild)
     {
         (void)krv_Rename(folder.c_str());
     }
+    SumUp(rebuild, folder, against);
     return number;
 }
 
@@ -131,6 +288,12 @@ BatchOutcome BatchCheck()
         {
             return BatchOutcome::Ran;
         }
+        // A folder that cannot be opened has been said; a system that is not there or does not
+        // load lets the window open.
+        if (s_folderFailed)
+        {
+            return BatchOutcome::Failed;
+        }
     }
     return BatchOutcome::Continue;
 }
@@ -138,6 +301,12 @@ BatchOutcome BatchCheck()
 QuestionOutlet& BatchQuestionOutlet()
 {
     static BatchQuestion s_outlet;
+    return s_outlet;
+}
+
+StatusOutlet& BatchStatusOutlet()
+{
+    static BatchStatus s_outlet;
     return s_outlet;
 }
 

@@ -7,6 +7,8 @@
 
 #include "platform/outlets.h"
 
+#include <string>
+
 // The 1-based catalogue number of the first system named `key` without regard to case, or 0.
 // Builds the catalogue when there is none yet; leaves its read cursor at the start.
 [[nodiscard]] int FindCatalogueSystem(const char* key);
@@ -14,10 +16,22 @@
 // Loads system number `first` (from 1), or, for 0, the catalogue system whose name equals the
 // system key without regard to case; with OPT_ALL_DATS every following system is loaded too
 // (without unloading in between) until a load fails. Then rebuilds (`rebuild`) or renames the
-// incoming folder, or the home folder when no incoming folder is set. Returns the last system
-// number tried, or 0 when nothing ran (empty system key, no such system, or the first load
-// failed: message 23 with its number).
+// incoming folder, or the home folder when no incoming folder is set. The run is headed in the
+// log by message 28 (rename) or 26 (rebuild) and summed up at its end, in the log (level 1) and
+// through the status outlet: the files looked at, renamed, duplicates, unknown and not moved,
+// and the files present. Returns the last system number tried, or 0 when nothing ran (empty
+// system key, no such system, a folder that cannot be opened, or the first load failed:
+// message 23 with its number).
 int BatchRun(int first, bool rebuild);
+
+// The folder a batch works on, as a folder text: the incoming folder, or the home folder when
+// none is set.
+[[nodiscard]] std::string BatchFolder();
+
+// Whether the batch folder can be listed. When not, says so ("Err: Cannot open folder [...]"
+// with the reason) in the log at level 0 and through the message outlet, also in automatic
+// mode: it is the reason the program ends with an error.
+[[nodiscard]] bool BatchFolderReady();
 
 // What the start-up check found.
 enum class BatchOutcome : int
@@ -25,16 +39,23 @@ enum class BatchOutcome : int
     Continue = 0, // no batch ran: the window opens
     Help = 1,     // OPT_HELP: the program ends at once
     Ran = 2,      // a batch ran: the program ends
+    Failed = 3,   // a batch was asked for, but its folder cannot be opened: the program ends
+                  // with an error
 };
 
 // OPT_HELP ends the program; OPT_ALL_DATS (from system 1) or a non-empty system key (looked up)
-// runs a batch, rebuilding with OPT_REBUILD; a batch that ran ends the program.
+// runs a batch, rebuilding with OPT_REBUILD; a batch that ran ends the program, and so does one
+// whose folder cannot be opened.
 BatchOutcome BatchCheck();
 
 // The question outlet of a run without a window: asked on the terminal when standard input is
 // one; otherwise answered No, and the log says so (level 0), so that a run nobody watches never
 // waits for an answer.
 QuestionOutlet& BatchQuestionOutlet();
+
+// The status outlet of a run without a window: texts go to the default outlet (standard error
+// when it is a terminal), except empty ones, which only clear a status bar.
+StatusOutlet& BatchStatusOutlet();
 
 // Sends the rebuild's "Full rebuild?" question to the question outlet in use
 // (CurrentQuestionOutlet), so that one outlet answers every Yes/No question of the engine.

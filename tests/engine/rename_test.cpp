@@ -8,8 +8,8 @@
 #include <vector>
 #include <zlib.h>
 
-#include "core/database.h"
 #include "core/catalogue.h"
+#include "core/database.h"
 #include "core/have_lists.h"
 #include "core/loader.h"
 #include "core/matching.h"
@@ -272,13 +272,14 @@ TEST_F(Rename, InPlaceRenamesInsideTheFilesOwnFolder)
 
 TEST_F(Rename, ExtensionAndCountrySubfolders)
 {
-    LoadGames({
-        {"Disk", {{"disk", "game.adf"}}, "", "", "", "", "De"},
-        {"Plain", {{"plain", "README"}}, "", "", "", "", ""},
-        {"Both", {{"both", "b.rom"}}, "", "", "", "UK", "en"},
-        {"Set", {{"s1", "s1.rom"}, {"s2", "s2.rom"}}, "", "", "", "", ""},
-    },
-              kMatchMultiFile);
+    LoadGames(
+        {
+            {"Disk", {{"disk", "game.adf"}}, "", "", "", "", "De"},
+            {"Plain", {{"plain", "README"}}, "", "", "", "", ""},
+            {"Both", {{"both", "b.rom"}}, "", "", "", "UK", "en"},
+            {"Set", {{"s1", "s1.rom"}, {"s2", "s2.rom"}}, "", "", "", "", ""},
+        },
+        kMatchMultiFile);
     struct Case
     {
         uint32_t options;
@@ -396,8 +397,9 @@ TEST_F(Rename, MultiFileModeArchiveWithSomeFilesTakesTheSetName)
 
 TEST_F(Rename, PartialModeRecordsOnePartAtATime)
 {
-    LoadGames({{"Trio", {{"disk one", "d1.adf"}, {"disk two", "d2.adf"}, {"disk three", "d3.adf"}}}},
-              kMatchPartial);
+    LoadGames(
+        {{"Trio", {{"disk one", "d1.adf"}, {"disk two", "d2.adf"}, {"disk three", "d3.adf"}}}},
+        kMatchPartial);
     m_dir.Write("in/second.adf", "disk two");
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(m_dir.Read("Test/Sys/Trio (Disk 2 of 3).adf"), "disk two");
@@ -562,7 +564,8 @@ TEST_F(Rename, NormalisedFilesMatchDatabasesListingTheContentSize)
     };
     for (const Case c : {Case{1, true}, Case{2, true}, Case{0, false}})
     {
-        Load({{"Test Sys", Database("Test", 0, {{"Rom", {{image, "rom.nes"}}}}, "plugin=nes.dll")}});
+        Load(
+            {{"Test Sys", Database("Test", 0, {{"Rom", {{image, "rom.nes"}}}}, "plugin=nes.dll")}});
         ASSERT_EQ(LoadedHeader().nNormType, 4);
         Settings().iCompatibility = c.compatibility;
         m_dir.Write("in/game.nes", headered);
@@ -572,4 +575,101 @@ TEST_F(Rename, NormalisedFilesMatchDatabasesListingTheContentSize)
         fs::remove_all(m_dir.Path() + "Test");
         fs::remove_all(In());
     }
+}
+
+TEST_F(Rename, SymbolicLinksAreNeverMovedWhereTheirTargetIsLost)
+{
+    // A link's relative target would point elsewhere, or nowhere, from another folder; the
+    // link is then left alone and its entry is not recorded. An absolute target, a rename
+    // inside the link's own folder and a copy (which copies the content) are safe.
+    struct Case
+    {
+        const char* title;
+        uint32_t options;
+        bool absolute;
+        const char* placed; // where the file ends up, relative to the home folder
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"relative, moved", 0, false, "in/link.bin", false},
+        {"absolute, moved", 0, true, "Test/Sys/Foo v1.2 (1990)(Bar)(US).bin", true},
+        {"relative, in place", OPT_IN_PLACE, false, "in/Foo v1.2 (1990)(Bar)(US).bin", true},
+        {"relative, copied", OPT_COPY_FILES, false, "Test/Sys/Foo v1.2 (1990)(Bar)(US).bin", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        LoadGames({s_foo});
+        fs::remove_all(m_dir.Path() + "in");
+        fs::remove_all(m_dir.Path() + "Test");
+        fs::remove(m_dir.Path() + "karvo.log");
+        m_dir.Write("data/foo.bin", "foo content");
+        fs::create_directories(In());
+        const std::string target = c.absolute ? m_dir.Path() + "data/foo.bin" : "../data/foo.bin";
+        ASSERT_EQ(::symlink(target.c_str(), (In() + "link.bin").c_str()), 0);
+        Settings().dwGlobalOpts = OPT_SCAN_RENAMES | c.options;
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(m_dir.Read(c.placed), "foo content");
+        EXPECT_EQ(m_dir.Read("data/foo.bin"), "foo content");
+        EXPECT_EQ(Entry(0).nHave, c.recorded ? 1u : 0u);
+        EXPECT_EQ(Logged("link.bin\r\n -> Foo"), c.recorded) << Log();
+        if (!c.recorded)
+        {
+            EXPECT_TRUE(Logged("Wrn: " + In() +
+                               "link.bin is a symbolic link with a relative "
+                               "target: not moved to " +
+                               Sys() + "\r\n"))
+                << Log();
+        }
+    }
+
+    // A duplicate that is such a link stays too.
+    LoadGames({s_foo});
+    fs::remove_all(m_dir.Path() + "in");
+    fs::remove_all(m_dir.Path() + "Test");
+    m_dir.Write("in/a.bin", "foo content");
+    ASSERT_EQ(::symlink("../data/foo.bin", (In() + "b.bin").c_str()), 0);
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "foo content");
+    EXPECT_TRUE(fs::is_symlink(In() + "b.bin"));
+    EXPECT_FALSE(m_dir.Exists("Test/Sys/Dupes"));
+}
+
+TEST_F(Rename, TheRunCountsWhatItDid)
+{
+    LoadGames({s_foo, {"Other", {{"other", "o.bin"}}}, {"Third", {{"third", "t.bin"}}}});
+    m_dir.Write("in/a.bin", "foo content");
+    m_dir.Write("in/b.bin", "foo content");
+    m_dir.Write("in/c.bin", "foo content");
+    m_dir.Write("in/d.bin", "unknown");
+    m_dir.Write("in/e.bin", "other");
+    m_dir.Write("in/f.bin", "third");
+    m_dir.Write("in/empty.bin", "");
+    // The third entry's name is taken, and the second duplicate's place in Dupes too.
+    m_dir.Write("Test/Sys/Third.bin", "precious");
+    struct Case
+    {
+        uint32_t options;
+        RenameCounts counts; // files, new, duplicates, unknown, left
+    };
+    const Case cases[] = {
+        {0, {6, 3, 2, 1, 0}}, // a scan: nothing is moved, so nothing is left
+        {OPT_SCAN_RENAMES | OPT_SCAN_DUPES, {6, 2, 1, 1, 2}}, // c.bin and f.bin stay
+    };
+    for (const Case& c : cases)
+    {
+        krv_ResetHave();
+        Settings().dwGlobalOpts = c.options;
+        EXPECT_EQ(Run(), 0);
+        const RenameCounts& counts = LastRenameCounts();
+        EXPECT_EQ(counts.files, c.counts.files);
+        EXPECT_EQ(counts.renamed, c.counts.renamed);
+        EXPECT_EQ(counts.duplicates, c.counts.duplicates);
+        EXPECT_EQ(counts.unknown, c.counts.unknown);
+        EXPECT_EQ(counts.left, c.counts.left);
+    }
+    EXPECT_EQ(m_dir.Read("in/c.bin"), "foo content");
+    EXPECT_EQ(m_dir.Read("in/f.bin"), "third");
+    EXPECT_EQ(m_dir.Read("Test/Sys/Third.bin"), "precious");
 }

@@ -290,6 +290,39 @@ TEST_F(ProgramTest, SingleSystemBatchSavesLikeANormalExit)
     EXPECT_NE(ini.find("GlobalOpts=400C0283"), std::string::npos) << ini;
     // -e put the new files into extension subfolders.
     EXPECT_TRUE(Exists("Acme/Alpha/BIN/One.bin"));
+    // Later runs work with -e too, and the program says so.
+    EXPECT_NE(run.err.find("Karvo.ini was completed and keeps what this command line added, for "
+                           "later runs too: -e (GlobalOpts=400C0283)."),
+              std::string::npos)
+        << run.err;
+}
+
+TEST_F(ProgramTest, SavedCommandLineValuesAreNamed)
+{
+    Write("box/a.bin", kOne);
+    const std::string cases[][3] = {
+        // settings file, command line, what the note names ("" for no note)
+        {kIncompleteIni, "-q", "box"},
+        {kCompleteIni, "-q", ""}, // nothing to complete: nothing is saved
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c[2]);
+        Write("Karvo.ini", c[0]);
+        const ProgramRun run = Run({"-s", c[1], "box", "Acme Alpha"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const std::size_t note = run.err.find("Karvo.ini was completed");
+        if (c[2].empty())
+        {
+            EXPECT_EQ(note, std::string::npos) << run.err;
+            continue;
+        }
+        EXPECT_NE(run.err.find("keeps what this command line added, for later runs too: -s "
+                               "(GlobalOpts=C0683), RenameDir=box."),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(Read("Karvo.ini").find("RenameDir=box"), std::string::npos);
+    }
 }
 
 struct NoBatchCase
@@ -587,6 +620,127 @@ TEST_F(ProgramTest, FirstStartWithoutASettingsFile)
     const std::string ini = Read("Karvo.ini");
     EXPECT_NE(ini.find("[Options]"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Dir=%t%m/%s/"), std::string::npos) << ini;
+}
+
+struct MissingFolderCase
+{
+    const char* title;
+    std::vector<std::string> args;
+    const char* shown; // the folder as the error names it
+};
+
+TEST_F(ProgramTest, AnIncomingFolderThatCannotBeOpenedEndsTheBatchWithAnError)
+{
+    Write("file.bin", kOne);
+    const MissingFolderCase cases[] = {
+        {"rename, no such folder", {"-q", "nowhere", "Acme Alpha"}, "nowhere/"},
+        {"rebuild, no such folder", {"-b", "-q", "nowhere", "Acme Beta"}, "nowhere/"},
+        {"all systems, a file", {"-a", "-q", "file.bin"}, "file.bin/"},
+        {"automatic mode says it too", {"-n", "-q", "nowhere", "Acme Alpha"}, "nowhere/"},
+        {"from the settings file", {"Acme Alpha"}, "gone/"},
+    };
+    for (const MissingFolderCase& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        SetUp();
+        std::string ini = kCompleteIni;
+        ini.replace(ini.find("RenameDir=in/"), 13, "RenameDir=gone/");
+        Write("Karvo.ini", ini);
+        const auto before = Files();
+        const ProgramRun run = Run(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(std::string("Err: Cannot open folder [") + c.shown + "]: "),
+                  std::string::npos)
+            << run.err;
+        // Nothing ran: no note about a window, no lists, nothing moved.
+        EXPECT_EQ(run.err.find("no window"), std::string::npos) << run.err;
+        auto after = Files();
+        after.erase("karvo.log");
+        EXPECT_EQ(after, before);
+        EXPECT_NE(Read("karvo.log").find("Err: Cannot open folder"), std::string::npos);
+        fs::remove(m_home + "karvo.log");
+    }
+}
+
+TEST_F(ProgramTest, EachBatchRunIsHeadedInTheLogAndSummedUp)
+{
+    ASSERT_EQ(Run({"Acme Alpha"}).status, 0);
+    ASSERT_EQ(Run({"-b", "-s", "Acme Beta"}).status, 0);
+    const std::string log = Read("karvo.log");
+    const std::size_t rename = log.find("****\r\nBegin rename, options c0283\r\n");
+    const std::size_t first = log.find("a.bin\r\n -> One");
+    const std::size_t summary =
+        log.find("Rename of in/ against \"Acme Alpha\": 5 files, 2 renamed, 1 duplicates, "
+                 "2 unknown, 0 not moved.\r\nHave 2 of 2 files; system folder " +
+                 m_home + "Acme/Alpha/ (Karvo.ini section [Acme Alpha]).\r\n");
+    const std::size_t rebuild = log.find("****\r\nBegin rebuild, options 40c0683\r\n");
+    const std::size_t rebuilt =
+        log.find("Rebuild of in/ against \"Acme Beta\".\r\nHave 2 of 3 files; system folder " +
+                 m_home + "Acme/Beta/ (Karvo.ini section [Acme Beta]).\r\n");
+    ASSERT_NE(rename, std::string::npos) << log;
+    ASSERT_NE(rebuild, std::string::npos) << log;
+    EXPECT_LT(rename, first);
+    EXPECT_LT(first, summary);
+    EXPECT_LT(summary, rebuild);
+    EXPECT_LT(rebuild, rebuilt);
+    EXPECT_NE(rebuilt, std::string::npos) << log;
+}
+
+TEST_F(ProgramTest, ATerminalSeesTheSummaryWithoutNoise)
+{
+    const ProgramRun run =
+        RunProgramOnTerminal(KarvoProgram(), {"-p", "-a"}, m_home, "no question", "", {}, {}, true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Rename of in/ against every system: 5 files, 3 renamed, "
+                           "1 duplicates, 1 unknown, 0 not moved.\r\nHave 3 of 5 files.\r\n"),
+              std::string::npos)
+        << run.err;
+    // The progress line belongs to the run: listing the dat folder shows none, and empty
+    // status texts leave no empty lines behind.
+    EXPECT_EQ(run.err.find("(0 of 0)"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("\n\r\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("100% (5 of 5)"), std::string::npos) << run.err;
+}
+
+TEST_F(ProgramTest, AScanSaysThatNothingMoved)
+{
+    std::string ini = kCompleteIni;
+    ini.replace(ini.find("GlobalOpts=C0283"), 16, "GlobalOpts=C0083");
+    Write("Karvo.ini", ini);
+    const ProgramRun run = RunProgramOnTerminal(KarvoProgram(), {"Acme Alpha"}, m_home,
+                                                "no question", "", {}, {}, true);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Scan of in/ against \"Acme Alpha\" (no file moved: GlobalOpts in "
+                           "Karvo.ini lacks 200, \"scan renames games\"): 5 files, 2 new, "
+                           "1 duplicates, 2 unknown."),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(Exists("in/a.bin"));
+}
+
+TEST_F(ProgramTest, AFirstStartWithoutABatchStoresTheFirstStartOptions)
+{
+    // Like the window's first start: the first-start options are set and saved, so the next
+    // batch renames.
+    fs::remove(m_home + "Karvo.ini");
+    ProgramRun run = Run({});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("First start: Karvo.ini now holds the first-start options"),
+              std::string::npos)
+        << run.err;
+    const std::string ini = Read("Karvo.ini");
+    EXPECT_NE(ini.find("GlobalOpts=C0243"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Warnings=3"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("FlagMask=FFFFFFFF FFFFFFFF"), std::string::npos) << ini;
+    Write("one.bin", kOne);
+    run = Run({"Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("Acme/Alpha/One.bin"), kOne);
+    // A start with option bits on the command line is no first start.
+    fs::remove(m_home + "Karvo.ini");
+    run = Run({"-s"});
+    EXPECT_EQ(run.err.find("First start"), std::string::npos) << run.err;
+    EXPECT_EQ(Read("Karvo.ini").find("GlobalOpts=C0243"), std::string::npos);
 }
 
 } // namespace

@@ -78,10 +78,15 @@ void CKarvoApp::ChooseLanguage()
 bool CKarvoApp::InitInstance(int argc, const char* const* argv)
 {
     SetQuestionOutlet(&BatchQuestionOutlet());
+    SetStatusOutlet(&BatchStatusOutlet());
     ConnectRebuildQuestion();
     InstallHaveListOperations();
     LoadSettings();
+    m_fileOpts = Settings().dwGlobalOpts;
+    m_fileIncoming = Settings().szIncomingDir;
+    m_fileBackup = Settings().szBackupPattern;
     m_request = ParseTokens(ArgumentTokens(argc, argv));
+    m_commandLineOpts = Settings().dwGlobalOpts;
     ChooseLanguage();
     LowerPriority();
 
@@ -100,6 +105,9 @@ bool CKarvoApp::InitInstance(int argc, const char* const* argv)
         return false;
     case BatchOutcome::Ran:
         return false;
+    case BatchOutcome::Failed:
+        m_status = 1;
+        return false;
     case BatchOutcome::Continue:
         break;
     }
@@ -109,7 +117,7 @@ bool CKarvoApp::InitInstance(int argc, const char* const* argv)
 
 int CKarvoApp::RunWithoutWindow()
 {
-    const CoreSettings& s = Settings();
+    CoreSettings& s = Settings();
     if (m_batchFailed && (s.dwGlobalOpts & OPT_ALL_DATS) == 0)
     {
         const char* asked = m_askedSystem.c_str();
@@ -133,8 +141,58 @@ int CKarvoApp::RunWithoutWindow()
                "  add -b to rebuild sets into zip archives instead; karvo -h lists the options.\n",
                stderr);
     PrintSystems(stderr);
+    // The window's very first start sets the first-start options (and would open the Options
+    // dialog); they are saved at exit, so the next batch works with them.
+    if (ApplyFirstRunDefaults())
+    {
+        s.bChanged = 1;
+        std::fprintf(stderr,
+                     "First start: Karvo.ini now holds the first-start options (GlobalOpts=%X:"
+                     " renames on, Warnings=%d); see the README before the first run.\n",
+                     s.dwGlobalOpts, s.iWarningLevel);
+    }
     m_status = m_batchFailed ? 1 : 0;
     return m_status;
+}
+
+// A save completes the settings file with the values in force, the command line's among them;
+// later runs would work with those without being asked for them, so the program names them.
+void CKarvoApp::SayWhatTheCommandLineLeftInTheSettings() const
+{
+    const CoreSettings& s = Settings();
+    const std::uint32_t added = m_commandLineOpts & ~m_fileOpts & s.dwGlobalOpts;
+    std::string what;
+    if (added != 0)
+    {
+        std::string letters;
+        for (const CommandLineOption& row : CommandLineOptions())
+        {
+            if ((row.dwBits & added) != 0)
+            {
+                letters += letters.empty() ? "-" : " -";
+                letters += row.cLetter;
+            }
+        }
+        char opts[16];
+        std::snprintf(opts, sizeof opts, "%X", s.dwGlobalOpts);
+        what = letters + " (GlobalOpts=" + opts + ")";
+    }
+    const auto value = [&what](const char* key, const std::string& before, const char* now)
+    {
+        if (before != now && now[0] != '\0')
+        {
+            what += (what.empty() ? "" : ", ") + std::string(key) + "=" + now;
+        }
+    };
+    value("RenameDir", m_fileIncoming, s.szIncomingDir);
+    value("BackupDir", m_fileBackup, s.szBackupPattern);
+    if (!what.empty())
+    {
+        std::fprintf(stderr,
+                     "Karvo.ini was completed and keeps what this command line added, for later "
+                     "runs too: %s. Edit Karvo.ini to take it out.\n",
+                     what.c_str());
+    }
 }
 
 int CKarvoApp::ExitInstance()
@@ -153,12 +211,17 @@ int CKarvoApp::ExitInstance()
                 m_status = 1;
             }
         }
+        else
+        {
+            SayWhatTheCommandLineLeftInTheSettings();
+        }
     }
     ClearIdentification();
     (void)krv_FreeData(false);
     krv_FreeCatalogue();
     s.pszEmuOpts.reset();
     SetQuestionOutlet(nullptr);
+    SetStatusOutlet(nullptr);
     return m_status;
 }
 

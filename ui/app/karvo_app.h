@@ -6,6 +6,7 @@
 
 #include "ui/command_line.h"
 
+#include <cstdint>
 #include <string>
 
 class CKarvoApp
@@ -24,11 +25,17 @@ public:
 
 private:
     void ChooseLanguage();
+    void SayWhatTheCommandLineLeftInTheSettings() const;
 
     CommandLineRequest m_request;
     std::string m_askedSystem;  // the system named on the command line
     bool m_batchFailed = false; // a batch was asked for but did not run
     int m_status = 0;
+    // What the settings file gave, and the option bits after the command line.
+    std::uint32_t m_fileOpts = 0;
+    std::uint32_t m_commandLineOpts = 0;
+    std::string m_fileIncoming;
+    std::string m_fileBackup;
 };
 
 // Runs the whole program: start-up, the window or its stand-in, exit.
