@@ -6,7 +6,10 @@
 #include <new>
 #include <string_view>
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/name_builder.h"
 #include "engine/file_ops.h"
@@ -30,6 +33,28 @@ struct FileCloser
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens `path` for reading when it is a regular file; null otherwise. The open does not block,
+// so a named pipe under a screenshot's name never stalls the pane.
+std::FILE* OpenRegularFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+    {
+        return nullptr;
+    }
+    struct stat info;
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    {
+        file = ::fdopen(fd, "rb");
+    }
+    if (file == nullptr)
+    {
+        ::close(fd);
+    }
+    return file;
+}
 
 // libpng's error handler: the message goes to standard error, then control returns to the
 // setjmp point of ReadPng.
@@ -225,7 +250,7 @@ std::optional<DecodedImage> DecodePngFile(std::FILE* file)
 
 std::optional<DecodedImage> DecodePng(const std::string& path)
 {
-    const FileHandle file(std::fopen(path.c_str(), "rb"));
+    const FileHandle file(OpenRegularFile(path));
     return DecodePngFile(file.get());
 }
 

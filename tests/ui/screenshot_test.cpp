@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "core/database.h"
@@ -453,6 +454,12 @@ TEST_F(ScreenshotFiles, MissingAndNonPngFilesFailWithoutErrorLine)
     EXPECT_FALSE(missing.has_value());
     EXPECT_FALSE(text.has_value());
     EXPECT_EQ(err, "");
+
+    // Neither a folder nor a named pipe nobody writes to is waited on.
+    ASSERT_EQ(::mkdir((m_dir.Path() + "folder.png").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((m_dir.Path() + "pipe.png").c_str(), 0644), 0);
+    EXPECT_FALSE(DecodePng(m_dir.Path() + "folder.png").has_value());
+    EXPECT_FALSE(DecodePng(m_dir.Path() + "pipe.png").has_value());
 }
 
 // ---- the display image ----
