@@ -21,6 +21,10 @@
 # on a file system mounted with "discard" every deletion of a file that reached the disk waits
 # for the device, which a plain cp never pays).
 #
+# Each contender's wall-clock time and processor time (user + system, with its children) are
+# taken; karvo lowers its own priority by one step at start, so the peer tools run one step
+# lower as well. On a busy machine the processor times are the steadier comparison.
+#
 # Usage: bench/rebuild_vs_zipmerge.sh [path to karvo] [member size in bytes]
 # BENCH_DIR=folder puts the work folder there (default: the temporary folder); RUNS=n runs
 # each contender n times (default 5) and keeps the best; KEEP=1 keeps the work folder.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -72,7 +73,7 @@ struct ArchiveRun
     std::string sourcePath;
     const DbFile* records = nullptr; // the identification list
     std::size_t count = 0;           // its records before the ending one
-    std::vector<std::uint8_t> taken; // per record: its member has reached a set archive
+    std::vector<std::uint8_t> taken; // per record: its member has left, or must not be moved
     unsigned zipFlags = 0;
     bool sourceRead = false;
     // The source's directory, read before the first merge that needs it; members that stay keep
@@ -229,7 +230,7 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
         const DbFile& record = run.records[r];
         if (run.taken[r] != 0 || record.pszName == nullptr || record.pszName[0] == '\0')
         {
-            continue; // already moved, or a member that cannot be named in a list
+            continue; // moved already, or a member that cannot be named in a list
         }
         for (std::uint32_t j = 0; j < e.nFiles; ++j)
         {
@@ -338,6 +339,23 @@ int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*
     }
     run.sourcePath = std::string(folder != nullptr ? folder : "") + fileName;
     run.taken.assign(run.count, 0);
+    // Members are moved by name: a member whose name another member of the archive shares
+    // could leave with the other one's data, so neither of them is moved.
+    std::unordered_map<std::string_view, std::size_t> firstOfName;
+    for (std::size_t r = 0; r < run.count; ++r)
+    {
+        const char* name = run.records[r].pszName;
+        if (name == nullptr)
+        {
+            continue;
+        }
+        const auto [it, added] = firstOfName.emplace(name, r);
+        if (!added)
+        {
+            run.taken[it->second] = 1;
+            run.taken[r] = 1;
+        }
+    }
 
     const int mode = content.MultiMode();
     const DbEntry* lastHandled = nullptr;

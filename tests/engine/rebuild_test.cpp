@@ -154,6 +154,7 @@ TEST_F(Rebuild, GathersScatteredSetsIntoOneArchiveEach)
         Zip(In("d.zip"), {{"g.adf", G, true}});
         m_home.Write("in/loose.adf", A1); // not a zip archive: never looked at
         m_home.Write("in/g.gz.txt", G);
+        Zip(In("sub/e.zip"), {{"e1.bin", E1}}); // in a subfolder: not entered
 
         EXPECT_EQ(Run(opts), 0);
 
@@ -168,7 +169,8 @@ TEST_F(Rebuild, GathersScatteredSetsIntoOneArchiveEach)
         }
         EXPECT_EQ(Members(In("b.zip")), Expect({{"readme.txt", &U}})) << "the unknown stays";
         EXPECT_TRUE(UnzipAccepts(In("b.zip")));
-        EXPECT_EQ(FilesBelow(In("")), (std::set<std::string>{"b.zip", "g.gz.txt", "loose.adf"}));
+        EXPECT_EQ(FilesBelow(In("")),
+                  (std::set<std::string>{"b.zip", "g.gz.txt", "loose.adf", "sub/e.zip"}));
         EXPECT_EQ(m_home.Read("in/loose.adf"), A1);
         EXPECT_EQ(FilesBelow(m_home.Path() + kSystemFolder).size(), 3u) << "nothing else";
         EXPECT_EQ(Have("Delta"), 0u);
@@ -461,4 +463,47 @@ TEST_F(Rebuild, NamesTwoFilesWouldShareAreNotUsed)
         EXPECT_EQ(HaveBits("Twins"), "11");
         EXPECT_FALSE(zipw::Exists(In("a.zip")));
     }
+}
+
+TEST_F(Rebuild, EveryEntryGoesToTheFoldersOfItsOwnSystem)
+{
+    // Two systems loaded one after the other: each set archive goes to its entry's system
+    // folder, and a damaged set archive to the backup folder of that system.
+    const std::string other =
+        KdbHeader("96", {"Mnftr: Other", "Media: 0", "Multi: 1", "Versn: 1"}) +
+        RecordLine([] {
+            std::vector<std::string> f(18);
+            f[0] = "Omega";
+            f.insert(f.end(), {"0", "0", "", CrcHex(U), std::to_string(U.size()), "00",
+                               "omega.bin", Md5Hex(U)});
+            return f;
+        }()) +
+        "\r\n";
+    WriteStoredZip("karvo.kdb", {{kMember, SetsKdb(1, s_sets)}, {"Other Things", other}});
+    krv_FreeData(false);
+    ASSERT_NE(krv_Catalogue(true, true, false, nullptr), nullptr);
+    Settings().dwGlobalOpts = OPT_ALL_DATS;
+    ASSERT_GT(krv_LoadData(1, true), 0);
+    ASSERT_GT(krv_LoadData(2, true), 0);
+    ASSERT_EQ(EntryCount(), s_sets.size() + 1);
+    m_home.Write(std::string(kSystemFolder) + "Gamma.zip", "damaged");
+    Zip(In("a.zip"), {{"g.adf", G}, {"o.bin", U}});
+
+    EXPECT_EQ(Run(OPT_ALL_DATS | OPT_CLEAR_HAVE), 0);
+    EXPECT_EQ(Members(SetPath("Gamma")), Expect({{"g.adf", &G}}));
+    EXPECT_EQ(Members(m_home.Path() + "Other/Things/Omega.zip"), Expect({{"o.bin", &U}}));
+    EXPECT_EQ(m_home.Read(std::string(kSystemFolder) + "backup/Gamma.zip"), "damaged");
+    EXPECT_FALSE(zipw::Exists(In("a.zip")));
+    EXPECT_EQ(Have("Omega"), 1u);
+}
+
+TEST_F(Rebuild, MembersSharingANameStayInTheirArchive)
+{
+    // Members move by name, so of two members called a1.adf either could leave: neither does.
+    Load();
+    Zip(In("a.zip"), {{"a1.adf", U}, {"a1.adf", A1}, {"a2.adf", A2}});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Members(SetPath("Alpha")), Expect({{"a2.adf", &A2}}));
+    EXPECT_EQ(Members(In("a.zip")), Expect({{"a1.adf", &U}, {"a1.adf", &A1}}));
+    EXPECT_EQ(HaveBits("Alpha"), "01");
 }
