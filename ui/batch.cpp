@@ -31,7 +31,8 @@ void StopRename(int signal)
     RequestRenameStop();
 }
 
-// Catches SIGINT, SIGTERM and SIGHUP for the lifetime of the object.
+// Catches SIGINT, SIGTERM and SIGHUP for the lifetime of the object; a signal the program was
+// started with ignored (nohup, a background job) stays ignored.
 class StopOnSignals
 {
 public:
@@ -43,7 +44,11 @@ public:
         sigemptyset(&action.sa_mask);
         for (std::size_t i = 0; i < std::size(kSignals); ++i)
         {
-            (void)::sigaction(kSignals[i], &action, &m_before[i]);
+            if (::sigaction(kSignals[i], nullptr, &m_before[i]) == 0 &&
+                m_before[i].sa_handler != SIG_IGN)
+            {
+                (void)::sigaction(kSignals[i], &action, nullptr);
+            }
         }
     }
     ~StopOnSignals()

@@ -3,12 +3,14 @@
 #include "core/database.h"
 #include "engine/rebuild.h"
 #include "fileaccess/crc32.h"
+#include "platform/file_ops.h"
 #include "tests/support/kdb_helpers.h"
 #include "tests/support/outlet_recorder.h"
 #include "ui/settings.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -144,6 +146,54 @@ TEST_F(BatchTest, RebuildQuestionGoesToTheQuestionOutlet)
     SetYesNoOutlet(nullptr);
     SetQuestionOutlet(before);
     EXPECT_EQ(question.asked, std::vector<std::string>{"Full rebuild?"});
+}
+
+int s_signal = 0; // raised by RaisingMove before it moves
+int RaisingMove(const char* from, const char* to)
+{
+    (void)std::raise(s_signal);
+    return PlatformMoveNoReplace(from, to);
+}
+
+struct SignalCase
+{
+    const char* title;
+    int signal;
+    bool ignoredBefore; // the process was started with the signal ignored
+    bool stops;
+};
+
+TEST_F(BatchTest, ASignalStopsTheRenameUnlessItWasIgnored)
+{
+    const SignalCase cases[] = {
+        {"SIGINT", SIGINT, false, true},
+        {"SIGTERM", SIGTERM, false, true},
+        {"SIGHUP under nohup", SIGHUP, true, false},
+    };
+    for (const SignalCase& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        SetUp();
+        Settings().dwGlobalOpts |= OPT_ALL_DATS;
+        struct sigaction before = {};
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        ASSERT_EQ(::sigaction(c.signal, c.ignoredBefore ? &ignore : nullptr, &before), 0);
+        s_signal = c.signal;
+        FileOps().moveNoReplace = RaisingMove;
+        EXPECT_EQ(BatchRun(1, false), 3);
+        FileOps() = DefaultFileOps();
+        // The first move happened either way; the second file was skipped after a stop.
+        EXPECT_TRUE(m_dir.Exists("Acme/One/First.bin"));
+        EXPECT_EQ(m_dir.Exists("second.bin"), c.stops);
+        EXPECT_EQ(BatchStopSignal(), c.stops ? c.signal : 0);
+        // The disposition the process had is back.
+        struct sigaction after = {};
+        ASSERT_EQ(::sigaction(c.signal, &before, &after), 0);
+        EXPECT_EQ(after.sa_handler, c.ignoredBefore ? SIG_IGN : before.sa_handler);
+        ResetDatabaseState();
+        std::filesystem::remove_all(m_dir.Path() + "Acme");
+    }
 }
 
 } // namespace
