@@ -19,6 +19,7 @@
 #include "ui/settings.h"
 
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -268,9 +269,19 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
             // Already in place, under a path written another way than the folder's.
             LogAlreadyPlaced(source);
         }
-        else if (LinkWouldBreak(fileName, folder, destination) ||
-                 PlaceFile(fileName, folder, name.c_str(), destination, false) != 0)
+        else if (LinkWouldBreak(fileName, folder, destination))
         {
+            ++s_counts.left;
+            return;
+        }
+        else if (const int err = PlaceFile(fileName, folder, name.c_str(), destination, false);
+                 err != 0)
+        {
+            // A failed move is logged where it fails; a failed copy is said here, the same way.
+            if ((Settings().dwGlobalOpts & OPT_COPY_FILES) != 0)
+                LogLine(kLogFailure, "copy(): %s\nold: %s\nnew: %s",
+                        err > 0 ? std::strerror(err) : "failed", source.c_str(),
+                        PlacedPath(destination, name, fileName).c_str());
             ++s_counts.left;
             return;
         }

@@ -197,6 +197,22 @@ TEST_F(Rename, CopyModeLeavesTheOriginal)
     EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "foo content");
 }
 
+TEST_F(Rename, ACopyThatCannotBeMadeIsLogged)
+{
+    LoadGames({s_foo});
+    m_dir.Write("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin", "precious");
+    m_dir.Write("in/foo.bin", "foo content");
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES | OPT_COPY_FILES;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "precious");
+    EXPECT_EQ(m_dir.Read("in/foo.bin"), "foo content");
+    EXPECT_TRUE(Logged("copy(): File exists\nold: " + In() + "foo.bin\nnew: " + Sys() +
+                       "Foo v1.2 (1990)(Bar)(US).bin\r\n"))
+        << Log();
+    EXPECT_EQ(Entry(0).nHave, 0u);
+    EXPECT_EQ(LastRenameCounts().left, 1u);
+}
+
 TEST_F(Rename, SecondCopyIsADuplicate)
 {
     struct Case
