@@ -15,6 +15,7 @@
 #include "engine/walk.h"
 #include "fileaccess/file_content.h"
 #include "fileaccess/identify.h"
+#include "platform/ini.h"
 #include "ui/settings.h"
 
 #include <csignal>
@@ -147,60 +148,128 @@ unsigned KnownMembers(const DbFile* list)
     return known;
 }
 
-void HandleDuplicate(const char* fileName, const char* folder, const std::string& name)
+// The name a new file of an entry takes: cut to the name length limit with OPT_ROMEO_LENGTHS
+// (its own extension, added by PlaceFile, then fills the limit), made safe as a name.
+std::string NewName(const char* fileName, std::string name)
 {
     const CoreSettings& s = Settings();
+    const size_t limit = static_cast<size_t>(s.iNameLimit > 0 ? s.iNameLimit : kDefaultNameLimit);
+    if ((s.dwGlobalOpts & OPT_ROMEO_LENGTHS) != 0 && Utf8Length(name) > limit)
+    {
+        const size_t extension = Utf8Length(OwnExtension(fileName));
+        const size_t allowed = extension < limit ? limit - extension : 0;
+        name.resize(CutUtf8(name, allowed, name.size()));
+    }
+    return SanitiseName(name);
+}
+
+// The folder a new file of the entry goes to: its own folder with OPT_IN_PLACE, else the system
+// folder with the extension and country subfolders the options ask for.
+std::string NewFolder(const char* folder, const DbEntry& e)
+{
+    const CoreSettings& s = Settings();
+    const uint32_t options = s.dwGlobalOpts;
+    if ((options & OPT_IN_PLACE) != 0)
+        return folder;
+    std::string destination = s.szSystemDir;
+    const std::string_view extension = DatabaseExtension(e);
+    if (!extension.empty() && (options & OPT_EXT_SUBDIRS) != 0)
+        AppendFolder(destination, UpperAscii(extension));
+    if ((options & OPT_LANG_SUBDIRS) != 0)
+    {
+        const std::string_view country = krv_GetField(e, 5);
+        const std::string_view language = krv_GetField(e, 6);
+        if (!country.empty())
+            AppendFolder(destination, country);
+        else if (!language.empty())
+            AppendFolder(destination, language);
+    }
+    return destination;
+}
+
+// The path PlaceFile makes of `name` in `destination` for the file: its own extension is added
+// unless the name already ends in it (any case).
+std::string PlacedPath(const std::string& destination, const std::string& name,
+                       const char* fileName)
+{
+    std::string path = destination + name;
+    const std::string_view extension = OwnExtension(fileName);
+    const size_t dot = name.rfind('.');
+    if (!extension.empty() && (dot == std::string::npos ||
+                               !EqualNamesNoCase(std::string_view(name).substr(dot), extension)))
+        path += extension;
+    return path;
+}
+
+// Whether two paths name the same file (however they are written: relative, absolute, through
+// links).
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first = {};
+    struct stat second = {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// A file that already is where it would be placed: said like PlaceFile says it (message 16).
+void LogAlreadyPlaced(const std::string& path)
+{
+    const char* format = MessageText(16);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    LogLine(kLogNote, format, path.c_str());
+#pragma GCC diagnostic pop
+}
+
+void HandleDuplicate(const char* fileName, const char* folder, const DbEntry& e,
+                     const std::string& name)
+{
+    const CoreSettings& s = Settings();
+    const std::string source = std::string(folder) + fileName;
+    if ((s.dwGlobalOpts & OPT_SCAN_RENAMES) != 0 &&
+        SameFile(source, PlacedPath(NewFolder(folder, e), NewName(fileName, name), fileName)))
+    {
+        // The entry's own copy, where a new file of it would have been put: a run over the
+        // system folder finds it again and must leave it there.
+        LogAlreadyPlaced(source);
+        ++s_counts.already;
+        return;
+    }
     const std::string target =
         (s.dwGlobalOpts & OPT_SCAN_DUPES) != 0 ? SanitiseName(name) : std::string(fileName);
     std::string dupes;
     (void)JoinFolder(dupes, s.szSystemDir, MessageText(4), kWorkChars, false);
     bool placed = true;
     if ((s.dwGlobalOpts & OPT_SCAN_RENAMES) != 0)
+    {
+        if (SameFile(source, PlacedPath(dupes, target, fileName)))
+        {
+            LogAlreadyPlaced(source);
+            ++s_counts.already;
+            return;
+        }
         placed = !LinkWouldBreak(fileName, folder, dupes) &&
                  PlaceFile(fileName, folder, target.c_str(), dupes, true) == 0;
+    }
     LogLine(kLogDupe, "DUPE: %s\r\n -> %s", fileName, target.c_str());
     ++(placed ? s_counts.duplicates : s_counts.left);
 }
 
 void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string name)
 {
-    const CoreSettings& s = Settings();
-    const uint32_t options = s.dwGlobalOpts;
-    if ((options & OPT_SCAN_RENAMES) != 0)
+    if ((Settings().dwGlobalOpts & OPT_SCAN_RENAMES) != 0)
     {
-        const size_t limit =
-            static_cast<size_t>(s.iNameLimit > 0 ? s.iNameLimit : kDefaultNameLimit);
-        if ((options & OPT_ROMEO_LENGTHS) != 0 && Utf8Length(name) > limit)
+        name = NewName(fileName, name);
+        const std::string destination = NewFolder(folder, e);
+        const std::string source = std::string(folder) + fileName;
+        if (SameFile(source, PlacedPath(destination, name, fileName)))
         {
-            const size_t extension = Utf8Length(OwnExtension(fileName));
-            const size_t allowed = extension < limit ? limit - extension : 0;
-            name.resize(CutUtf8(name, allowed, name.size()));
+            // Already in place, under a path written another way than the folder's.
+            LogAlreadyPlaced(source);
         }
-        name = SanitiseName(name);
-
-        std::string destination;
-        if ((options & OPT_IN_PLACE) != 0)
-        {
-            destination = folder;
-        }
-        else
-        {
-            destination = s.szSystemDir;
-            const std::string_view extension = DatabaseExtension(e);
-            if (!extension.empty() && (options & OPT_EXT_SUBDIRS) != 0)
-                AppendFolder(destination, UpperAscii(extension));
-            if ((options & OPT_LANG_SUBDIRS) != 0)
-            {
-                const std::string_view country = krv_GetField(e, 5);
-                const std::string_view language = krv_GetField(e, 6);
-                if (!country.empty())
-                    AppendFolder(destination, country);
-                else if (!language.empty())
-                    AppendFolder(destination, language);
-            }
-        }
-        if (LinkWouldBreak(fileName, folder, destination) ||
-            PlaceFile(fileName, folder, name.c_str(), destination, false) != 0)
+        else if (LinkWouldBreak(fileName, folder, destination) ||
+                 PlaceFile(fileName, folder, name.c_str(), destination, false) != 0)
         {
             ++s_counts.left;
             return;
@@ -258,7 +327,7 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
         SetText(s.szBackupDir, Pool().Text(e.iBackupFolder));
     }
     if (IsDuplicate(e))
-        HandleDuplicate(fileName, folder, name);
+        HandleDuplicate(fileName, folder, e, name);
     else
         HandleNew(fileName, folder, e, name);
     ClearIdentification();

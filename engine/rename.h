@@ -20,6 +20,7 @@ struct RenameCounts
     unsigned packed = 0;     // archives of several single files some of which entries know:
                              // those are recorded, the archive stays (logged "UNK:" as well)
     unsigned left = 0;       // matched files that could not be placed and stayed where they were
+    unsigned already = 0;    // duplicates that are the entry's own copy in its place: they stay
     unsigned skipped = 0;    // files not looked at because the run was asked to stop
 };
 

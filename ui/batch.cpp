@@ -219,6 +219,10 @@ void SumUp(bool rebuild, const std::string& folder, const std::string& against)
                               against.c_str(), c.files, c.renamed);
         }
         text += FormatText(", %u duplicates, %u unknown", c.duplicates, c.unknown);
+        if (c.already != 0)
+        {
+            text += FormatText(", %u already in place", c.already);
+        }
         if (c.packed != 0)
         {
             text += FormatText(", %u archives of known single files kept as they are", c.packed);

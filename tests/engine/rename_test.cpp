@@ -363,10 +363,46 @@ TEST_F(Rename, RunsOverTheSystemFolderItself)
     EXPECT_EQ(m_dir.Read(renamed), "foo content");
     EXPECT_EQ(Entry(0).nHave, 1u);
 
-    // Have list kept: the same file is now a duplicate of itself and leaves for Dupes.
+    // Have list kept: the file is the entry's own copy where it belongs, not a duplicate of
+    // itself; it stays (moving it to Dupes would empty the collection into Dupes).
     EXPECT_EQ(krv_Rename(Sys().c_str()), 0);
-    EXPECT_FALSE(m_dir.Exists(renamed));
-    EXPECT_EQ(m_dir.Read("Test/Sys/Dupes/Foo v1.2 (1990)(Bar)(US).bin"), "foo content");
+    EXPECT_EQ(m_dir.Read(renamed), "foo content");
+    EXPECT_FALSE(m_dir.Exists("Test/Sys/Dupes"));
+    EXPECT_EQ(LastRenameCounts().already, 1u);
+    EXPECT_EQ(LastRenameCounts().duplicates, 0u);
+
+    // A second copy beside it is a duplicate all the same.
+    m_dir.Write("Test/Sys/copy.bin", "foo content");
+    EXPECT_EQ(krv_Rename(Sys().c_str()), 0);
+    EXPECT_EQ(m_dir.Read(renamed), "foo content");
+    EXPECT_EQ(m_dir.Read("Test/Sys/Dupes/copy.bin"), "foo content");
+    EXPECT_EQ(LastRenameCounts().duplicates, 1u);
+
+    // The folder written another way (relative to the current directory, the home folder):
+    // the file is found in place and recorded, with the have list cleared or kept.
+    for (const bool cleared : {true, false})
+    {
+        SCOPED_TRACE(cleared ? "cleared" : "kept");
+        if (cleared)
+            krv_ResetHave();
+        fs::remove(m_dir.Path() + "karvo.log");
+        EXPECT_EQ(krv_Rename("Test/Sys/"), 0);
+        EXPECT_EQ(m_dir.Read(renamed), "foo content");
+        EXPECT_EQ(Entry(0).nHave, 1u);
+        EXPECT_FALSE(Logged("rename()")) << Log();
+        EXPECT_TRUE(Logged("Wrn: File Test/Sys/Foo v1.2 (1990)(Bar)(US).bin is already renamed"))
+            << Log();
+    }
+
+    // Renamed in place before, found again in its own folder: it stays there too.
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES | OPT_IN_PLACE;
+    m_dir.Write("in/own.bin", "other content");
+    LoadGames({s_foo, {"Own", {{"other content", "o.bin"}}}});
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(m_dir.Read("in/Own.bin"), "other content");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("in/Own.bin"), "other content");
+    EXPECT_FALSE(m_dir.Exists("Test/Sys/Dupes/Own.bin"));
 }
 
 TEST_F(Rename, SingleFileModeArchiveOnlyRecordsPresence)
