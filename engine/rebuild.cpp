@@ -26,14 +26,6 @@
 namespace
 {
 // Hands the question to the question outlet in use.
-class ForwardYesNo final : public YesNoOutlet
-{
-public:
-    bool Ask(std::string_view text) override { return CurrentQuestionOutlet().Ask(text); }
-};
-
-ForwardYesNo s_forwardYesNo;
-YesNoOutlet* s_yesNo = nullptr;
 
 // Room for a standard name: 260 characters of up to four bytes each.
 constexpr std::size_t kStandardNameBytes = 260 * 4 + 1;
@@ -307,18 +299,6 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
 }
 } // namespace
 
-YesNoOutlet& CurrentYesNoOutlet()
-{
-    return s_yesNo != nullptr ? *s_yesNo : s_forwardYesNo;
-}
-
-YesNoOutlet* SetYesNoOutlet(YesNoOutlet* outlet)
-{
-    YesNoOutlet* before = s_yesNo;
-    s_yesNo = outlet;
-    return before;
-}
-
 int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*walkFlags*/,
                       std::intptr_t /*value*/, void* context)
 {
@@ -398,7 +378,7 @@ int krv_Rebuild(const char* folder)
     else
     {
         if ((Settings().dwGlobalOpts & OPT_CLEAR_HAVE) != 0 ||
-            CurrentYesNoOutlet().Ask(MessageText(93)))
+            CurrentQuestionOutlet().Ask(MessageText(93)))
         {
             krv_ResetHave();
         }

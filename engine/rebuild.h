@@ -12,28 +12,10 @@
 #include <cstdint>
 #include <string_view>
 
-// The "Full rebuild?" question goes to the question outlet in use (CurrentQuestionOutlet of
-// platform/outlets.h) unless a rebuild-only outlet is installed here. The rebuild-only outlet
-// is kept for callers that installed one before the question outlet existed.
-class YesNoOutlet
-{
-public:
-    virtual ~YesNoOutlet() = default;
-    // True for Yes.
-    virtual bool Ask(std::string_view text) = 0;
-};
-
-// The rebuild-only outlet installed, or one that forwards to CurrentQuestionOutlet(); never
-// null.
-YesNoOutlet& CurrentYesNoOutlet();
-
-// Installs a rebuild-only outlet (null goes back to the question outlet in use); returns the one
-// installed before, or null. The caller keeps the outlet alive while it is installed.
-YesNoOutlet* SetYesNoOutlet(YesNoOutlet* outlet);
-
 // Rebuilds the sets found in the zip archives of `folder` (a folder text; subfolders with
 // OPT_RECURSIVE). Presence is cleared first with OPT_CLEAR_HAVE, or when the user answers Yes
-// to "Full rebuild?" (asked also in automatic mode, through CurrentYesNoOutlet()). The have cache and lists are written at
+// to "Full rebuild?" (asked also in automatic mode, through
+// CurrentQuestionOutlet()). The have cache and lists are written at
 // the end. Returns 0 after a run, 1 when the run's content buffer could not be created (then
 // nothing was walked and no list written).
 int krv_Rebuild(const char* folder);

@@ -174,13 +174,6 @@ public:
     }
 };
 
-// The rebuild's own question hook, answered by the question outlet in use.
-class RebuildQuestion final : public YesNoOutlet
-{
-public:
-    bool Ask(std::string_view text) override { return CurrentQuestionOutlet().Ask(text); }
-};
-
 class BatchStatus final : public StatusOutlet
 {
 public:
@@ -378,10 +371,4 @@ StatusOutlet& BatchStatusOutlet()
 {
     static BatchStatus s_outlet;
     return s_outlet;
-}
-
-void ConnectRebuildQuestion()
-{
-    static RebuildQuestion s_outlet;
-    SetYesNoOutlet(&s_outlet);
 }

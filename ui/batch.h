@@ -62,6 +62,3 @@ QuestionOutlet& BatchQuestionOutlet();
 // when it is a terminal), except empty ones, which only clear a status bar.
 StatusOutlet& BatchStatusOutlet();
 
-// Sends the rebuild's "Full rebuild?" question to the question outlet in use
-// (CurrentQuestionOutlet), so that one outlet answers every Yes/No question of the engine.
-void ConnectRebuildQuestion();

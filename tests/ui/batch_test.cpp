@@ -126,28 +126,6 @@ TEST_F(BatchTest, QuestionWithoutATerminalIsNoAndLogged)
               "Full rebuild? No (asked without a terminal to answer on)\r\n");
 }
 
-class RecordingQuestion final : public QuestionOutlet
-{
-public:
-    bool Ask(std::string_view text) override
-    {
-        asked.emplace_back(text);
-        return true;
-    }
-    std::vector<std::string> asked;
-};
-
-TEST_F(BatchTest, RebuildQuestionGoesToTheQuestionOutlet)
-{
-    RecordingQuestion question;
-    QuestionOutlet* before = SetQuestionOutlet(&question);
-    ConnectRebuildQuestion();
-    EXPECT_TRUE(CurrentYesNoOutlet().Ask("Full rebuild?"));
-    SetYesNoOutlet(nullptr);
-    SetQuestionOutlet(before);
-    EXPECT_EQ(question.asked, std::vector<std::string>{"Full rebuild?"});
-}
-
 int s_signal = 0; // raised by RaisingMove before it moves
 int RaisingMove(const char* from, const char* to)
 {

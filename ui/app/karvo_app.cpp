@@ -79,7 +79,6 @@ bool CKarvoApp::InitInstance(int argc, const char* const* argv)
 {
     SetQuestionOutlet(&BatchQuestionOutlet());
     SetStatusOutlet(&BatchStatusOutlet());
-    ConnectRebuildQuestion();
     InstallHaveListOperations();
     LoadSettings();
     m_fileOpts = Settings().dwGlobalOpts;
