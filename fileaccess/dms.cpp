@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace
 {
@@ -436,45 +437,48 @@ private:
         return s_position.code[first] * 256u + low;
     }
 
-    void Quick(BitReader& bits, std::size_t end)
+    // Fills the output from a stream in which a 1 bit precedes a literal byte and a 0 bit a
+    // match, whose length and distance readMatch reads.
+    template <typename ReadMatch>
+    void FlagCoded(BitReader& bits, std::size_t end, unsigned& p, unsigned mask,
+                   ReadMatch readMatch)
     {
-        unsigned p = m_quickPos;
         std::size_t o = 0;
         while (o < end)
         {
             if (bits.Take(1) != 0)
             {
-                Literal(p, 0xFF, bits.Take(8), o);
+                Literal(p, mask, bits.Take(8), o);
             }
             else
             {
-                const std::size_t length = bits.Take(2) + 2;
-                const unsigned distance = bits.Take(8);
-                Copy(p, 0xFF, distance, length, o, end);
+                const auto [length, distance] = readMatch();
+                Copy(p, mask, distance, length, o, end);
             }
         }
+    }
+
+    void Quick(BitReader& bits, std::size_t end)
+    {
+        unsigned p = m_quickPos;
+        FlagCoded(bits, end, p, 0xFF, [&bits] {
+            const std::size_t length = bits.Take(2) + 2;
+            const unsigned distance = bits.Take(8);
+            return std::pair{length, distance};
+        });
         m_quickPos = (p + 5) & 0xFF;
     }
 
     void Medium(BitReader& bits, std::size_t end)
     {
         unsigned p = m_mediumPos;
-        std::size_t o = 0;
-        while (o < end)
-        {
-            if (bits.Take(1) != 0)
-            {
-                Literal(p, 0x3FFF, bits.Take(8), o);
-            }
-            else
-            {
-                const unsigned c = bits.Take(8);
-                const std::size_t length = s_position.code[c] + 3u;
-                const unsigned u = s_position.length[c];
-                const unsigned next = ((c << u) | bits.Take(u)) & 0xFF;
-                Copy(p, 0x3FFF, Position(bits, next), length, o, end);
-            }
-        }
+        FlagCoded(bits, end, p, 0x3FFF, [&bits] {
+            const unsigned c = bits.Take(8);
+            const std::size_t length = s_position.code[c] + 3u;
+            const unsigned u = s_position.length[c];
+            const unsigned next = ((c << u) | bits.Take(u)) & 0xFF;
+            return std::pair{length, Position(bits, next)};
+        });
         m_mediumPos = (p + 66) & 0x3FFF;
     }
 

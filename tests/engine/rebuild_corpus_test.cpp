@@ -34,7 +34,7 @@ std::string OutsideVerdicts(const std::string& path)
              {"unzip", "-t", "-qq", path}, {"zipinfo", path}, {"7z", "t", path}})
     {
         std::string output;
-        if (const int rc = zipw::RunProgram(argv, &output); rc != 0)
+        if (const int rc = RunToolCapture(argv, output); rc != 0)
         {
             failures += argv[0] + " exit " + std::to_string(rc) + ": " + output + "\n";
         }

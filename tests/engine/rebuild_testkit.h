@@ -180,7 +180,7 @@ inline std::vector<NamedData> Members(const std::string& path)
 inline bool UnzipAccepts(const std::string& path)
 {
     std::string out;
-    const int rc = zipw::RunProgram({"unzip", "-t", "-qq", path}, &out);
+    const int rc = RunToolCapture({"unzip", "-t", "-qq", path}, out);
     EXPECT_EQ(rc, 0) << path << ": " << out;
     return rc == 0;
 }

@@ -11,11 +11,9 @@
 #include <fcntl.h>
 #include <map>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <tuple>
 #include <utility>
 #include <unistd.h>
@@ -23,8 +21,7 @@
 #include <zlib.h>
 
 #include "fileaccess/zip_format.h"
-
-extern char** environ;
+#include "tests/support/tool_runner.h"
 
 namespace zipw
 {
@@ -156,51 +153,6 @@ inline bool Exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Runs a program (no shell) and returns its exit status (-1 when it could not run) and output.
-inline int RunProgram(const std::vector<std::string>& argv, std::string* output = nullptr)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-    {
-        return -1;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-    {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-    {
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    if (rc != 0)
-    {
-        return -1;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (output != nullptr)
-    {
-        *output = text;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 inline std::string Unhex(const std::string& hex)
 {
     std::string out;
@@ -255,7 +207,7 @@ inline CheckReport PyCheck(const std::vector<std::string>& args)
     std::vector<std::string> argv = {"python3", KARVO_TEST_DATA "/zipw/zipcheck.py"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string out;
-    int rc = RunProgram(argv, &out);
+    int rc = RunToolCapture(argv, out);
     EXPECT_EQ(rc, 0) << out;
     CheckReport report;
     std::istringstream lines(out);

@@ -57,7 +57,7 @@ std::string ToolVerdicts(const std::string& path)
     for (const auto& argv : tools)
     {
         std::string output;
-        int rc = RunProgram(argv, &output);
+        int rc = RunToolCapture(argv, output);
         if (rc != 0)
         {
             failures += argv[0] + " exit " + std::to_string(rc) + ":\n" + output + "\n";
@@ -84,7 +84,7 @@ TEST_F(ZipToolsTest, ToolsAreThere)
 {
     for (const char* tool : {"unzip", "zipinfo", "7z", "python3"})
     {
-        EXPECT_NE(RunProgram({tool, "-h"}), -1) << tool << " is missing (scripts/deps.d/zipw.txt)";
+        EXPECT_NE(RunTool({tool, "-h"}), -1) << tool << " is missing (scripts/deps.d/zipw.txt)";
     }
 }
 

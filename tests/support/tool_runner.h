@@ -14,6 +14,10 @@ std::string FindTool(const std::string& name);
 // killed.
 int RunTool(const std::vector<std::string>& argv, const std::string& outputFile = {});
 
+// Runs argv like RunTool, but returns the program's output and errors, interleaved as written,
+// in `output`.
+int RunToolCapture(const std::vector<std::string>& argv, std::string& output);
+
 // A fresh folder under the temporary folder, removed with everything in it at destruction.
 class TempFolder
 {
