@@ -26,6 +26,19 @@ Bytes Story(std::uint8_t version, std::uint16_t words, std::size_t size)
     return b;
 }
 
+// Loads bytes into a content of the given format, sets its range and checks it and the size
+// reported (which starts at a value SetRange must replace).
+void ExpectRange(std::int32_t format, const Bytes& bytes, std::size_t offset, std::size_t length)
+{
+    FileContent content(format);
+    LoadContent(content, bytes);
+    std::size_t size = 12345;
+    content.SetRange(size);
+    EXPECT_EQ(content.RangeOffset(), offset);
+    EXPECT_EQ(content.RangeLength(), length);
+    EXPECT_EQ(size, length);
+}
+
 } // namespace
 
 TEST(FileContent, ReAllocateKeepsALargeEnoughBufferAndReplacesASmallOne)
@@ -92,13 +105,7 @@ TEST(FileContent, StoryRangeIsTheDeclaredLength)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        FileContent content(3);
-        LoadContent(content, c.bytes);
-        std::size_t size = 12345;
-        content.SetRange(size);
-        EXPECT_EQ(content.RangeOffset(), c.offset);
-        EXPECT_EQ(content.RangeLength(), c.length);
-        EXPECT_EQ(size, c.length);
+        ExpectRange(3, c.bytes, c.offset, c.length);
     }
 }
 
@@ -126,13 +133,7 @@ TEST(FileContent, ModRangeSkipsTheSongHeader)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        FileContent content(c.format);
-        LoadContent(content, c.bytes);
-        std::size_t size = 0;
-        content.SetRange(size);
-        EXPECT_EQ(content.RangeOffset(), c.offset);
-        EXPECT_EQ(content.RangeLength(), c.length);
-        EXPECT_EQ(size, c.length);
+        ExpectRange(c.format, c.bytes, c.offset, c.length);
     }
 }
 

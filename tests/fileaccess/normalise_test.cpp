@@ -57,6 +57,17 @@ Bytes Interleave(const Bytes& linear, std::uint8_t headerFill)
     return smd;
 }
 
+// Loads bytes into content, sets its range and normalises it; returns the size SetRange gave.
+std::size_t LoadAndNormalise(FileContent& content, const Bytes& bytes, std::int32_t compatibility,
+                             NormalisationType type)
+{
+    LoadContent(content, bytes);
+    std::size_t size = 0;
+    content.SetRange(size);
+    content.Normalise(compatibility, type);
+    return size;
+}
+
 struct Expect
 {
     std::size_t offset;
@@ -67,10 +78,7 @@ Expect Normalised(const Bytes& bytes, NormalisationType type,
                   std::int32_t compatibility = s_romCenter, std::int32_t format = 0)
 {
     FileContent content(format);
-    LoadContent(content, bytes);
-    std::size_t size = 0;
-    content.SetRange(size);
-    content.Normalise(compatibility, type);
+    LoadAndNormalise(content, bytes, compatibility, type);
     return {content.RangeOffset(), content.RangeLength()};
 }
 
@@ -175,10 +183,7 @@ TEST(Normalise, ClrMameSettingChangesNothing)
     {
         SCOPED_TRACE(static_cast<int>(c.type));
         FileContent content(0);
-        LoadContent(content, c.bytes);
-        std::size_t size = 0;
-        content.SetRange(size);
-        content.Normalise(s_clrMame, c.type);
+        LoadAndNormalise(content, c.bytes, s_clrMame, c.type);
         EXPECT_EQ(content.RangeOffset(), 0u);
         EXPECT_EQ(content.RangeLength(), c.bytes.size());
         EXPECT_EQ(content.ContentSize(), c.bytes.size());
@@ -192,10 +197,7 @@ TEST(Normalise, Atari7800ClearsTheHeaderFieldsAndKeepsTheRange)
                                    Text("\x01"
                                         "ATARI7800"));
     FileContent content(0);
-    LoadContent(content, image);
-    std::size_t size = 0;
-    content.SetRange(size);
-    content.Normalise(s_romCenter, NormalisationType::Atari7800);
+    LoadAndNormalise(content, image, s_romCenter, NormalisationType::Atari7800);
     EXPECT_EQ(content.RangeOffset(), 0u);
     EXPECT_EQ(content.RangeLength(), 129u);
     for (std::size_t i = 0; i < 129; ++i)
@@ -213,10 +215,7 @@ TEST(Normalise, Atari7800OfAtMost128BytesIsLeftAlone)
     const Bytes image = WithPrefix(128, 0x5A,
                                    Text("\x01"
                                         "ATARI7800"));
-    LoadContent(content, image);
-    std::size_t size = 0;
-    content.SetRange(size);
-    content.Normalise(s_romCenter, NormalisationType::Atari7800);
+    LoadAndNormalise(content, image, s_romCenter, NormalisationType::Atari7800);
     EXPECT_TRUE(std::equal(image.begin(), image.end(), content.Data()));
     EXPECT_EQ(content.RangeLength(), 128u);
 }
@@ -229,10 +228,7 @@ TEST(Normalise, GenesisSmdIsDeinterleaved)
     ASSERT_EQ(smd.size(), 512u + 2 * 16384);
 
     FileContent content(0);
-    LoadContent(content, smd);
-    std::size_t size = 0;
-    content.SetRange(size);
-    content.Normalise(s_romCenter, NormalisationType::Genesis);
+    LoadAndNormalise(content, smd, s_romCenter, NormalisationType::Genesis);
     EXPECT_EQ(content.RangeOffset(), 0u);
     ASSERT_EQ(content.RangeLength(), 32768u);
     EXPECT_EQ(content.ContentSize(), 32768u);
@@ -268,10 +264,7 @@ TEST(Normalise, GenesisSmdIsRecognisedByEachMarker)
     {
         SCOPED_TRACE(c.what);
         FileContent content(0);
-        LoadContent(content, c.smd);
-        std::size_t size = 0;
-        content.SetRange(size);
-        content.Normalise(s_romCenter, NormalisationType::Genesis);
+        LoadAndNormalise(content, c.smd, s_romCenter, NormalisationType::Genesis);
         ASSERT_EQ(content.RangeLength(), c.smd.size() - 512);
         EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), content.Data()));
     }
@@ -288,10 +281,7 @@ TEST(Normalise, GenesisSmdTrailingPartFollowsTheConvertedBlocks)
     ASSERT_EQ(smd.size() % 1024, 512u);
 
     FileContent content(0);
-    LoadContent(content, smd);
-    std::size_t size = 0;
-    content.SetRange(size);
-    content.Normalise(s_romCenter, NormalisationType::Genesis);
+    LoadAndNormalise(content, smd, s_romCenter, NormalisationType::Genesis);
     ASSERT_EQ(content.RangeLength(), smd.size() - 512);
     EXPECT_TRUE(std::equal(linear.begin(), linear.end(), content.Data()));
     EXPECT_TRUE(std::equal(tail.begin() + 9, tail.end(), content.Data() + linear.size()));
@@ -321,10 +311,8 @@ TEST(Normalise, GenesisLinearImagesAreCutToWholeUnits)
     {
         SCOPED_TRACE(c.what);
         FileContent content(0);
-        LoadContent(content, c.bytes);
-        std::size_t size = 0;
-        content.SetRange(size);
-        content.Normalise(s_romCenter, NormalisationType::Genesis);
+        const std::size_t size =
+            LoadAndNormalise(content, c.bytes, s_romCenter, NormalisationType::Genesis);
         EXPECT_EQ(content.RangeOffset(), 0u);
         EXPECT_EQ(content.RangeLength(), c.length);
         EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.begin() + c.length, content.Data()));
@@ -349,10 +337,8 @@ TEST(Normalise, HeaderedNesSamples)
         const Bytes bytes = ReadTestData(c.file);
         ASSERT_EQ(bytes.size(), 24592u);
         FileContent content(0);
-        LoadContent(content, bytes);
-        std::size_t size = 0;
-        content.SetRange(size);
-        content.Normalise(s_romCenter, NormalisationType::Nes);
+        const std::size_t size =
+            LoadAndNormalise(content, bytes, s_romCenter, NormalisationType::Nes);
         EXPECT_EQ(content.RangeLength(), 24576u);
         EXPECT_EQ(RangeCrc(content), c.crc);
         EXPECT_EQ(size, 24592u);
