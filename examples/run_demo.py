@@ -48,6 +48,23 @@ def new_log_lines(offset):
     return [line for line in text.split("\r\n") if line != ""]
 
 
+def frame(line):
+    """The lines karvo puts around each run: the header, and the summary (shown apart)."""
+    return (line == "****" or line.startswith("Begin rename, options ")
+            or line.startswith("Begin rebuild, options ") or line.startswith("Have ")
+            or summary(line))
+
+
+def summary(line):
+    return line.startswith("Rename of ") or line.startswith("Rebuild of ")
+
+
+def print_summary(lines):
+    for line in lines:
+        if summary(line):
+            print(f"      summary    {line}")
+
+
 def run(args):
     print("  $ karvo " + " ".join(f'"{a}"' if " " in a else a for a in args))
     sys.stdout.flush()
@@ -98,7 +115,7 @@ def rename_step(system):
             width = max(width, len(source))
             i += 2
             continue
-        if not line.startswith("UNK: ") and line != "Writing .db file":
+        if not line.startswith("UNK: ") and line != "Writing .db file" and not frame(line):
             rows.append(("log", line, ""))
         i += 1
     for kind, source, place in rows:
@@ -108,6 +125,7 @@ def rename_step(system):
             print(f"      {kind:<10} {source:<{width}}  ->  {place}")
     if not rows:
         print("      nothing of this system in incoming/")
+    print_summary(lines)
     return sum(1 for r in rows if r[0] == "renamed"), sum(1 for r in rows if r[0] == "duplicate")
 
 
@@ -115,8 +133,9 @@ def rebuild_step(args):
     zips_before = {p: members(p) for p in tree() if p.lower().endswith(".zip")}
     offset = log_size()
     run(args)
-    for line in new_log_lines(offset):
-        if line != "Writing .db file":
+    lines = new_log_lines(offset)
+    for line in lines:
+        if line != "Writing .db file" and not frame(line):
             print(f"      karvo.log: {line}")
     after = tree()
     for path in sorted(p for p in after if p.lower().endswith(".zip")):
@@ -130,6 +149,7 @@ def rebuild_step(args):
             print(f"                 with {', '.join(now)}")
     for path in sorted(p for p in zips_before if p not in after and p.startswith(INCOMING + "/")):
         print(f"      emptied    {path} (all its members moved, so it was removed)")
+    print_summary(lines)
 
 
 def lists():

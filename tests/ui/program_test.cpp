@@ -829,6 +829,8 @@ TEST(DemoScript, RenamesRebuildsAndSaysWhatHappened)
           "renamed    turbo_kart.smc  ->  Nintendo/SNES/Turbo Kart (Europe).smc",
           "set built  Commodore/Amiga/Alpha Quest (1991)(Quest Works)(Germany)[ad].zip\n"
           "                 with aq1.adf, aq2.adf",
+          "summary    Rename of incoming/ against \"Atari Lynx\": 11 files, 2 renamed, "
+          "1 duplicates, 8 unknown, 0 not moved.",
           "7 files renamed into their system folders, 2 duplicates moved into Dupes/ folders",
           "still in incoming/: mystery.bin, notes.txt, sets/alpha_quest_1.zip",
           "Atari Lynx                have 2 of 3 files   missing: Dune Runner",
