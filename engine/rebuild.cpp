@@ -25,8 +25,6 @@
 
 namespace
 {
-// Hands the question to the question outlet in use.
-
 // Room for a standard name: 260 characters of up to four bytes each.
 constexpr std::size_t kStandardNameBytes = 260 * 4 + 1;
 

@@ -25,6 +25,20 @@ unsigned char* Put32(unsigned char* p, std::uint32_t v)
     return p + 4;
 }
 
+// The fields that local and central headers share, from the method to the name length: the
+// method and time given (a local header keeps its own), the CRC, sizes and name of entry.
+unsigned char* PutMemberFields(unsigned char* q, std::uint16_t method, std::uint16_t modTime,
+                               std::uint16_t modDate, const ZipDirEntry& entry)
+{
+    q = Put16(q, method);
+    q = Put16(q, modTime);
+    q = Put16(q, modDate);
+    q = Put32(q, entry.crc32);
+    q = Put32(q, entry.compressedSize);
+    q = Put32(q, entry.uncompressedSize);
+    return Put16(q, static_cast<std::uint16_t>(entry.name.size()));
+}
+
 struct EndRecord
 {
     std::uint64_t position = 0; // of its signature in the file
@@ -59,8 +73,8 @@ ZipDirStatus FindEndRecord(const ZipArchiveIn& in, EndRecord& end,
             window = limit;
         }
         std::uint64_t start = size - window;
-        std::unique_ptr<unsigned char[]> buffer(new (std::nothrow)
-                                                    unsigned char[static_cast<std::size_t>(window)]);
+        std::unique_ptr<unsigned char[]> buffer(
+            new (std::nothrow) unsigned char[static_cast<std::size_t>(window)]);
         if (buffer == nullptr)
         {
             ReportMessage(13, static_cast<unsigned>(window));
@@ -206,11 +220,13 @@ ZipDirStatus ReadZipDirectory(const ZipArchiveIn& in, ZipDirectory& dir)
         return scratch == nullptr ? ZipDirStatus::NoMemory : ZipDirStatus::NotFound;
     }
     std::size_t at = 0;
-    while (length - at >= kZipCentralHeaderSize && ZipGet32(records + at) == kZipCentralHeaderSignature)
+    while (length - at >= kZipCentralHeaderSize &&
+           ZipGet32(records + at) == kZipCentralHeaderSignature)
     {
         const unsigned char* p = records + at;
         std::size_t nameLength = ZipGet16(p + 28);
-        std::size_t recordSize = kZipCentralHeaderSize + nameLength + ZipGet16(p + 30) + ZipGet16(p + 32);
+        std::size_t recordSize =
+            kZipCentralHeaderSize + nameLength + ZipGet16(p + 30) + ZipGet16(p + 32);
         if (recordSize > length - at)
         {
             break; // a damaged last record
@@ -256,8 +272,8 @@ bool ReadLocalHeader(const ZipArchiveIn& in, const ZipDirEntry& member, ZipLocal
     local.method = ZipGet16(p + 8);
     local.modTime = ZipGet16(p + 10);
     local.modDate = ZipGet16(p + 12);
-    local.dataOffset =
-        std::uint64_t{member.localOffset} + kZipLocalHeaderSize + ZipGet16(p + 26) + ZipGet16(p + 28);
+    local.dataOffset = std::uint64_t{member.localOffset} + kZipLocalHeaderSize + ZipGet16(p + 26) +
+                       ZipGet16(p + 28);
     return local.dataOffset + member.compressedSize <= in.Size();
 }
 
@@ -273,13 +289,7 @@ void WriteLocalHeader(ZipArchiveOut& out, const ZipLocalInfo& local, std::uint16
     unsigned char* q = Put32(p, kZipLocalHeaderSignature);
     q = Put16(q, local.versionNeeded);
     q = Put16(q, flags);
-    q = Put16(q, local.method);
-    q = Put16(q, local.modTime);
-    q = Put16(q, local.modDate);
-    q = Put32(q, entry.crc32);
-    q = Put32(q, entry.compressedSize);
-    q = Put32(q, entry.uncompressedSize);
-    q = Put16(q, static_cast<std::uint16_t>(entry.name.size()));
+    q = PutMemberFields(q, local.method, local.modTime, local.modDate, entry);
     Put16(q, 0);
     out.Write(p, sizeof p);
     out.Write(entry.name.data(), entry.name.size());
@@ -302,13 +312,7 @@ void WriteCentralHeader(ZipArchiveOut& out, const ZipDirEntry& entry)
     q = Put16(q, entry.versionMadeBy);
     q = Put16(q, entry.versionNeeded);
     q = Put16(q, entry.flags);
-    q = Put16(q, entry.method);
-    q = Put16(q, entry.modTime);
-    q = Put16(q, entry.modDate);
-    q = Put32(q, entry.crc32);
-    q = Put32(q, entry.compressedSize);
-    q = Put32(q, entry.uncompressedSize);
-    q = Put16(q, static_cast<std::uint16_t>(entry.name.size()));
+    q = PutMemberFields(q, entry.method, entry.modTime, entry.modDate, entry);
     q = Put16(q, 0); // extra field length
     q = Put16(q, 0); // comment length
     q = Put16(q, 0); // disk number start

@@ -461,24 +461,28 @@ private:
     void Quick(BitReader& bits, std::size_t end)
     {
         unsigned p = m_quickPos;
-        FlagCoded(bits, end, p, 0xFF, [&bits] {
-            const std::size_t length = bits.Take(2) + 2;
-            const unsigned distance = bits.Take(8);
-            return std::pair{length, distance};
-        });
+        FlagCoded(bits, end, p, 0xFF,
+                  [&bits]
+                  {
+                      const std::size_t length = bits.Take(2) + 2;
+                      const unsigned distance = bits.Take(8);
+                      return std::pair{length, distance};
+                  });
         m_quickPos = (p + 5) & 0xFF;
     }
 
     void Medium(BitReader& bits, std::size_t end)
     {
         unsigned p = m_mediumPos;
-        FlagCoded(bits, end, p, 0x3FFF, [&bits] {
-            const unsigned c = bits.Take(8);
-            const std::size_t length = s_position.code[c] + 3u;
-            const unsigned u = s_position.length[c];
-            const unsigned next = ((c << u) | bits.Take(u)) & 0xFF;
-            return std::pair{length, Position(bits, next)};
-        });
+        FlagCoded(bits, end, p, 0x3FFF,
+                  [&bits]
+                  {
+                      const unsigned c = bits.Take(8);
+                      const std::size_t length = s_position.code[c] + 3u;
+                      const unsigned u = s_position.length[c];
+                      const unsigned next = ((c << u) | bits.Take(u)) & 0xFF;
+                      return std::pair{length, Position(bits, next)};
+                  });
         m_mediumPos = (p + 66) & 0x3FFF;
     }
 
@@ -537,8 +541,7 @@ private:
         {
             lengths[i] = static_cast<std::uint8_t>(bits.Take(lengthBits));
         }
-        return DmsBuildCodeTable(codes, lengths.data(), width, lookup.data(),
-                                 s_tables.left.data(),
+        return DmsBuildCodeTable(codes, lengths.data(), width, lookup.data(), s_tables.left.data(),
                                  s_tables.right.data()) == DmsTableError::None;
     }
 

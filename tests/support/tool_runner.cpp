@@ -95,16 +95,18 @@ int RunToolCapture(const std::vector<std::string>& argv, std::string& output)
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    return SpawnAndWait(argv, actions, [&] {
-        ::close(pipeFds[1]);
-        char buffer[4096];
-        ssize_t n = 0;
-        while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        {
-            output.append(buffer, static_cast<std::size_t>(n));
-        }
-        ::close(pipeFds[0]);
-    });
+    return SpawnAndWait(argv, actions,
+                        [&]
+                        {
+                            ::close(pipeFds[1]);
+                            char buffer[4096];
+                            ssize_t n = 0;
+                            while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+                            {
+                                output.append(buffer, static_cast<std::size_t>(n));
+                            }
+                            ::close(pipeFds[0]);
+                        });
 }
 
 TempFolder::TempFolder()
