@@ -155,7 +155,7 @@ void FileContent::CutContent(std::size_t size)
 {
     m_contentSize = size;
     m_rangeOffset = std::min(m_rangeOffset, size);
-    m_rangeLength = std::min(size, size - m_rangeOffset);
+    m_rangeLength = size - m_rangeOffset;
 }
 
 void FileContent::Normalise()
