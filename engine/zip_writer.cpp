@@ -106,6 +106,26 @@ void ReportZip64(const std::string& path)
             path.c_str());
 }
 
+bool ReadDirectoryFor(const ZipArchiveIn& in, ZipDirectory& dir, bool& found)
+{
+    found = false;
+    switch (ReadZipDirectory(in, dir))
+    {
+    case ZipDirStatus::Ok:
+        found = true;
+        return true;
+    case ZipDirStatus::NotFound:
+        ReportMessage(29);
+        return true;
+    case ZipDirStatus::Zip64:
+        ReportZip64(in.Path());
+        return false;
+    case ZipDirStatus::NoMemory:
+        return false;
+    }
+    return false;
+}
+
 void PlanPass(const ZipArchiveIn& in, const ZipDirectory& dir, const ZipItem* items,
               unsigned flags, PlannedNames& names, PassPlan& plan)
 {
@@ -222,17 +242,9 @@ unsigned CopyZipMembers(const ZipArchiveIn& source, ZipArchiveOut& output, ZipDi
 {
     outCount = 0;
     ZipDirectory dir;
-    switch (ReadZipDirectory(source, dir))
+    bool found = false;
+    if (!ReadDirectoryFor(source, dir, found) || !found)
     {
-    case ZipDirStatus::Ok:
-        break;
-    case ZipDirStatus::NotFound:
-        ReportMessage(29);
-        return 0;
-    case ZipDirStatus::Zip64:
-        ReportZip64(source.Path());
-        return 0;
-    case ZipDirStatus::NoMemory:
         return 0;
     }
     PlannedNames names;

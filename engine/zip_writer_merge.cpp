@@ -33,28 +33,6 @@ std::unique_ptr<ZipArchiveOut> CreateTempIn(const std::string& folder, std::stri
     return out;
 }
 
-// Reads an archive's directory for a merge; false (after the message) when it cannot be used.
-// A missing directory is reported with message 29 and marked in found.
-bool ReadDirectoryFor(const ZipArchiveIn& in, ZipDirectory& dir, bool& found)
-{
-    found = false;
-    switch (ReadZipDirectory(in, dir))
-    {
-    case ZipDirStatus::Ok:
-        found = true;
-        return true;
-    case ZipDirStatus::NotFound:
-        ReportMessage(29);
-        return true;
-    case ZipDirStatus::Zip64:
-        ReportZip64(in.Path());
-        return false;
-    case ZipDirStatus::NoMemory:
-        return false;
-    }
-    return false;
-}
-
 // True when every member of the old target is in the new archive or was replaced on purpose.
 bool CarriedOver(const PassPlan& plan)
 {

@@ -75,3 +75,7 @@ bool FitsWithoutZip64(std::uint64_t members, std::uint64_t bytes);
 
 // Reports an archive that would need zip64 records; nothing is written.
 void ReportZip64(const std::string& path);
+
+// Reads an archive's directory; false (after the message) when it cannot be used. A missing
+// directory is reported with message 29 and leaves found false.
+[[nodiscard]] bool ReadDirectoryFor(const ZipArchiveIn& in, ZipDirectory& dir, bool& found);
