@@ -43,12 +43,19 @@ public:
         std::fputs(" [y/N] ", stderr);
         std::fflush(stderr);
         std::string answer;
-        for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin))
+        int c = std::fgetc(stdin);
+        for (; c != EOF && c != '\n'; c = std::fgetc(stdin))
         {
             if (c != ' ' && c != '\t' && c != '\r')
             {
                 answer += static_cast<char>(c | 0x20);
             }
+        }
+        if (c == EOF)
+        {
+            // The input ended without a line end (Ctrl-D): end the prompt's line ourselves so
+            // that later output starts on a line of its own.
+            std::fputc('\n', stderr);
         }
         return answer == "y" || answer == "yes";
     }

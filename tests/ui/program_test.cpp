@@ -553,6 +553,19 @@ TEST_F(ProgramTest, FullRebuildQuestionAnsweredNoOnATerminal)
     EXPECT_EQ(Members("in/again.zip"), std::vector<std::string>{"c2.bin"});
 }
 
+TEST_F(ProgramTest, FullRebuildQuestionEndedWithoutAnswerEndsItsLine)
+{
+    ASSERT_EQ(Run({"-b", "-s", "Acme Beta"}).status, 0);
+    WriteStoredZip(m_home + "in/again.zip", {{"c2.bin", kSet1}});
+    // Ctrl-D at the prompt: the answer is No and the prompt's line is ended, so whatever the
+    // program prints next starts on a line of its own.
+    const ProgramRun run = RunProgramOnTerminal(KarvoProgram(), {"-b", "Acme Beta"}, m_home,
+                                                "Full rebuild? [y/N]", "\x04");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("Full rebuild? [y/N] \n"), std::string::npos) << run.err;
+    EXPECT_EQ(Members("in/again.zip"), std::vector<std::string>{"c2.bin"});
+}
+
 TEST_F(ProgramTest, ProgressLineOnlyWithPAndATerminal)
 {
     ProgramRun run = RunProgramOnTerminal(KarvoProgram(), {"-p", "Acme Alpha"}, m_home,
