@@ -353,11 +353,11 @@ bool HoldsEveryRecord(const DbEntry& e, const DbFile* list, size_t n, bool byMd5
     return true;
 }
 
-// The first entry from position `from` whose first file is the same file as `record`; null
-// when there is none.
-DbEntry* FirstByFirstFile(size_t from, const DbFile& record, bool byMd5)
+// The first entry from position `from` whose first file (with `anyFile`: any of its files) is
+// the same file as `record`; null when there is none.
+DbEntry* FirstWithFile(size_t from, const DbFile& record, bool byMd5, bool anyFile)
 {
-    if (const PostingTable* table = Table(false, byMd5))
+    if (const PostingTable* table = Table(anyFile, byMd5))
     {
         Candidates c(*table, record, byMd5, from);
         uint32_t position = 0;
@@ -367,26 +367,10 @@ DbEntry* FirstByFirstFile(size_t from, const DbFile& record, bool byMd5)
     for (size_t i = from; i < count; ++i)
     {
         DbEntry& e = krv_GetEntry(i);
-        if (HasFiles(e) && IsSameFile(e.pFiles[0], record, byMd5))
-            return &e;
-    }
-    return nullptr;
-}
-
-// The first entry from position `from` holding a file that is the same file as `record`.
-DbEntry* FirstByAnyFile(size_t from, const DbFile& record, bool byMd5)
-{
-    if (const PostingTable* table = Table(true, byMd5))
-    {
-        Candidates c(*table, record, byMd5, from);
-        uint32_t position = 0;
-        return c.Next(position) ? &krv_GetEntry(position) : nullptr;
-    }
-    const size_t count = EntryCount();
-    for (size_t i = from; i < count; ++i)
-    {
-        DbEntry& e = krv_GetEntry(i);
-        if (HasFiles(e) && FileMatching(e, record, byMd5) >= 0)
+        if (!HasFiles(e))
+            continue;
+        if (anyFile ? FileMatching(e, record, byMd5) >= 0
+                    : IsSameFile(e.pFiles[0], record, byMd5))
             return &e;
     }
     return nullptr;
@@ -459,14 +443,14 @@ DbEntry& krv_FindEntry(int start, const DbFile* list, int mode)
 
     if (mode == kMatchSingle && n == 1)
     {
-        DbEntry* e = FirstByFirstFile(from, list[0], byMd5);
+        DbEntry* e = FirstWithFile(from, list[0], byMd5, false);
         return e != nullptr ? *e : Terminator();
     }
     if (mode == kMatchSingle)
     {
         for (size_t r = 0; r < n; ++r)
         {
-            DbEntry* e = FirstByFirstFile(r == 0 ? from : 0, list[r], byMd5);
+            DbEntry* e = FirstWithFile(r == 0 ? from : 0, list[r], byMd5, false);
             if (e != nullptr && e->pFiles[0].bHave == 0)
             {
                 e->pFiles[0].bHave = 1;
@@ -477,7 +461,7 @@ DbEntry& krv_FindEntry(int start, const DbFile* list, int mode)
     }
     if (mode == kMatchPartial && n == 1)
     {
-        DbEntry* e = FirstByAnyFile(from, list[0], byMd5);
+        DbEntry* e = FirstWithFile(from, list[0], byMd5, true);
         if (e == nullptr)
             return Terminator();
         const long file = FileMatching(*e, list[0], byMd5);
