@@ -126,7 +126,8 @@ double PeakResidentMiB()
 
 void LoadText(benchmark::State& state, const std::string& text)
 {
-    static const bool s_quiet = [] {
+    static const bool s_quiet = []
+    {
         ResetSettings();
         Settings().iWarningLevel = -1;
         Settings().dwGlobalOpts |= OPT_AUTOMATIC;

@@ -35,8 +35,8 @@ struct Generated
 // A version-99 database in code page 1252 with `records` records.
 Generated Generate(size_t records)
 {
-    static const char* const publishers[] = {"Epyx", "Atari", "Ocean", "Psygnosis", "Gremlin",
-                                             "Team17", "Bitmap Brothers", "Microprose"};
+    static const char* const publishers[] = {"Epyx",    "Atari",  "Ocean",           "Psygnosis",
+                                             "Gremlin", "Team17", "Bitmap Brothers", "Microprose"};
     static const char* const languages[] = {"en", "de", "fr", "es", "M3", "it"};
     static const char* const countries[] = {"USA", "Europe", "Japan", "Germany", ""};
     static const char* const flags[] = {"", "!", "a", "cr h", "tr de", "|1000|0", "a2 b", "f"};
@@ -44,7 +44,8 @@ Generated Generate(size_t records)
     g.text = "KDBvs: 99\r\nMnftr: Bench\r\nMedia: 0\r\nMulti: 1\r\nVersn: 1\r\n--==--\r\n";
     g.text.reserve(records * 330);
     uint32_t seed = 12345;
-    auto next = [&seed]() {
+    auto next = [&seed]()
+    {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };
@@ -53,22 +54,30 @@ Generated Generate(size_t records)
     {
         const uint32_t r = next();
         std::snprintf(buf, sizeof buf,
-                      "\xAC" "Game %zu\xAC%s\xAC%u\xAC%s\xAC%s\xAC%u\xAC%s\xAC\xAC%s\xAC\xAC"
-                      "\xAC%s\xAC" "A500",
+                      "\xAC"
+                      "Game %zu\xAC%s\xAC%u\xAC%s\xAC%s\xAC%u\xAC%s\xAC\xAC%s\xAC\xAC"
+                      "\xAC%s\xAC"
+                      "A500",
                       i, publishers[r % 8], r % 22, languages[(r >> 3) % 6],
                       countries[(r >> 6) % 5], 1980 + (r >> 9) % 20, flags[(r >> 12) % 8],
                       (r >> 15) % 5 == 0 ? "1|2|A" : "", (r >> 18) % 3 == 0 ? "1.1" : "");
         g.text += buf;
         // Notes 14..32 mostly empty, then two numbers and the ignored field.
         for (int f = 14; f <= 32; ++f)
-            g.text += f == 16 && r % 7 == 0 ? "\xAC" "Skid Row" : "\xAC";
-        g.text += "\xAC" "0\xAC" "0\xAC";
+            g.text += f == 16 && r % 7 == 0 ? "\xAC"
+                                              "Skid Row"
+                                            : "\xAC";
+        g.text += "\xAC"
+                  "0\xAC"
+                  "0\xAC";
         const unsigned files = 1 + (r >> 20) % 4;
         for (unsigned k = 0; k < files; ++k)
         {
             const uint32_t crc = next() ^ (next() << 8);
             std::snprintf(buf, sizeof buf,
-                          "\xAC%08x\xAC%u\xAC" "0\xAC" "Game %zu (Disk %u).adf\xAC"
+                          "\xAC%08x\xAC%u\xAC"
+                          "0\xAC"
+                          "Game %zu (Disk %u).adf\xAC"
                           "%08x%08x%08x%08x",
                           crc, 901120u + k, i, k + 1, next(), next(), next(), next());
             g.text += buf;
@@ -121,15 +130,14 @@ void BM_LoadKdb(benchmark::State& state)
     size_t nameBytes = 0;
     for (const DbFile& f : FileArray())
         nameBytes += f.pszName != nullptr ? std::strlen(f.pszName) + 1 : 0;
-    const double needed = static_cast<double>(EntryArray().Size() * sizeof(DbEntry) +
-                                              FileArray().Size() * sizeof(DbFile) + textBytes +
-                                              nameBytes);
-    const double held = static_cast<double>(EntryArray().Capacity() * sizeof(DbEntry) +
-                                            FileArray().Capacity() * sizeof(DbFile) +
-                                            Pool().BytesReserved() +
-                                            FileNameStore().BytesReserved());
-    state.counters["records/s"] =
-        benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
+    const double needed =
+        static_cast<double>(EntryArray().Size() * sizeof(DbEntry) +
+                            FileArray().Size() * sizeof(DbFile) + textBytes + nameBytes);
+    const double held = static_cast<double>(
+        EntryArray().Capacity() * sizeof(DbEntry) + FileArray().Capacity() * sizeof(DbFile) +
+        Pool().BytesReserved() + FileNameStore().BytesReserved());
+    state.counters["records/s"] = benchmark::Counter(static_cast<double>(records),
+                                                     benchmark::Counter::kIsIterationInvariantRate);
     state.counters["files"] = static_cast<double>(g.files);
     state.counters["text_MB"] = static_cast<double>(g.text.size()) / 1e6;
     state.counters["needed_MB"] = needed / 1e6;

@@ -34,9 +34,9 @@ BenchArchive& Archive()
     static const bool made = [](BenchArchive* a)
     {
         std::mt19937 rng(1);
-        static const char* const words[] = {"Super ", "Mario ", "Bros. ", "(USA) ", "[!]\r\n",
-                                            "Zelda ", "(Europe) ", "(Rev 1) ", "Sonic ",
-                                            "the ", "Hedgehog ", "(Japan, USA) ", "[b1]\r\n"};
+        static const char* const words[] = {
+            "Super ",   "Mario ", "Bros. ", "(USA) ",    "[!]\r\n",       "Zelda ",  "(Europe) ",
+            "(Rev 1) ", "Sonic ", "the ",   "Hedgehog ", "(Japan, USA) ", "[b1]\r\n"};
         EncMember text;
         text.name = "catalogue.txt";
         while (text.data.size() < 3'500'000)

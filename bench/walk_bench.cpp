@@ -23,7 +23,8 @@ class Tree
 public:
     Tree(int folders, int perFolder)
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "karvo-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "karvo-bench-XXXXXX").string();
         m_root = ::mkdtemp(pattern.data()) != nullptr ? pattern + "/" : std::string();
         for (int f = 0; f < folders; ++f)
         {

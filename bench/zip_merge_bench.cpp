@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/zip_writer.h"
@@ -63,8 +63,8 @@ int RunPlan(const char* planPath)
             items.push_back({n.c_str(), nullptr, 0});
         }
         items.push_back({});
-        members += MergeZip(m.source, m.folder, m.target, items.data(), MERGE_TARGET,
-                            MERGE_ONLY_LISTED);
+        members +=
+            MergeZip(m.source, m.folder, m.target, items.data(), MERGE_TARGET, MERGE_ONLY_LISTED);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -79,7 +79,8 @@ void BM_MergeArchiveIntoNewSet(benchmark::State& state, const char* file)
     const std::filesystem::path data =
         std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/data/zipw" / file;
     std::ifstream in(data, std::ios::binary);
-    const std::string archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string archive((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("karvo-merge-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(root);
@@ -87,8 +88,10 @@ void BM_MergeArchiveIntoNewSet(benchmark::State& state, const char* file)
     const std::string folder = root.string() + "/";
     ResetSettings();
     Settings().dwGlobalOpts |= OPT_AUTOMATIC;
-    const ZipItem items[] = {{"file0", nullptr, 0},    {"build.sh", nullptr, 0},
-                             {"test.txt", nullptr, 0}, {"gophercolor16x16.png", nullptr, 0},
+    const ZipItem items[] = {{"file0", nullptr, 0},
+                             {"build.sh", nullptr, 0},
+                             {"test.txt", nullptr, 0},
+                             {"gophercolor16x16.png", nullptr, 0},
                              {}};
     for (auto _ : state)
     {
@@ -104,7 +107,8 @@ void BM_MergeArchiveIntoNewSet(benchmark::State& state, const char* file)
     std::filesystem::remove_all(root);
 }
 BENCHMARK_CAPTURE(BM_MergeArchiveIntoNewSet, small, "test.zip");
-BENCHMARK_CAPTURE(BM_MergeArchiveIntoNewSet, long_comment, "test_read_format_zip_comment_stored_2.zip");
+BENCHMARK_CAPTURE(BM_MergeArchiveIntoNewSet, long_comment,
+                  "test_read_format_zip_comment_stored_2.zip");
 } // namespace
 int main(int argc, char** argv)
 {

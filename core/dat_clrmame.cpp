@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "core/dat_text.h"
-#include "core/text_numbers.h"
 #include "core/database.h"
+#include "core/text_numbers.h"
 #include "core/text_scan.h"
 #include "engine/messages.h"
 
@@ -212,7 +212,8 @@ int krv_ReadClrMameDat()
                 continue;
             if (!EntryArray().Append(game.entry))
             {
-                ReportMessage(13, static_cast<unsigned>(sizeof(DbEntry) * (EntryArray().Size() + 1)));
+                ReportMessage(13,
+                              static_cast<unsigned>(sizeof(DbEntry) * (EntryArray().Size() + 1)));
                 game.Drop();
                 return count;
             }

@@ -28,8 +28,8 @@ struct RomLine
 {
     const char* name = nullptr; // null: none or empty
     uint32_t size = 0;
-    uint32_t crc = 0;            // as written; 0 when none
-    const char* md5 = nullptr;   // MD5 text, null: none
+    uint32_t crc = 0;          // as written; 0 when none
+    const char* md5 = nullptr; // MD5 text, null: none
 };
 
 // Reads `rest`, the text after the keyword "rom" and its blank, as "( key value ... )" pairs:

@@ -10,9 +10,9 @@
 
 #include "core/dat_plugins.h"
 #include "core/dat_text.h"
-#include "core/text_numbers.h"
 #include "core/database.h"
 #include "core/text_encoding.h"
+#include "core/text_numbers.h"
 #include "engine/messages.h"
 
 namespace
@@ -87,7 +87,8 @@ bool AppendGame(XmlState& state)
         state.hasDescription && !state.description.empty() ? state.description : state.gameName;
     DbEntry entry{};
     entry.iName = Pool().Intern(name);
-    auto dropFiles = [&entry] {
+    auto dropFiles = [&entry]
+    {
         for (uint32_t i = 0; i < entry.nFiles; ++i)
             FileArray().PopBack();
     };
@@ -356,16 +357,16 @@ int Parse(const char* text, size_t length, bool readHeader)
     {
         size_t piece = length - done < kChunk ? length - done : kChunk;
         bool last = done + piece == length;
-        if (XML_Parse(state.parser, text + done, static_cast<int>(piece), last ? XML_TRUE : XML_FALSE) !=
-            XML_STATUS_OK)
+        if (XML_Parse(state.parser, text + done, static_cast<int>(piece),
+                      last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
         {
             if (!state.stopped && !readHeader)
             {
-                std::string reason = FormatText(
-                    "line %lu, column %lu: %s",
-                    static_cast<unsigned long>(XML_GetCurrentLineNumber(state.parser)),
-                    static_cast<unsigned long>(XML_GetCurrentColumnNumber(state.parser)),
-                    XML_ErrorString(XML_GetErrorCode(state.parser)));
+                std::string reason =
+                    FormatText("line %lu, column %lu: %s",
+                               static_cast<unsigned long>(XML_GetCurrentLineNumber(state.parser)),
+                               static_cast<unsigned long>(XML_GetCurrentColumnNumber(state.parser)),
+                               XML_ErrorString(XML_GetErrorCode(state.parser)));
                 ReportMessage(20, reason.c_str());
             }
             break;

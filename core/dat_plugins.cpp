@@ -34,7 +34,7 @@ struct DetectorWord
 };
 
 constexpr DetectorWord s_detectorWords[] = {
-    {"lnx", NormalisationType::Lynx},       {"lynx", NormalisationType::Lynx},
+    {"lnx", NormalisationType::Lynx},        {"lynx", NormalisationType::Lynx},
     {"a7800", NormalisationType::Atari7800}, {"7800", NormalisationType::Atari7800},
     {"nes", NormalisationType::Nes},         {"snes", NormalisationType::Snes},
 };

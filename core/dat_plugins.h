@@ -16,5 +16,4 @@
 // Normalisation type of the header detector file named `value` (such as "No-Intro_LNX.xml" or
 // "lynx.xml"): the Lynx, Atari 7800, NES and SNES detectors are known by the words of the file
 // name without its folder and extension; `current` for any other. Logs like PluginNormType.
-[[nodiscard]] NormalisationType DetectorNormType(std::string_view value,
-                                                 NormalisationType current);
+[[nodiscard]] NormalisationType DetectorNormType(std::string_view value, NormalisationType current);

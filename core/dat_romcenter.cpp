@@ -6,8 +6,8 @@
 
 #include "core/dat_plugins.h"
 #include "core/dat_text.h"
-#include "core/text_numbers.h"
 #include "core/database.h"
+#include "core/text_numbers.h"
 #include "core/text_scan.h"
 #include "engine/messages.h"
 
@@ -56,8 +56,8 @@ bool ReadRomCenterKey(const char* line)
         const char* text;
         size_t length;
     };
-    static constexpr Key s_keys[] = {{"refname=", 8}, {"Author=", 7}, {"Version=", 8},
-                                     {"plugin=", 7}};
+    static constexpr Key s_keys[] = {
+        {"refname=", 8}, {"Author=", 7}, {"Version=", 8}, {"plugin=", 7}};
     int which = -1;
     for (int i = 0; i < 4; ++i)
     {
@@ -103,8 +103,8 @@ int krv_ReadRomCenterDat()
 
     DbEntry entry{};
     entry.iName = Pool().Intern("");
-    std::string name;                    // UTF-8 text of the entry's name
-    std::string key[3];                  // fields 2, 3 and 4 of the entry's lines, as written
+    std::string name;   // UTF-8 text of the entry's name
+    std::string key[3]; // fields 2, 3 and 4 of the entry's lines, as written
     int count = 0;
     for (char* line = Lines().Next(); line != nullptr; line = Lines().Next())
     {

@@ -14,9 +14,9 @@ HaveListOperation s_writeLists = nullptr;
 HaveListOperation s_readHaveList = nullptr;
 
 constexpr const char* s_fieldTitles[kFieldCount] = {
-    "Name",   "Version", "Date",    "Publisher", "System",   "Country",  "Language",
-    "Flags",  "Part",    "Label",   "Hacked",    "Cracked",  "Trained",  "Modified",
-    "Fixed",  "Virus",   "Alt",     "Bad",       "Genre",    "Comments",
+    "Name",  "Version", "Date",  "Publisher", "System",  "Country",  "Language",
+    "Flags", "Part",    "Label", "Hacked",    "Cracked", "Trained",  "Modified",
+    "Fixed", "Virus",   "Alt",   "Bad",       "Genre",   "Comments",
 };
 
 DbEntry TerminatorEntry()

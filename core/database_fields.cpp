@@ -102,4 +102,3 @@ int krv_FreeData(bool writeLists)
     Pool().Clear();
     return 1;
 }
-

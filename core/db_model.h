@@ -129,8 +129,8 @@ struct DbHeader
     char szVersion[TextBytes(kVersionChars)]; // database version
     char szAuthor[TextBytes(kAuthorChars)];   // author, maybe with <address>
     char szMess[TextBytes(kMessChars)];       // emulator driver name
-    int32_t nImage;      // ContentFormat
-    int32_t nMedia;      // MediaType
+    int32_t nImage;                           // ContentFormat
+    int32_t nMedia;                           // MediaType
     int32_t nMulti;      // matching mode: 0 single, 1 multi-file, 2 multi-file with partial sets
     int32_t nKdbVersion; // 90, 92, 94..99; 0 when the text names none
     int32_t nDatKind;    // DatKind

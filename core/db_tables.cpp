@@ -35,28 +35,12 @@ constexpr const char* s_genreCodes[kGenreCount] = {
 };
 
 constexpr const char* s_genreNames[kGenreCount] = {
-    "",
-    "action",
-    "adventure",
-    "beat'em up",
-    "boardgames",
-    "cardgame",
-    "casino games",
-    "educational",
-    "fighting",
-    "God game",
-    "maze",
-    "platform",
-    "puzzle",
-    "racing",
-    "rpg",
-    "resource managment",
-    "shooter",
-    "simulation",
-    "sidescroller",
-    "sports",
-    "strategy",
-    "textadventure",
+    "",           "action",        "adventure",    "beat'em up",
+    "boardgames", "cardgame",      "casino games", "educational",
+    "fighting",   "God game",      "maze",         "platform",
+    "puzzle",     "racing",        "rpg",          "resource managment",
+    "shooter",    "simulation",    "sidescroller", "sports",
+    "strategy",   "textadventure",
 };
 
 constexpr const char* s_demoTexts[4] = {"", "demo", "playable preview", ""};
@@ -69,8 +53,8 @@ constexpr const char* s_mediaNames[8] = {
 };
 
 constexpr const char* s_formatNames[kContentFormatCount] = {
-    "Raw (No Header)",  "Atari 7800 (obsolete)", "Amiga (obsolete)",
-    "Infocom Z-Machine", "MOD (Audio)",          "PSID (Audio)",
+    "Raw (No Header)",   "Atari 7800 (obsolete)", "Amiga (obsolete)",
+    "Infocom Z-Machine", "MOD (Audio)",           "PSID (Audio)",
 };
 
 uint64_t FieldMask(unsigned width)

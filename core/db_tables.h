@@ -31,13 +31,13 @@ inline constexpr int kFlagCount = 13;
 // shift 32 and up lies in W1; no field crosses the word boundary.
 struct FlagField
 {
-    const char* name;          // short English name ("cracked")
-    unsigned shift;            // first bit in the 64-bit view
-    unsigned width;            // number of bits
-    const char* tag;           // tag for count 1, e.g. "[cr]"
-    const char* numberedTag;   // printf form for counts >= 2, e.g. "[cr%d]"; null: none
-    TextIndex DbEntry::*note;  // note field, or null
-    const char* menuItem;      // item of the list's "Show" menu
+    const char* name;         // short English name ("cracked")
+    unsigned shift;           // first bit in the 64-bit view
+    unsigned width;           // number of bits
+    const char* tag;          // tag for count 1, e.g. "[cr]"
+    const char* numberedTag;  // printf form for counts >= 2, e.g. "[cr%d]"; null: none
+    TextIndex DbEntry::*note; // note field, or null
+    const char* menuItem;     // item of the list's "Show" menu
 };
 
 // Layout of `flag` (table in bit order).
@@ -73,7 +73,7 @@ struct ExtFlagField
     const char* tag;
     const char* numberedTag; // null: the flag has no numbered form
     TextIndex DbEntry::*note;
-    const char* menuItem;    // null: not in the "Show" menu
+    const char* menuItem; // null: not in the "Show" menu
 };
 
 [[nodiscard]] const ExtFlagField& ExtFlagInfo(ExtFlag flag);
@@ -83,11 +83,11 @@ void SetExtFlag(uint32_t& extFlags, ExtFlag flag, unsigned count);
 // Info bits (DbEntry::dwInfo).
 namespace InfoBits
 {
-inline constexpr unsigned kDemoShift = 0;     // 0 none, 1 demo, 2 playable preview, 3 none
-inline constexpr unsigned kLicenceShift = 2;  // 0 none, 1 PD, 2 FW, 3 SW
-inline constexpr unsigned kStatusShift = 4;   // 0 none, 1 alpha, 2 beta, 3 proto
-inline constexpr unsigned kVideoShift = 6;    // 0 none, 1 PAL, 2 NTSC, 3 PAL-NTSC
-inline constexpr uint32_t kHidden = 0x100;    // left out of the list and of the missing list
+inline constexpr unsigned kDemoShift = 0;    // 0 none, 1 demo, 2 playable preview, 3 none
+inline constexpr unsigned kLicenceShift = 2; // 0 none, 1 PD, 2 FW, 3 SW
+inline constexpr unsigned kStatusShift = 4;  // 0 none, 1 alpha, 2 beta, 3 proto
+inline constexpr unsigned kVideoShift = 6;   // 0 none, 1 PAL, 2 NTSC, 3 PAL-NTSC
+inline constexpr uint32_t kHidden = 0x100;   // left out of the list and of the missing list
 } // namespace InfoBits
 
 [[nodiscard]] inline unsigned DemoKind(uint32_t info)
@@ -145,15 +145,15 @@ enum class MediaType : int32_t
 enum class NormalisationType : int32_t
 {
     None = 0,
-    AmigaDms = 1,       // system name contains " DMS"
-    Genesis = 2,        // "genesis.dll"
-    Snes = 3,           // "snes.dll"
-    Nes = 4,            // "nes.dll"
-    Lynx = 5,           // "lynx.dll"
-    Atari7800 = 6,      // "marlo.dll"
-    MasterSystem = 7,   // "sms.dll"
-    CopierHeader = 8,   // never chosen by a header: 512-byte header on 1024-byte units
-    Psid = 9,           // "psid.dll"
+    AmigaDms = 1,     // system name contains " DMS"
+    Genesis = 2,      // "genesis.dll"
+    Snes = 3,         // "snes.dll"
+    Nes = 4,          // "nes.dll"
+    Lynx = 5,         // "lynx.dll"
+    Atari7800 = 6,    // "marlo.dll"
+    MasterSystem = 7, // "sms.dll"
+    CopierHeader = 8, // never chosen by a header: 512-byte header on 1024-byte units
+    Psid = 9,         // "psid.dll"
 };
 
 // Content formats (DbHeader::nImage).

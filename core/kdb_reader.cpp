@@ -85,14 +85,38 @@ char SideLetter(const char* p)
 }
 
 TextIndex DbEntry::*const s_namedFields[32] = {
-    &DbEntry::iName,      &DbEntry::iPublisher, nullptr /* genre */, &DbEntry::iLanguage,
-    &DbEntry::iCountry,   &DbEntry::iDate,      nullptr /* flags */, &DbEntry::iLabel,
-    nullptr /* part */,   nullptr /* flags2 */, &DbEntry::iComments, &DbEntry::iVersion,
-    &DbEntry::iSystem,    &DbEntry::iFixNote,   &DbEntry::iModNote,  &DbEntry::iCrackNote,
-    &DbEntry::iHackNote,  &DbEntry::iTrainNote, &DbEntry::iVirusNote, &DbEntry::iAltNote,
-    &DbEntry::iBadNote,   nullptr,              nullptr,             nullptr,
-    nullptr,              &DbEntry::iCpNote,    &DbEntry::iCNote,    &DbEntry::iIntroNote,
-    &DbEntry::iSndNote,   &DbEntry::iSlowNote,  &DbEntry::iSoNote,   &DbEntry::iVidNote,
+    &DbEntry::iName,
+    &DbEntry::iPublisher,
+    nullptr /* genre */,
+    &DbEntry::iLanguage,
+    &DbEntry::iCountry,
+    &DbEntry::iDate,
+    nullptr /* flags */,
+    &DbEntry::iLabel,
+    nullptr /* part */,
+    nullptr /* flags2 */,
+    &DbEntry::iComments,
+    &DbEntry::iVersion,
+    &DbEntry::iSystem,
+    &DbEntry::iFixNote,
+    &DbEntry::iModNote,
+    &DbEntry::iCrackNote,
+    &DbEntry::iHackNote,
+    &DbEntry::iTrainNote,
+    &DbEntry::iVirusNote,
+    &DbEntry::iAltNote,
+    &DbEntry::iBadNote,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    &DbEntry::iCpNote,
+    &DbEntry::iCNote,
+    &DbEntry::iIntroNote,
+    &DbEntry::iSndNote,
+    &DbEntry::iSlowNote,
+    &DbEntry::iSoNote,
+    &DbEntry::iVidNote,
 };
 constexpr int s_genreField = 3;
 constexpr int s_flagsField = 7;
@@ -275,10 +299,8 @@ void krv_ParseFlags(DbEntry& entry, const char* text, bool secondary)
         case '|':
         {
             // Video standard, status, licence, demo kind, one skipped, hidden bit.
-            static constexpr unsigned shifts[4] = {InfoBits::kVideoShift,
-                                                   InfoBits::kStatusShift,
-                                                   InfoBits::kLicenceShift,
-                                                   InfoBits::kDemoShift};
+            static constexpr unsigned shifts[4] = {InfoBits::kVideoShift, InfoBits::kStatusShift,
+                                                   InfoBits::kLicenceShift, InfoBits::kDemoShift};
             const char* q = p + 1;
             int i = 0;
             for (; i < 4 && *q != '\0'; ++i, ++q)
@@ -313,7 +335,8 @@ void ParsePartText(DbEntry& entry, const char* text)
 {
     // The form "%hu|%d|%c": each number may have leading white space and a sign.
     const char* p = text;
-    auto readNumber = [&p](long& value) {
+    auto readNumber = [&p](long& value)
+    {
         while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
             ++p;
         const char* start = p;
@@ -338,8 +361,8 @@ void ParsePartText(DbEntry& entry, const char* text)
     entry.wPart = static_cast<uint16_t>(static_cast<unsigned long>(part) & 0xFF);
     if (*p++ != '|' || !readNumber(total))
         return;
-    entry.wPart = static_cast<uint16_t>(entry.wPart |
-                                        ((static_cast<unsigned long>(total) & 0xFF) << 8));
+    entry.wPart =
+        static_cast<uint16_t>(entry.wPart | ((static_cast<unsigned long>(total) & 0xFF) << 8));
     if (*p++ != '|' || *p == '\0')
         return;
     entry.cSide = SideLetter(p);

@@ -155,7 +155,8 @@ int krv_LoadData(int number, bool loadBody)
     DbHeader& h = LoadedHeader();
     CoreSettings& s = Settings();
     int result = 0;
-    auto finish = [&]() {
+    auto finish = [&]()
+    {
         if (h.nNormType != 0 || (h.bHasMd5 == 1 && (s.dwGlobalOpts & OPT_MD5) != 0))
             s.dwGlobalOpts |= OPT_READ_CONTENTS;
         if (result == 0)

@@ -17,10 +17,7 @@ struct Key
     uint64_t b;
 
     friend bool operator==(const Key& x, const Key& y) { return x.a == y.a && x.b == y.b; }
-    friend bool operator<(const Key& x, const Key& y)
-    {
-        return x.a != y.a ? x.a < y.a : x.b < y.b;
-    }
+    friend bool operator<(const Key& x, const Key& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; }
 };
 
 Key CrcKey(uint32_t crc, uint32_t size)
@@ -70,9 +67,9 @@ public:
     bool Build(PodArray<Posting>& postings)
     {
         Clear();
-        std::sort(postings.begin(), postings.end(), [](const Posting& x, const Posting& y) {
-            return x.key == y.key ? x.position < y.position : x.key < y.key;
-        });
+        std::sort(postings.begin(), postings.end(),
+                  [](const Posting& x, const Posting& y)
+                  { return x.key == y.key ? x.position < y.position : x.key < y.key; });
         size_t keys = 0;
         for (size_t i = 0; i < postings.Size(); ++i)
             if (i == 0 || !(postings[i].key == postings[i - 1].key))
@@ -314,7 +311,8 @@ public:
     {
         const uint32_t* best = nullptr;
         for (size_t k = 0; k < m_count; ++k)
-            if (m_spans[k].begin != m_spans[k].end && (best == nullptr || *m_spans[k].begin < *best))
+            if (m_spans[k].begin != m_spans[k].end &&
+                (best == nullptr || *m_spans[k].begin < *best))
                 best = m_spans[k].begin;
         if (best == nullptr)
             return false;
@@ -369,8 +367,7 @@ DbEntry* FirstWithFile(size_t from, const DbFile& record, bool byMd5, bool anyFi
         DbEntry& e = krv_GetEntry(i);
         if (!HasFiles(e))
             continue;
-        if (anyFile ? FileMatching(e, record, byMd5) >= 0
-                    : IsSameFile(e.pFiles[0], record, byMd5))
+        if (anyFile ? FileMatching(e, record, byMd5) >= 0 : IsSameFile(e.pFiles[0], record, byMd5))
             return &e;
     }
     return nullptr;

@@ -18,9 +18,9 @@
 #include "core/db_model.h"
 
 // Matching modes (DbHeader::nMulti). Any other value searches like MultiFile.
-inline constexpr int kMatchSingle = 0;     // single files
-inline constexpr int kMatchMultiFile = 1;  // multi-file sets
-inline constexpr int kMatchPartial = 2;    // multi-file sets that may be found one part at a time
+inline constexpr int kMatchSingle = 0;    // single files
+inline constexpr int kMatchMultiFile = 1; // multi-file sets
+inline constexpr int kMatchPartial = 2;   // multi-file sets that may be found one part at a time
 
 // Searches the entries after position `start` (-1: from the first entry) for the first one that
 // fits the identification `list` under `mode`, and returns it, or the terminator when none does.

@@ -4,7 +4,6 @@
 
 #include "engine/messages.h"
 
-
 namespace
 {
 StringPool s_pool;

@@ -35,7 +35,10 @@ public:
     [[nodiscard]] size_t Length(TextIndex index) const;
 
     // True when `index` names a stored text.
-    [[nodiscard]] bool Valid(TextIndex index) const { return index != 0 && index <= m_texts.Size(); }
+    [[nodiscard]] bool Valid(TextIndex index) const
+    {
+        return index != 0 && index <= m_texts.Size();
+    }
 
     // Empties the pool; every index handed out before becomes invalid.
     void Clear();
@@ -57,8 +60,8 @@ private:
     [[nodiscard]] bool GrowTable();
 
     TextArena m_arena;
-    PodArray<Slot> m_texts;      // m_texts[i] is the text of index i + 1
-    PodArray<uint32_t> m_table;  // open addressing: 0 empty, else index
+    PodArray<Slot> m_texts;     // m_texts[i] is the text of index i + 1
+    PodArray<uint32_t> m_table; // open addressing: 0 empty, else index
 };
 
 // The process-wide pool behind every entry text of the loaded database.

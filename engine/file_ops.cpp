@@ -177,8 +177,8 @@ int RenameFile(std::string_view oldPathText, std::string& newPath, bool numbered
     }
     if (!numberedRetry)
     {
-        LogLine(kLogFailure, "rename(): %s\nold: %s\nnew: %s", std::strerror(err),
-                oldPath.c_str(), newPath.c_str());
+        LogLine(kLogFailure, "rename(): %s\nold: %s\nnew: %s", std::strerror(err), oldPath.c_str(),
+                newPath.c_str());
         return err;
     }
     return NumberedRetry(oldPath, newPath, MoveOnce);

@@ -23,8 +23,9 @@ struct Translation
 
 constexpr Row kEnglish = {
     /* 0 */ "English",
-    /* 1 */ "KARVO File listing\r\n%s, %u Files\r\nInformation compiled by LORIC " KARVO_WEB_ADDRESS
-            "\r\n\r\n",
+    /* 1 */
+    "KARVO File listing\r\n%s, %u Files\r\nInformation compiled by LORIC " KARVO_WEB_ADDRESS
+    "\r\n\r\n",
     /* 2 */ "KARVO report for %s\r\nFound %u of %u files\r\n\r\n",
     /* 3 */ "KARVO report for %s\r\nMissing %u of %u files\r\n\r\n",
     /* 4 */ "Dupes",
@@ -97,8 +98,9 @@ constexpr Row kEnglish = {
     /* 71 */ "Must choose a File Format!",
     /* 72 */ "Enter Manufacturer Name:",
     /* 73 */ "Must enter a Manufacturer!",
-    /* 74 */ "This is a test release: use it on backup copies of your files only. By continuing "
-             "you agree to this. Please send reports and ideas to " KARVO_CONTACT ".",
+    /* 74 */
+    "This is a test release: use it on backup copies of your files only. By continuing "
+    "you agree to this. Please send reports and ideas to " KARVO_CONTACT ".",
     /* 75 */ "Flags not set correctly: %s",
     /* 76 */ "Wrn: Field %d exceeds %d chars, requires %d:\r\n%s",
     /* 77 */ "Err: Too many characters writing secondary flags for %s",
@@ -128,8 +130,9 @@ constexpr Row kEnglish = {
 
 constexpr Translation kDutch[] = {
     {0, "Nederlands"},
-    {1, "KARVO bestandslijst\r\n%s, %u Files\r\nInformatie samengesteld door LORIC " KARVO_WEB_ADDRESS
-        "\r\n\r\n"},
+    {1,
+     "KARVO bestandslijst\r\n%s, %u Files\r\nInformatie samengesteld door LORIC " KARVO_WEB_ADDRESS
+     "\r\n\r\n"},
     {2, "KARVO rapport voor %s\r\nFound %u of %u files\r\n\r\n"},
     {3, "KARVO rapport voor %s\r\nMissing %u of %u files\r\n\r\n"},
     {4, "Duplicaten"},
@@ -191,8 +194,8 @@ constexpr Translation kDutch[] = {
 
 constexpr Translation kSpanish[] = {
     {0, "Español"},
-    {1, "Listado de ficheros KARVO\r\n%s, %u Ficheros\r\nInformacion recopilada por LORIC "
-        KARVO_WEB_ADDRESS "\r\n\r\n"},
+    {1, "Listado de ficheros KARVO\r\n%s, %u Ficheros\r\nInformacion recopilada por "
+        "LORIC " KARVO_WEB_ADDRESS "\r\n\r\n"},
     {2, "Resultado KARVO para%s\r\nEncontrados %u de %u ficheros\r\n\r\n"},
     {3, "Resultado KARVO para %s\r\nPerdidos %u de %u ficheros\r\n\r\n"},
     {4, "Duplicados"},
@@ -269,8 +272,9 @@ constexpr Translation kSpanish[] = {
 
 constexpr Translation kGerman[] = {
     {0, "Deutsch"},
-    {1, "KARVO Dateiliste\n%s, %u Dateien\nInformationen zusammengestellt von LORIC "
-        KARVO_WEB_ADDRESS "\n\n"},
+    {1,
+     "KARVO Dateiliste\n%s, %u Dateien\nInformationen zusammengestellt von LORIC " KARVO_WEB_ADDRESS
+     "\n\n"},
     {2, "KARVO Bericht für %s\r\nDu hast %u von %u Dateien\r\n\r\n"},
     {3, "KARVO Bericht für %s\r\nEs fehlen %u von %u Dateien\r\n\r\n"},
     {5, "Berichte"},
@@ -322,8 +326,8 @@ constexpr Translation kGerman[] = {
 
 constexpr Translation kFrench[] = {
     {0, "Francais"},
-    {1, "Liste de fichiers KARVO\r\n%s, %u Fichiers\r\nInformation compilée par LORIC "
-        KARVO_WEB_ADDRESS "\r\n\r\n"},
+    {1, "Liste de fichiers KARVO\r\n%s, %u Fichiers\r\nInformation compilée par "
+        "LORIC " KARVO_WEB_ADDRESS "\r\n\r\n"},
     {2, "KARVO rapport pour %s\r\nTrouvé %u sur %u fichiers\r\n\r\n"},
     {3, "KARVO rapport pour %s\r\nManque %u sur %u fichiers\r\n\r\n"},
     {4, "Doublons"},

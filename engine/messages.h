@@ -24,12 +24,12 @@ inline constexpr const char* kProjectWebAddress = "https://karvo.example.org/";
 inline constexpr const char* kProjectContact = "reports@karvo.example.org";
 
 // Log levels: 0 is the most important, 5 the most detailed.
-inline constexpr int kLogMessage = 0;  // numbered messages, lists that cannot be opened
-inline constexpr int kLogFailure = 1;  // rename failures, over-long names
-inline constexpr int kLogDupe = 2;     // duplicates found during a scan
-inline constexpr int kLogResult = 3;   // identified and unknown files, emulator command line
-inline constexpr int kLogNote = 4;     // already renamed, list files written
-inline constexpr int kLogDetail = 5;   // archives opened, buffer growth, misses
+inline constexpr int kLogMessage = 0; // numbered messages, lists that cannot be opened
+inline constexpr int kLogFailure = 1; // rename failures, over-long names
+inline constexpr int kLogDupe = 2;    // duplicates found during a scan
+inline constexpr int kLogResult = 3;  // identified and unknown files, emulator command line
+inline constexpr int kLogNote = 4;    // already renamed, list files written
+inline constexpr int kLogDetail = 5;  // archives opened, buffer growth, misses
 
 // The name of the log file, in the current directory.
 inline constexpr const char* kLogFileName = "karvo.log";

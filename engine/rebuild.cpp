@@ -380,8 +380,8 @@ int krv_Rebuild(const char* folder)
         {
             krv_ResetHave();
         }
-        WalkFolder(folder, RebuildOneArchive, "*.zip", Settings().dwGlobalOpts & OPT_RECURSIVE,
-                   0, content.get());
+        WalkFolder(folder, RebuildOneArchive, "*.zip", Settings().dwGlobalOpts & OPT_RECURSIVE, 0,
+                   content.get());
     }
     content.reset();
     static_cast<void>(krv_WriteLists());

@@ -66,9 +66,10 @@ EntryKind KindOf(int dirFd, const dirent& entry)
         {
             return EntryKind::Other;
         }
-        type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG
-                                            : S_ISLNK(info.st_mode)   ? DT_LNK
-                                                                      : DT_UNKNOWN;
+        type = S_ISDIR(info.st_mode)   ? DT_DIR
+               : S_ISREG(info.st_mode) ? DT_REG
+               : S_ISLNK(info.st_mode) ? DT_LNK
+                                       : DT_UNKNOWN;
     }
     if (type == DT_DIR)
     {

@@ -10,15 +10,15 @@
 using WalkStep = int (*)(const char* fileName, const char* folder, std::uint32_t walkFlags,
                          std::intptr_t value, void* context);
 
-// Lists `folder` (a folder text; a missing final "/" is added, "" is the current directory), and its subfolders when walkFlags has
-// OPT_RECURSIVE, collecting every file whose name MatchesPattern(name, pattern); then calls
-// `step` for each collected file in order. Entries of one folder come in sorted order (without
-// regard to case, then by bytes); a subfolder's files take the subfolder's place in that order.
-// Names starting with "." are skipped, symbolic links to folders are not entered. No step runs
-// before the whole tree is listed, so files the steps create are never seen. With OPT_PROGRESS in
-// Settings().dwGlobalOpts the progress outlet is started with the number of files, advanced after
-// every step and finished. A folder that cannot be listed contributes nothing.
-// Returns the number of folders opened plus the number of files collected.
+// Lists `folder` (a folder text; a missing final "/" is added, "" is the current directory), and
+// its subfolders when walkFlags has OPT_RECURSIVE, collecting every file whose name
+// MatchesPattern(name, pattern); then calls `step` for each collected file in order. Entries of one
+// folder come in sorted order (without regard to case, then by bytes); a subfolder's files take the
+// subfolder's place in that order. Names starting with "." are skipped, symbolic links to folders
+// are not entered. No step runs before the whole tree is listed, so files the steps create are
+// never seen. With OPT_PROGRESS in Settings().dwGlobalOpts the progress outlet is started with the
+// number of files, advanced after every step and finished. A folder that cannot be listed
+// contributes nothing. Returns the number of folders opened plus the number of files collected.
 std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,
                          std::uint32_t walkFlags, std::intptr_t value, void* context);
 

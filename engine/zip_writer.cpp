@@ -102,8 +102,7 @@ void ReportZip64(const std::string& path)
     {
         return;
     }
-    LogLine(0, "Err: %s would need zip64 (4 GiB or 65535 members), left unchanged",
-            path.c_str());
+    LogLine(0, "Err: %s would need zip64 (4 GiB or 65535 members), left unchanged", path.c_str());
 }
 
 bool ReadDirectoryFor(const ZipArchiveIn& in, ZipDirectory& dir, bool& found)
@@ -126,8 +125,8 @@ bool ReadDirectoryFor(const ZipArchiveIn& in, ZipDirectory& dir, bool& found)
     return false;
 }
 
-void PlanPass(const ZipArchiveIn& in, const ZipDirectory& dir, const ZipItem* items,
-              unsigned flags, PlannedNames& names, PassPlan& plan)
+void PlanPass(const ZipArchiveIn& in, const ZipDirectory& dir, const ZipItem* items, unsigned flags,
+              PlannedNames& names, PassPlan& plan)
 {
     plan = PassPlan{};
     plan.members.resize(dir.members.size());

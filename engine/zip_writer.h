@@ -82,6 +82,5 @@ unsigned FinishZip(ZipArchiveOut& output, const ZipDirList& list);
 // text ending with '/'), creating it or adding to the members it has. Returns the number of
 // members of the target afterwards, or 0 when the merge stopped early (then nothing changed,
 // or the finished new archive was kept under its temporary name, message 8).
-int MergeZip(std::string_view sourcePath, std::string_view destFolder,
-             std::string_view targetName, const ZipItem* items, unsigned targetFlags,
-             unsigned sourceFlags);
+int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::string_view targetName,
+             const ZipItem* items, unsigned targetFlags, unsigned sourceFlags);

@@ -83,9 +83,9 @@ std::unique_ptr<ZipArchiveIn> ZipArchiveIn::Open(const std::string& path)
         errno = err != 0 ? err : EINVAL;
         return nullptr;
     }
-    auto* in = new (std::nothrow) ZipArchiveIn(fd, path, static_cast<std::uint64_t>(st.st_size),
-                                               static_cast<std::uint64_t>(st.st_dev),
-                                               static_cast<std::uint64_t>(st.st_ino));
+    auto* in = new (std::nothrow)
+        ZipArchiveIn(fd, path, static_cast<std::uint64_t>(st.st_size),
+                     static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
     if (in == nullptr)
     {
         ::close(fd);
@@ -152,7 +152,8 @@ std::unique_ptr<ZipArchiveOut> ZipArchiveOut::CreateTemp(const std::string& fold
         return nullptr;
     }
     // mkstemp makes the file 0600; an archive gets the usual permissions of a new file.
-    static const mode_t s_mode = [] {
+    static const mode_t s_mode = []
+    {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         return static_cast<mode_t>(0666 & ~mask);
@@ -259,14 +260,15 @@ void ZipArchiveOut::CopyFrom(const ZipArchiveIn& source, std::uint64_t pos, std:
             return;
         }
         auto in = static_cast<off64_t>(pos);
-        std::size_t want = size < kBlockSize * 16 ? static_cast<std::size_t>(size) : kBlockSize * 16;
+        std::size_t want =
+            size < kBlockSize * 16 ? static_cast<std::size_t>(size) : kBlockSize * 16;
         ssize_t n = ::copy_file_range(source.Descriptor(), &in, m_fd, nullptr, want, 0);
         if (n < 0 && errno == EINTR)
         {
             continue;
         }
-        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                      errno == EOPNOTSUPP || errno == EBADF))
+        if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                      errno == EBADF))
         {
             m_copyRange = false; // this pair of files needs the plain loop below
             break;

@@ -97,8 +97,8 @@ bool BackUpTarget(const ZipArchiveIn& target)
 // What becomes of the members of the source after the new archive is in place.
 struct SourceOutcome
 {
-    bool anyStays = false;   // some member must stay in the source
-    bool damaged = false;    // a member that stays cannot be copied into a shrunk source
+    bool anyStays = false; // some member must stay in the source
+    bool damaged = false;  // a member that stays cannot be copied into a shrunk source
 };
 
 SourceOutcome WhatStays(const PassPlan& plan, unsigned flags)
@@ -207,9 +207,8 @@ void DisposeOfSource(const ZipArchiveIn& source, const ZipDirectory& dir, const 
 }
 } // namespace
 
-int MergeZip(std::string_view sourcePath, std::string_view destFolder,
-             std::string_view targetName, const ZipItem* items, unsigned targetFlags,
-             unsigned sourceFlags)
+int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::string_view targetName,
+             const ZipItem* items, unsigned targetFlags, unsigned sourceFlags)
 {
     const std::string srcPath(sourcePath);
     std::string folder(destFolder);

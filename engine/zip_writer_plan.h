@@ -13,20 +13,20 @@
 // What a pass does with one member of its archive.
 enum class MemberFate : std::uint8_t
 {
-    Copy,      // written to the new archive
-    Unlisted,  // not chosen (MERGE_ONLY_LISTED); stays where it is
-    Dropped,   // chosen to go (MERGE_DROP_LISTED)
-    Present,   // its name is already in the new archive with the same CRC32 and size
-    Clash,     // its name is already in the new archive with other data; stays where it is
-    Damaged,   // its local header or data cannot be read; stays where it is
+    Copy,     // written to the new archive
+    Unlisted, // not chosen (MERGE_ONLY_LISTED); stays where it is
+    Dropped,  // chosen to go (MERGE_DROP_LISTED)
+    Present,  // its name is already in the new archive with the same CRC32 and size
+    Clash,    // its name is already in the new archive with other data; stays where it is
+    Damaged,  // its local header or data cannot be read; stays where it is
 };
 
 struct MemberPlan
 {
     MemberFate fate = MemberFate::Unlisted;
-    bool listed = false;          // after MERGE_INVERT
+    bool listed = false;           // after MERGE_INVERT
     const char* newName = nullptr; // the name it is written under, when not its own
-    ZipLocalInfo local;           // read for members to copy
+    ZipLocalInfo local;            // read for members to copy
 };
 
 // The names the new archive will hold, with the CRC32 and size of each.
@@ -55,8 +55,8 @@ struct PassPlan
 
 // Plans one pass over dir with flags. names holds what the new archive already receives and
 // gets the names this pass adds.
-void PlanPass(const ZipArchiveIn& in, const ZipDirectory& dir, const ZipItem* items,
-              unsigned flags, PlannedNames& names, PassPlan& plan);
+void PlanPass(const ZipArchiveIn& in, const ZipDirectory& dir, const ZipItem* items, unsigned flags,
+              PlannedNames& names, PassPlan& plan);
 
 // Makes member i of a planned pass a copy after all (it was dropped, but nothing replaced it).
 void PlanCopyAfterAll(const ZipArchiveIn& in, const ZipDirectory& dir, std::size_t i,

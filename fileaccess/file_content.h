@@ -10,7 +10,7 @@
 // (RangeStart(), RangeLength()).
 
 #include "core/db_tables.h" // ContentFormat, NormalisationType
-#include "ui/settings.h"      // Compatibility
+#include "ui/settings.h"    // Compatibility
 
 #include <cstddef>
 #include <cstdint>

@@ -97,8 +97,9 @@ void BuildRarCodeTable(RarCodeTable& table, const std::uint8_t* lengths, std::si
             ++len;
         }
         table.quick[prefix] =
-            len <= kQuickBits ? static_cast<std::uint16_t>(SymbolOfLength(table, len, value) << 4 | len)
-                              : 0;
+            len <= kQuickBits
+                ? static_cast<std::uint16_t>(SymbolOfLength(table, len, value) << 4 | len)
+                : 0;
     }
 }
 

@@ -92,9 +92,8 @@ IniDocument::Line IniDocument::ParseLine(std::string text)
     {
         const std::size_t close = body.find(']');
         line.kind = Kind::Section;
-        line.name = std::string(
-            Trim(body.substr(1, close == std::string_view::npos ? std::string_view::npos
-                                                                 : close - 1)));
+        line.name = std::string(Trim(
+            body.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
     }
     else if (!body.empty() && body.front() != ';' && body.front() != '#')
     {
@@ -315,9 +314,8 @@ std::optional<std::vector<std::uint8_t>> IniDocument::DecodeStruct(std::string_v
     return bytes;
 }
 
-std::optional<std::vector<std::uint8_t>> IniDocument::GetStruct(std::string_view section,
-                                                                std::string_view key,
-                                                                std::size_t size) const
+std::optional<std::vector<std::uint8_t>>
+IniDocument::GetStruct(std::string_view section, std::string_view key, std::size_t size) const
 {
     const auto value = Get(section, key);
     if (!value)

@@ -43,9 +43,8 @@ public:
     void Set(std::string_view section, std::string_view key, std::string_view value);
 
     // The struct stored in section/key when it holds exactly `size` bytes and its checksum matches.
-    std::optional<std::vector<std::uint8_t>> GetStruct(std::string_view section,
-                                                       std::string_view key,
-                                                       std::size_t size) const;
+    std::optional<std::vector<std::uint8_t>>
+    GetStruct(std::string_view section, std::string_view key, std::size_t size) const;
 
     // Stores `size` bytes as a struct value.
     void SetStruct(std::string_view section, std::string_view key, const void* data,
@@ -71,7 +70,7 @@ private:
     {
         std::string text;
         Kind kind = Kind::Other;
-        std::string name;  // section name, or key name (trimmed)
+        std::string name;           // section name, or key name (trimmed)
         std::size_t valueStart = 0; // key lines: offset of the text after "="
     };
 

@@ -110,9 +110,9 @@ private:
             return;
         }
         const int percent =
-            m_total == 0 ? 100
-                         : static_cast<int>((m_position > m_total ? m_total : m_position) * 100 /
-                                            m_total);
+            m_total == 0
+                ? 100
+                : static_cast<int>((m_position > m_total ? m_total : m_position) * 100 / m_total);
         if (percent == m_shown && m_position != m_total)
         {
             return;

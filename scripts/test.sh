@@ -7,6 +7,9 @@ jobs=$(nproc)
 
 scripts/install-deps.sh
 
+echo "=== source checks"
+scripts/check-format.sh
+
 for preset in dev asan; do
     echo "=== $preset build"
     cmake --preset "$preset" >/dev/null

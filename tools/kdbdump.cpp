@@ -82,9 +82,8 @@ void PrintSystem(int number)
     std::printf("Header: system=%s manufacturer=%s types=%s version=%s author=%s mess=%s\n",
                 h.szSystem, h.szMnftr, h.szTypes, h.szVersion, h.szAuthor, h.szMess);
     std::printf("        image=%d (%s) media=%d (%s) multi=%d kdb=%d kind=%d md5=%d norm=%d\n",
-                h.nImage, ContentFormatName(static_cast<int>(ToContentFormat(h.nImage))),
-                h.nMedia, MediaName(h.nMedia), h.nMulti, h.nKdbVersion, h.nDatKind, h.bHasMd5,
-                h.nNormType);
+                h.nImage, ContentFormatName(static_cast<int>(ToContentFormat(h.nImage))), h.nMedia,
+                MediaName(h.nMedia), h.nMulti, h.nKdbVersion, h.nDatKind, h.bHasMd5, h.nNormType);
     std::printf("System key: %s\nSystem folder: %s\nRecords read: %d\n", Settings().szSystemKey,
                 Settings().szSystemDir, records);
     size_t files = 0;

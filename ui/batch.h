@@ -61,4 +61,3 @@ QuestionOutlet& BatchQuestionOutlet();
 // The status outlet of a run without a window: texts go to the default outlet (standard error
 // when it is a terminal), except empty ones, which only clear a status bar.
 StatusOutlet& BatchStatusOutlet();
-

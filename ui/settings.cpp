@@ -23,11 +23,8 @@ constexpr const char* kDefaultNameFormat =
     "%n <v%v ><(%d) ><(%y)><(%p)><(%s)><(%i)><(%c)><(%?)><(%b)>%f<(%m)>%g<(%l)><[%e]>";
 
 constexpr Language kLanguages[kLanguageCount] = {
-    {0, "English", ""},
-    {1, "Nederlands", "nl"},
-    {2, "Español", "es"},
-    {3, "Deutsch", "de"},
-    {4, "Francais", "fr"},
+    {0, "English", ""},   {1, "Nederlands", "nl"}, {2, "Español", "es"},
+    {3, "Deutsch", "de"}, {4, "Francais", "fr"},
 };
 
 CoreSettings s_settings;
@@ -326,7 +323,8 @@ void LoadSettings()
     {
         for (std::size_t i = 0; i < kColumnSlots; ++i)
         {
-            s.wColumns[i] = static_cast<std::uint16_t>((*widths)[2 * i] | ((*widths)[2 * i + 1] << 8));
+            s.wColumns[i] =
+                static_cast<std::uint16_t>((*widths)[2 * i] | ((*widths)[2 * i + 1] << 8));
         }
     }
 

@@ -28,28 +28,29 @@ class ClrMameDat : public DatTest
 
 TEST_F(ClrMameDat, ReadsHeaderGamesAndRoms)
 {
-    ASSERT_EQ(Read("clrmamepro (\n"
-                   "\tname \"Atari - Lynx\"\n"
-                   "\tdescription \"Atari - Lynx\"\n"
-                   "\tversion 20140326-040142\n"
-                   "\tauthor \"Someone <a@b.c>\"\n"
-                   ")\n"
-                   "\n"
-                   "game (\n"
-                   "\tname \"A.P.B. (USA, Europe)\"\n"
-                   "\tdescription \"A.P.B. (USA, Europe)\"\n"
-                   "\trom ( name \"A.P.B. (USA, Europe).lnx\" size 262208 crc 68A0ACAB md5 "
-                   "c302613d0e837cab485ddcd8f4d8ea5e sha1 4abef1bc702319d4347d839ac8513193164a08a0 )\n"
-                   ")\n"
-                   "\n"
-                   "game (\n"
-                   "\tname \"Two Files\"\n"
-                   "\trom ( name \"Two Files (Disk 1).ipf\" size 10 crc 1 md5 "
-                   "00000000000000000000000000000001 )\n"
-                   "\trom ( name \"Two Files (Disk 2).ipf\" size 20 crc 2 md5 "
-                   "00000000000000000000000000000002 )\n"
-                   ")\n"),
-              2);
+    ASSERT_EQ(
+        Read("clrmamepro (\n"
+             "\tname \"Atari - Lynx\"\n"
+             "\tdescription \"Atari - Lynx\"\n"
+             "\tversion 20140326-040142\n"
+             "\tauthor \"Someone <a@b.c>\"\n"
+             ")\n"
+             "\n"
+             "game (\n"
+             "\tname \"A.P.B. (USA, Europe)\"\n"
+             "\tdescription \"A.P.B. (USA, Europe)\"\n"
+             "\trom ( name \"A.P.B. (USA, Europe).lnx\" size 262208 crc 68A0ACAB md5 "
+             "c302613d0e837cab485ddcd8f4d8ea5e sha1 4abef1bc702319d4347d839ac8513193164a08a0 )\n"
+             ")\n"
+             "\n"
+             "game (\n"
+             "\tname \"Two Files\"\n"
+             "\trom ( name \"Two Files (Disk 1).ipf\" size 10 crc 1 md5 "
+             "00000000000000000000000000000001 )\n"
+             "\trom ( name \"Two Files (Disk 2).ipf\" size 20 crc 2 md5 "
+             "00000000000000000000000000000002 )\n"
+             ")\n"),
+        2);
     const DbHeader& header = LoadedHeader();
     EXPECT_STREQ(header.szSystem, "Atari - Lynx");
     EXPECT_STREQ(header.szVersion, "20140326-040142");
@@ -117,8 +118,8 @@ TEST_F(ClrMameDat, DescriptionNamesTheEntryElseTheName)
     {
         SCOPED_TRACE(c.lines);
         ForgetDatabase();
-        ASSERT_EQ(Read(std::string("game (\n") + c.lines + "\trom ( name r.bin size 1 crc 2 )\n)\n"),
-                  1);
+        ASSERT_EQ(
+            Read(std::string("game (\n") + c.lines + "\trom ( name r.bin size 1 crc 2 )\n)\n"), 1);
         EXPECT_EQ(Name(0), c.name);
     }
 }
@@ -256,10 +257,9 @@ TEST_F(ClrMameDat, RomLinesAreReadAsPairsOfKeyAndValue)
     };
     const Case cases[] = {
         {"( name x.bin size 100 crc 0x1234abcd )", "x.bin", 100, 0x1234abcd, nullptr},
-        {"( name 803jaa01.6a size 524288 flags baddump crc 0xb5b5a6c1 sha1 45f5 )",
-         "803jaa01.6a", 524288, 0xb5b5a6c1, nullptr},
-        {"( name 988jaa01.6a size 524288 flags nodump sha1 - )", "988jaa01.6a", 524288, 0,
-         nullptr},
+        {"( name 803jaa01.6a size 524288 flags baddump crc 0xb5b5a6c1 sha1 45f5 )", "803jaa01.6a",
+         524288, 0xb5b5a6c1, nullptr},
+        {"( name 988jaa01.6a size 524288 flags nodump sha1 - )", "988jaa01.6a", 524288, 0, nullptr},
         {"( name \"A B.bin\" size 10 crc AA md5 00112233445566778899aabbccddeeff sha1 x )",
          "A B.bin", 10, 0xAA, "00112233445566778899aabbccddeeff"},
         {"( name x merge y size 5 crc 6 )", "x", 5, 6, nullptr},
@@ -300,10 +300,11 @@ TEST_F(ClrMameDat, RomLinesAreReadAsPairsOfKeyAndValue)
 
 TEST_F(ClrMameDat, Cp1252TextIsReadAsUtf8)
 {
-    ASSERT_EQ(Read("clrmamepro (\n\tname \"Caf\xE9 Dat\"\n)\n"
-                   "game (\n\tname \"Caf\xE9\"\n\trom ( name \"Caf\xE9.bin\" size 1 crc 2 )\n)\n"
-                   "game (\n\tname \"\xC0 part\"\n\trom ( name \"Caf\xE9.bin\" size 1 crc 3 )\n)\n"),
-              2);
+    ASSERT_EQ(
+        Read("clrmamepro (\n\tname \"Caf\xE9 Dat\"\n)\n"
+             "game (\n\tname \"Caf\xE9\"\n\trom ( name \"Caf\xE9.bin\" size 1 crc 2 )\n)\n"
+             "game (\n\tname \"\xC0 part\"\n\trom ( name \"Caf\xE9.bin\" size 1 crc 3 )\n)\n"),
+        2);
     EXPECT_STREQ(LoadedHeader().szSystem, "Caf\xC3\xA9 Dat");
     EXPECT_EQ(Name(0), "Caf\xC3\xA9");
     EXPECT_STREQ(File(0, 0).pszName, ".bin");

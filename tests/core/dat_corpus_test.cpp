@@ -57,8 +57,8 @@ std::string Quoted(const std::string& text)
 Count RunCountScript(const std::string& path)
 {
     Count count;
-    const std::string command = "python3 " + Quoted(std::string(KARVO_SOURCE_DIR) +
-                                                    "/tests/core/count_dat.py") +
+    const std::string command = "python3 " +
+                                Quoted(std::string(KARVO_SOURCE_DIR) + "/tests/core/count_dat.py") +
                                 " " + Quoted(path);
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     if (!pipe)

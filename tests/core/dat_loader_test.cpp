@@ -43,8 +43,8 @@ TEST_F(DatLoader, EveryKindLoadsFromTheDatFolder)
         const char* system;
     };
     const Case cases[] = {
-        {"dat-real/headered - Atari - Lynx.dat", "Lynx", 85,
-         static_cast<int32_t>(DatKind::ClrMame), "Atari - Lynx"},
+        {"dat-real/headered - Atari - Lynx.dat", "Lynx", 85, static_cast<int32_t>(DatKind::ClrMame),
+         "Atari - Lynx"},
         {"dat/test-romcenter-files.dat", "Jukebox", 54, static_cast<int32_t>(DatKind::RomCenter),
          "Jukebox"},
         {"dat/test-logiqx.xml", "Logiqx", 2, kDatKindLogiqx, "Internal DAT Name"},
@@ -132,9 +132,10 @@ TEST_F(DatLoader, HeaderOnlyLoadOfAnXmlDatReadsNoEntries)
 
 TEST_F(DatLoader, MalformedXmlDatKeepsWhatWasRead)
 {
-    ASSERT_EQ(LoadOnly("broken", "<?xml version=\"1.0\"?>\n<datafile>\n"
-                                 "<game name=\"one\"><rom name=\"a\" size=\"1\" crc=\"1\"/></game>\n"
-                                 "<game name=\"two\"><rom name=\"b\" size=\"2\" crc=\"2\"/>\n"),
+    ASSERT_EQ(LoadOnly("broken",
+                       "<?xml version=\"1.0\"?>\n<datafile>\n"
+                       "<game name=\"one\"><rom name=\"a\" size=\"1\" crc=\"1\"/></game>\n"
+                       "<game name=\"two\"><rom name=\"b\" size=\"2\" crc=\"2\"/>\n"),
               1);
     ASSERT_EQ(m_outlets.messages.size(), 1u);
     EXPECT_EQ(m_outlets.messages[0], "Err: Entry is corrupt: line 5, column 0: no element found");

@@ -143,9 +143,10 @@ TEST_F(LogiqxDat, MissingAttributesAndUnknownElements)
 
 TEST_F(LogiqxDat, DescriptionAfterTheRomsStillNamesTheirFiles)
 {
-    ASSERT_EQ(Read(Dat("", "<game name=\"short\"><rom name=\"Long Title.bin\" size=\"1\" crc=\"1\"/>"
-                           "<description>Long Title</description></game>")),
-              1);
+    ASSERT_EQ(
+        Read(Dat("", "<game name=\"short\"><rom name=\"Long Title.bin\" size=\"1\" crc=\"1\"/>"
+                     "<description>Long Title</description></game>")),
+        1);
     EXPECT_EQ(Name(0), "Long Title");
     EXPECT_STREQ(File(0, 0).pszName, ".bin");
 }
@@ -197,8 +198,7 @@ TEST_F(LogiqxDat, EntitiesAndEncodings)
     const Case cases[] = {
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body + "Caf\xC3\xA9 &amp; Co" + end,
          "Caf\xC3\xA9 & Co"},
-        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body + "Caf\xE9" + end,
-         "Caf\xC3\xA9"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body + "Caf\xE9" + end, "Caf\xC3\xA9"},
         {"<?xml version=\"1.0\" encoding=\"windows-1252\"?>" + body + "\x80 5" + end,
          "\xE2\x82\xAC 5"},
         // Not UTF-8 and naming no other encoding: code page 1252, as for every database.
@@ -228,8 +228,8 @@ TEST_F(LogiqxDat, HugeDescriptionIsCutAndSaidSo)
 TEST_F(LogiqxDat, HeaderAloneStopsBeforeTheGames)
 {
     std::vector<char> buffer;
-    const std::string text = Dat("<name>N</name><version>V</version><author>A</author>",
-                                 "<game name=\"g\"/>");
+    const std::string text =
+        Dat("<name>N</name><version>V</version><author>A</author>", "<game name=\"g\"/>");
     EXPECT_EQ(krv_ReadLogiqxHeader(text.data(), text.size()), kReadKindLogiqx);
     EXPECT_STREQ(LoadedHeader().szSystem, "N");
     EXPECT_STREQ(LoadedHeader().szVersion, "V");

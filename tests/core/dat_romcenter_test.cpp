@@ -19,7 +19,8 @@ std::string Line(std::string fields)
     return line + "\xAC\n";
 }
 
-const char* const s_header = "[CREDITS]\nAuthor=Someone\n[DAT]\n[EMULATOR]\nrefname=Test\n[GAMES]\n";
+const char* const s_header =
+    "[CREDITS]\nAuthor=Someone\n[DAT]\n[EMULATOR]\nrefname=Test\n[GAMES]\n";
 
 } // namespace
 
@@ -69,9 +70,9 @@ TEST_F(RomCenterDat, ClonesAreEntriesOfTheirOwnNamedByTheirDescription)
 
 TEST_F(RomCenterDat, PlainNumberInField9IsTheSize)
 {
-    ASSERT_EQ(Read(std::string(s_header) + Line("g|G|||g.bin|1|100||200") +
-                   Line("g|G|||h.bin|2|x||300")),
-              1);
+    ASSERT_EQ(
+        Read(std::string(s_header) + Line("g|G|||g.bin|1|100||200") + Line("g|G|||h.bin|2|x||300")),
+        1);
     EXPECT_EQ(File(0, 0).size, 200u);
     EXPECT_EQ(File(0, 1).size, 300u);
     const std::string log = LogText();
@@ -112,7 +113,12 @@ TEST_F(RomCenterDat, BodyEndsAtResourcesAndOtherLinesAreReported)
 
 TEST_F(RomCenterDat, ShortLinesReadMissingFieldsAsEmpty)
 {
-    ASSERT_EQ(Read(std::string(s_header) + "\xAC" "a\xAC" "A\n" + "\xAC\n"), 2);
+    ASSERT_EQ(Read(std::string(s_header) +
+                   "\xAC"
+                   "a\xAC"
+                   "A\n" +
+                   "\xAC\n"),
+              2);
     EXPECT_EQ(Name(0), "A");
     ASSERT_EQ(Entry(0).nFiles, 1u);
     EXPECT_EQ(File(0, 0).pszName, nullptr);
@@ -159,9 +165,9 @@ TEST_F(RomCenterDat, Utf8DatReadsLikeItsCp1252Copy)
         const char* utf8;
         const char* cp1252;
     };
-    for (const Pair& pair : {Pair{"dat/test-romcenter.dat", "dat/test-romcenter.cp1252.dat"},
-                             Pair{"dat/test-romcenter-files.dat",
-                                  "dat/test-romcenter-files.cp1252.dat"}})
+    for (const Pair& pair :
+         {Pair{"dat/test-romcenter.dat", "dat/test-romcenter.cp1252.dat"},
+          Pair{"dat/test-romcenter-files.dat", "dat/test-romcenter-files.cp1252.dat"}})
     {
         SCOPED_TRACE(pair.utf8);
         ForgetDatabase();

@@ -66,8 +66,9 @@ TEST_F(Fields, ColumnTexts)
     e.wPart = 0x0201;
     e.cSide = 'B';
     const char* expected[kFieldCount] = {
-        "Name", "1.1", "1991", "Pub", "A500", "Europe", "M3", "[cr2][!][a]", "1 of 2 s B",
-        "Label", "hn", "cn", "tn", "mn", "fn", "vn", "an", "bn", "God game", "Comments",
+        "Name",        "1.1",        "1991",  "Pub", "A500",     "Europe",   "M3",
+        "[cr2][!][a]", "1 of 2 s B", "Label", "hn",  "cn",       "tn",       "mn",
+        "fn",          "vn",         "an",    "bn",  "God game", "Comments",
     };
     for (int c = 0; c < kFieldCount; ++c)
     {
@@ -101,8 +102,8 @@ TEST_F(Fields, PartColumnForms)
         const char* text;
     };
     const Case cases[] = {
-        {0x0201, 'B', "1 of 2 s B"}, {0x0C03, 0, "3 of 12"}, {0, 'A', "s A"},
-        {0, 0, ""},                  {0x0005, 0, "5 of 0"},
+        {0x0201, 'B', "1 of 2 s B"}, {0x0C03, 0, "3 of 12"}, {0, 'A', "s A"}, {0, 0, ""},
+        {0x0005, 0, "5 of 0"},
     };
     for (const Case& c : cases)
     {
@@ -135,9 +136,9 @@ TEST_F(Fields, InvalidColumnRaisesMessage80)
         m_outlets.messages.clear();
         EXPECT_EQ(krv_GetField(e, column), nullptr);
         ASSERT_EQ(m_outlets.messages.size(), 1u);
-        EXPECT_EQ(m_outlets.messages[0],
-                  "krv_GetField: invalid index " + std::to_string(static_cast<unsigned>(column)) +
-                      " requested");
+        EXPECT_EQ(m_outlets.messages[0], "krv_GetField: invalid index " +
+                                             std::to_string(static_cast<unsigned>(column)) +
+                                             " requested");
     }
 }
 

@@ -69,8 +69,9 @@ std::vector<MemoryEntry> FiveEntries()
 {
     return {
         {"A", {MakeFile(0x11111111, 10, "a1.bin"), MakeFile(0x22222222, 20, "a2.bin")}},
-        {"B", {MakeFile(0x33, 30, "b1.bin"), MakeFile(0x44, 40, "b2.bin"),
-               MakeFile(0x55, 50, "b3.bin")}},
+        {"B",
+         {MakeFile(0x33, 30, "b1.bin"), MakeFile(0x44, 40, "b2.bin"),
+          MakeFile(0x55, 50, "b3.bin")}},
         {"C", {MakeFile(0x66, 60, "c.bin")}, "", "", 0x100},
         {"D", {MakeFile(0x77, 70, "d.bin")}, "", "", 0, 1},
         {"E", {MakeFile(0x88, 80, "e.bin")}, "US", "en"},
@@ -162,7 +163,9 @@ TEST_F(HaveLists, HeaderlessAndDamagedCachesAreRead)
     };
     const Case cases[] = {
         {"headerless", Crc(0x11111111) + Crc(0x22222222) + Crc(0x88), {2, 0, 0, 0, 1}},
-        {"cut record at the end", std::string("CRC\0", 4) + Crc(0x88) + "\x33\x00", {0, 0, 0, 0, 1}},
+        {"cut record at the end",
+         std::string("CRC\0", 4) + Crc(0x88) + "\x33\x00",
+         {0, 0, 0, 0, 1}},
         {"header only", std::string("CRC\0", 4), {0, 0, 0, 0, 0}},
         {"shorter than a header", "CR", {0, 0, 0, 0, 0}},
         {"empty", "", {0, 0, 0, 0, 0}},
@@ -239,7 +242,8 @@ TEST_F(HaveLists, TooManyFilesStopWithMessage81)
     Entry(0).nHave = kListFileLimit + 1; // the counts, not the records, are checked
     EXPECT_EQ(krv_WriteLists(), 0);
     ASSERT_EQ(m_outlets.messages.size(), 1u);
-    EXPECT_EQ(m_outlets.messages[0], "Err: Bounds overflow writing db and have/miss files, aborting");
+    EXPECT_EQ(m_outlets.messages[0],
+              "Err: Bounds overflow writing db and have/miss files, aborting");
     EXPECT_FALSE(m_dir.Exists("Reports"));
 }
 
@@ -274,7 +278,9 @@ TEST_F(HaveLists, AFailedWriteKeepsTheOldFiles)
     m_dir.Write("karvo.log", "");
 
     // Files may not grow beyond 4 KiB: the miss list cannot be written whole.
-    struct rlimit old{};
+    struct rlimit old
+    {
+    };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
@@ -288,8 +294,9 @@ TEST_F(HaveLists, AFailedWriteKeepsTheOldFiles)
     EXPECT_EQ(Report("Atari Lynx.db"), "old cache");
     EXPECT_EQ(Report("Atari Lynx_miss.txt"), "old miss");
     EXPECT_FALSE(m_dir.Exists("Reports/Atari Lynx_have.txt"));
-    EXPECT_NE(Log().find("Err: Cannot write file [" + m_dir.Path() + "Reports/Atari Lynx_miss.txt]"),
-              std::string::npos);
+    EXPECT_NE(
+        Log().find("Err: Cannot write file [" + m_dir.Path() + "Reports/Atari Lynx_miss.txt]"),
+        std::string::npos);
     size_t files = 0;
     for (const auto& item : std::filesystem::directory_iterator(m_dir.Path() + "Reports"))
         files += item.is_regular_file() ? 1 : 0;
@@ -301,11 +308,11 @@ TEST_F(HaveLists, LoaderAndFreeDataUseTheInstalledOperations)
     InstallHaveListOperations();
     Settings().dwGlobalOpts = OPT_MAKE_LISTS;
     SetText(Settings().szSystemKey, "Test Sys");
-    const std::string text = KdbHeader("96", {"Mnftr: Test", "Multi: 0"}) +
-                             RecordLine({"Game", "", "", "", "", "", "", "", "", "", "", "", "",
-                                         "", "", "", "", "", "0", "0", "", "1234abcd", "5", "0",
-                                         "g.bin", "-"}) +
-                             "\r\n";
+    const std::string text =
+        KdbHeader("96", {"Mnftr: Test", "Multi: 0"}) +
+        RecordLine({"Game", "", "", "", "", "",  "",  "", "",         "",  "",  "",      "",
+                    "",     "", "", "", "", "0", "0", "", "1234abcd", "5", "0", "g.bin", "-"}) +
+        "\r\n";
     ASSERT_EQ(LoadKdbText(text), 1);
     Entry(0).nHave = 1;
     Entry(0).pFiles[0].bHave = 1;

@@ -25,6 +25,7 @@ struct FlagCase
 
 TEST(ParseFlags, SingleTokensSetTheirField)
 {
+    // clang-format off
     const FlagCase cases[] = {
         {"a", Flag::Alternate, 1},    {"a3", Flag::Alternate, 3},  {"a31", Flag::Alternate, 31},
         {"a32", Flag::Alternate, 0},  // cut to five bits
@@ -38,6 +39,7 @@ TEST(ParseFlags, SingleTokensSetTheirField)
         {"a0", Flag::Alternate, 1},   // a zero number means present without number
         {"hack2", Flag::Hacked, 2},   // the letters after the first are skipped
     };
+    // clang-format on
     for (const FlagCase& c : cases)
     {
         SCOPED_TRACE(c.text);
@@ -158,10 +160,11 @@ TEST(PartText, NumberTotalSide)
         char side;
     };
     const Case cases[] = {
-        {"1|2|A", 0x0201, 'A'}, {"", 0, 0},          {"3|12|", 0x0C03, 0},
-        {"0|0|B", 0, 'B'},      {"300|2|x", 0x022C, 'x'}, // number cut to its low byte
-        {"3", 0x0003, 0},       {" 2| 3|C", 0x0302, 'C'}, {"2|x|C", 0x0002, 0},
-        {"a|2|C", 0, 0},
+        {"1|2|A", 0x0201, 'A'},   {"", 0, 0},
+        {"3|12|", 0x0C03, 0},     {"0|0|B", 0, 'B'},
+        {"300|2|x", 0x022C, 'x'}, // number cut to its low byte
+        {"3", 0x0003, 0},         {" 2| 3|C", 0x0302, 'C'},
+        {"2|x|C", 0x0002, 0},     {"a|2|C", 0, 0},
     };
     for (const Case& c : cases)
     {

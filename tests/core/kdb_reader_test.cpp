@@ -77,7 +77,8 @@ TEST_F(KdbReader, IncompatibleVersionsRaiseMessage25)
         const std::string text = KdbHeader(value) + RecordLine(NamedFields(18));
         EXPECT_EQ(LoadKdbText(text), -1);
         ASSERT_EQ(m_outlets.messages.size(), 1u);
-        EXPECT_EQ(m_outlets.messages[0], std::string("Err: KDB version ") + value + " incompatible!");
+        EXPECT_EQ(m_outlets.messages[0],
+                  std::string("Err: KDB version ") + value + " incompatible!");
     }
 }
 
@@ -87,12 +88,12 @@ TEST_F(KdbReader, HeaderKeys)
                              "Types: lnx lyx\r\n"
                              "Image: 3\r\n"
                              "Media: 2\r\n"
-                             "Multi:1\r\n"          // value starts one character later: 0
+                             "Multi:1\r\n" // value starts one character later: 0
                              "Versn: 2024-01\r\n"
                              "Authr: Someone <a@b.c>\r\n"
                              "Mess : lynx\r\n"
-                             "mnftr: ignored\r\n"   // keys are case-sensitive
-                             "Versn: 2024-02\r\n"   // the last value wins
+                             "mnftr: ignored\r\n" // keys are case-sensitive
+                             "Versn: 2024-02\r\n" // the last value wins
                              "KDBvs: 99\r\n"
                              "--==--\r\n"
                              "Mnftr: after the separator\r\n";
@@ -123,8 +124,8 @@ TEST_F(KdbReader, HeaderTextsAreCutToTheirCapacity)
     std::string accents;
     for (int i = 0; i < 30; ++i)
         accents += "\xC3\xA9";
-    const std::string text = "Mnftr: " + longText + "\nVersn: " + accents + "\nAuthr: " +
-                             longText + "\nMess : " + longText + "\nTypes: " + longText + "\n";
+    const std::string text = "Mnftr: " + longText + "\nVersn: " + accents + "\nAuthr: " + longText +
+                             "\nMess : " + longText + "\nTypes: " + longText + "\n";
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back('\0');
     ClearHeader();
@@ -151,8 +152,10 @@ TEST_F(KdbReader, HeaderKindsAndDms)
         {"\r\n\r\n", "X", 4, 0},
         {"Mnftr: A\n--==--\n", "Amiga DMS", 1, 1},
         {"Mnftr: A\n--==--\n", "AmigaDMS", 1, 0},
-        {"Mnftr: A\n", "X", 1, 0},           // end of text without separator
-        {"x\n[games]\n\xAC" "a\n", "X", 2, 0},
+        {"Mnftr: A\n", "X", 1, 0}, // end of text without separator
+        {"x\n[games]\n\xAC"
+         "a\n",
+         "X", 2, 0},
         {"x\nGAME (\n", "X", 3, 0},
         {"clrmamepro (\n\tname x\n)\ngame (\n", "X", 3, 0},
     };
@@ -270,7 +273,7 @@ TEST_F(KdbReader, FileGroupsByVersion)
         {"95", {"a", "1", "0", "n1"}, 1, "n1", false},
         {"96", {"a", "1", "0", "n1", "11", "b", "2", "0", "n2", "22"}, 2, "n1", true},
         {"97", {"a", "1", "0", "n1", "11"}, 1, "n1", true},
-        {"97", {"a", "1", "0", "n1", "11", ""}, 1, "n1", true}, // separator ending the line
+        {"97", {"a", "1", "0", "n1", "11", ""}, 1, "n1", true},   // separator ending the line
         {"97", {"a", "1", "0", "n1", "11", "b"}, 2, "n1", false}, // a group cut short
         {"97", {}, 0, nullptr, true},
     };
@@ -318,8 +321,8 @@ TEST_F(KdbReader, CorruptLinesAreReportedAndSkipped)
 {
     std::vector<std::string> f = NamedFields(18);
     Append(f, {"0", "0", "", "1", "1", "0"});
-    const std::string text = KdbHeader("0.92") + RecordLine(f) + "\nnot a record\n" +
-                             RecordLine(f) + "\n";
+    const std::string text =
+        KdbHeader("0.92") + RecordLine(f) + "\nnot a record\n" + RecordLine(f) + "\n";
     ASSERT_EQ(LoadKdbText(text), 2);
     ASSERT_EQ(m_outlets.messages.size(), 1u);
     EXPECT_EQ(m_outlets.messages[0], "Err: Entry is corrupt: not a record");
@@ -375,9 +378,9 @@ TEST_F(KdbReader, Utf8DatabaseUsesTheTwoByteSeparator)
     f[0] = "Caf\xC3\xA9 \xE2\x82\xAC"; // a text holding a byte AC inside the euro sign
     f[8] = "1|2|\xC3\x89";
     Append(f, {"0", "0", "", "1", "1", "0", "Caf\xC3\xA9.adf"});
-    ASSERT_EQ(LoadKdbText(KdbHeader("94", {"Mnftr: Soci\xC3\xA9t\xC3\xA9"}) +
-                          RecordLine(f, kSepUtf8)),
-              1);
+    ASSERT_EQ(
+        LoadKdbText(KdbHeader("94", {"Mnftr: Soci\xC3\xA9t\xC3\xA9"}) + RecordLine(f, kSepUtf8)),
+        1);
     const DbEntry& e = krv_GetEntry(0);
     EXPECT_EQ(Text(e.iName), "Caf\xC3\xA9 \xE2\x82\xAC");
     EXPECT_EQ(Text(e.iPublisher), "f2");
@@ -433,8 +436,8 @@ TEST_F(KdbReader, BadInputKeepsWhatWasRead)
         Append(big, {"ffffffffffffffff", "-1", "1ff"});
     const std::string garbage("\xAC\x00\xFF\xAC\x01\r\x00\n\xAC", 9);
     const std::string text = KdbHeader("0.90", {"Media: 99999999999999", "Image: -99999999999"}) +
-                             RecordLine(big) + "\n" + std::string(1 << 20, 'x') + "\n" +
-                             garbage + "\n" + RecordLine({"last"});
+                             RecordLine(big) + "\n" + std::string(1 << 20, 'x') + "\n" + garbage +
+                             "\n" + RecordLine({"last"});
     const int count = LoadKdbText(text);
     EXPECT_EQ(count, 4); // the big record, two garbage lines that are records, and "last"
     EXPECT_EQ(LoadedHeader().nMedia, 2147483647);
@@ -451,6 +454,7 @@ TEST_F(KdbReader, BadInputKeepsWhatWasRead)
     EXPECT_TRUE(IsTerminator(krv_GetEntry(4)));
     // One message for the line without separator, one for the line that is a NUL byte.
     ASSERT_EQ(m_outlets.messages.size(), 2u);
-    EXPECT_EQ(m_outlets.messages[0].size(), std::string("Err: Entry is corrupt: ").size() + (1 << 20));
+    EXPECT_EQ(m_outlets.messages[0].size(),
+              std::string("Err: Entry is corrupt: ").size() + (1 << 20));
     EXPECT_EQ(m_outlets.messages[1], "Err: Entry is corrupt: ");
 }

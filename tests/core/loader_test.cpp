@@ -51,12 +51,12 @@ protected:
     OutletRecorder m_outlets;
 };
 
-const std::string s_lynx = KdbHeader("96", {"Mnftr: Atari", "Versn: 1.0", "Media: 2",
-                                            "Multi: 1", "Authr: Me"}) +
-                           Record96("Blue", {"11"}) + Record96("Red", {"21", "22"});
+const std::string s_lynx =
+    KdbHeader("96", {"Mnftr: Atari", "Versn: 1.0", "Media: 2", "Multi: 1", "Authr: Me"}) +
+    Record96("Blue", {"11"}) + Record96("Red", {"21", "22"});
 const std::string s_amiga = KdbHeader("0.92", {"Mnftr: Commodore", "Media: 0", "Multi: 2"}) +
-                            RecordLine({"Disk", "", "", "", "", "", "", "", "", "", "", "", "",
-                                        "", "", "", "", "", "0", "0", "", "31", "5", "0"}) +
+                            RecordLine({"Disk", "", "", "", "", "", "",  "",  "", "",   "",  "",
+                                        "",     "", "", "", "", "", "0", "0", "", "31", "5", "0"}) +
                             "\r\n";
 } // namespace
 
@@ -164,9 +164,12 @@ TEST_F(Loader, SystemNamesAndManufacturers)
         const char* result;
     };
     const Case cases[] = {
-        {"Atari Lynx", "Atari", "Lynx"},   {"Atari - Lynx", "Atari", "Lynx"},
-        {"Atari", "Atari", "Atari"},       {"Atari -  ", "Atari", "Atari -  "},
-        {"atari Lynx", "Atari", "atari Lynx"}, {"AtariLynx", "Atari", "Lynx"},
+        {"Atari Lynx", "Atari", "Lynx"},
+        {"Atari - Lynx", "Atari", "Lynx"},
+        {"Atari", "Atari", "Atari"},
+        {"Atari -  ", "Atari", "Atari -  "},
+        {"atari Lynx", "Atari", "atari Lynx"},
+        {"AtariLynx", "Atari", "Lynx"},
         {"Lynx", "", "Lynx"},
     };
     for (const Case& c : cases)
@@ -265,9 +268,9 @@ TEST_F(Loader, ReadContentsOption)
         bool readContents;
     };
     const Case cases[] = {
-        {1, 0, false},        // MD5 in the database, but the option is off
-        {1, OPT_MD5, true},   // MD5 in the database and the option on
-        {2, 0, true},         // normalisation type 1 (" DMS")
+        {1, 0, false},      // MD5 in the database, but the option is off
+        {1, OPT_MD5, true}, // MD5 in the database and the option on
+        {2, 0, true},       // normalisation type 1 (" DMS")
     };
     for (const Case& c : cases)
     {

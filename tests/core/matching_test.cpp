@@ -67,7 +67,8 @@ TEST_F(Matching, SingleFileModeComparesOnlyFirstFiles)
         {MakeFile(0xA2, 100), "<end>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Find(-1, IdList({c.record}), kMatchSingle), c.expected) << std::hex << c.record.crc;
+        EXPECT_EQ(Find(-1, IdList({c.record}), kMatchSingle), c.expected)
+            << std::hex << c.record.crc;
 }
 
 TEST_F(Matching, FirstInDatabaseOrderThenSearchAgainAfterIt)
@@ -324,7 +325,8 @@ int ReferenceFind(int start, const DbFile* list, int mode, bool md5)
     const int count = static_cast<int>(EntryCount());
     if (n == 0 || start + 1 >= count)
         return -1;
-    auto firstFileEntry = [&](int from, const DbFile& r) {
+    auto firstFileEntry = [&](int from, const DbFile& r)
+    {
         for (int i = from; i < count; ++i)
         {
             const DbEntry& e = krv_GetEntry(static_cast<size_t>(i));
@@ -385,7 +387,8 @@ TEST_F(Matching, IndexGivesWhatTheScanGivesOnRandomDatabases)
         // Few distinct CRCs and sizes, so that files repeat within and across entries.
         const uint32_t crcs = 3 + pick(12);
         const uint32_t sizes = 1 + pick(3);
-        auto randomFile = [&]() {
+        auto randomFile = [&]()
+        {
             DbFile f = MakeFile(1 + pick(crcs), 16 * (1 + pick(sizes)), nullptr,
                                 static_cast<uint8_t>(pick(2)));
             return f;
@@ -416,8 +419,9 @@ TEST_F(Matching, IndexGivesWhatTheScanGivesOnRandomDatabases)
             const uint32_t n = pick(5);
             for (uint32_t r = 0; r < n; ++r)
             {
-                DbFile f = pool.empty() || pick(4) == 0 ? randomFile() : pool[pick(
-                                                              static_cast<uint32_t>(pool.size()))];
+                DbFile f = pool.empty() || pick(4) == 0
+                               ? randomFile()
+                               : pool[pick(static_cast<uint32_t>(pool.size()))];
                 if (pick(4) == 0)
                 {
                     // A normalised record: the whole member is bigger than its range.
@@ -447,16 +451,16 @@ TEST_F(Matching, IndexGivesWhatTheScanGivesOnRandomDatabases)
                 int at = start;
                 for (int guard = 0; guard <= static_cast<int>(entryCount); ++guard)
                 {
-                    const int found = way == 0
-                                          ? ReferenceFind(at, list.data(), mode, md5)
-                                          : krv_FindEntry(at, list.data(), mode).nIndex;
+                    const int found = way == 0 ? ReferenceFind(at, list.data(), mode, md5)
+                                               : krv_FindEntry(at, list.data(), mode).nIndex;
                     chain.push_back(found);
                     if (found < 0)
                         break;
                     at = found;
                 }
-                (way == 0 ? afterExpected : way == 1 ? afterScanned : afterIndexed) =
-                    Presence::Take();
+                (way == 0   ? afterExpected
+                 : way == 1 ? afterScanned
+                            : afterIndexed) = Presence::Take();
             }
             ASSERT_EQ(expected, scanned) << "round " << round << " query " << q;
             ASSERT_EQ(expected, indexed) << "round " << round << " query " << q;

@@ -156,10 +156,8 @@ TEST_F(NameBuilder, StandardFormCases)
         {"part without total", single, 4, "Foo (Disk 3)"},
         {"every field", full, 0, "Foo (demo) (A1200)(PAL)(de)PD(proto)(Lbl)[note]"},
         {"demo kind 3", demo3, 0, "Foo"},
-        {"extra flags", ext, 0,
-         "Foo [vid3 vn][snd][cp cpn][c][sl][introdemo][so2][ta]"},
-        {"tag order", order, 0,
-         "Foo [cr][f][h3][m][t][tr][v vn][p][o][u][b bn][!][a an]"},
+        {"extra flags", ext, 0, "Foo [vid3 vn][snd][cp cpn][c][sl][introdemo][so2][ta]"},
+        {"tag order", order, 0, "Foo [cr][f][h3][m][t][tr][v vn][p][o][u][b bn][!][a an]"},
     };
     UseOptions(0);
     for (const Case& c : cases)

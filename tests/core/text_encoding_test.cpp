@@ -14,16 +14,16 @@ TEST(TextEncoding, Utf8Validation)
     const Case cases[] = {
         {"", true},
         {"plain ascii text, longer than eight bytes", true},
-        {"\xC2\xAC", true},                 // the separator sign
+        {"\xC2\xAC", true}, // the separator sign
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAE", true},
-        {"\xAC", false},                    // a lone continuation byte (code page 1252 sign)
-        {"abc\xE9", false},                 // code page 1252 e-acute at the end
-        {"\xC0\x80", false},                // overlong NUL
-        {"\xE0\x80\xAF", false},            // overlong slash
-        {"\xED\xA0\x80", false},            // surrogate
-        {"\xF4\x90\x80\x80", false},        // above U+10FFFF
-        {"\xE2\x82", false},                // cut sequence
-        {"12345678\xC3", false},            // cut after an ASCII run
+        {"\xAC", false},             // a lone continuation byte (code page 1252 sign)
+        {"abc\xE9", false},          // code page 1252 e-acute at the end
+        {"\xC0\x80", false},         // overlong NUL
+        {"\xE0\x80\xAF", false},     // overlong slash
+        {"\xED\xA0\x80", false},     // surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xE2\x82", false},         // cut sequence
+        {"12345678\xC3", false},     // cut after an ASCII run
     };
     for (const Case& c : cases)
     {
@@ -41,10 +41,10 @@ TEST(TextEncoding, Cp1252Conversion)
     };
     const Case cases[] = {
         {"abc", "abc"},
-        {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},         // été
-        {"\x80", "\xE2\x82\xAC"},                   // euro sign
-        {"\x9F", "\xC5\xB8"},                       // Y with diaeresis
-        {"\x81\x8D", "\xC2\x81\xC2\x8D"},           // undefined bytes keep their number
+        {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"}, // été
+        {"\x80", "\xE2\x82\xAC"},           // euro sign
+        {"\x9F", "\xC5\xB8"},               // Y with diaeresis
+        {"\x81\x8D", "\xC2\x81\xC2\x8D"},   // undefined bytes keep their number
         {"\xAC", "\xC2\xAC"},
         {"\xFF", "\xC3\xBF"},
     };
@@ -62,7 +62,8 @@ TEST(TextEncoding, Cp1252Conversion)
 
 TEST(TextEncoding, CutNeverSplitsASequence)
 {
-    const std::string text = "a\xC3\xA9\xE2\x82\xAC" "b"; // a é € b
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC"
+                             "b"; // a é € b
     EXPECT_EQ(CutUtf8(text, 0), 0u);
     EXPECT_EQ(CutUtf8(text, 1), 1u);
     EXPECT_EQ(CutUtf8(text, 2), 3u);

@@ -49,8 +49,10 @@ TEST(LineScanner, RunsOfBreaksAreOneBreak)
 
 TEST(LineScanner, DetectsTheEncodingOfTheWholeText)
 {
-    std::string utf8 = "x\n\xC2\xAC" "a\n";
-    std::string cp = "x\n\xAC" "a\n";
+    std::string utf8 = "x\n\xC2\xAC"
+                       "a\n";
+    std::string cp = "x\n\xAC"
+                     "a\n";
     LineScanner scanner;
     scanner.Start(utf8.data(), utf8.size());
     EXPECT_EQ(scanner.Encoding(), TextEncoding::Utf8);
@@ -65,7 +67,10 @@ TEST(FieldSplitter, KeepsEmptyFields)
     const std::string_view one("\xAC", 1);
     EXPECT_EQ(AllFields("", one), Lines_{""});
     EXPECT_EQ(AllFields("a", one), Lines_{"a"});
-    EXPECT_EQ(AllFields("a\xAC\xAC" "b", one), (Lines_{"a", "", "b"}));
+    EXPECT_EQ(AllFields("a\xAC\xAC"
+                        "b",
+                        one),
+              (Lines_{"a", "", "b"}));
     EXPECT_EQ(AllFields("a\xAC", one), (Lines_{"a", ""}));
     EXPECT_EQ(AllFields("\xAC", one), (Lines_{"", ""}));
 }
@@ -74,7 +79,18 @@ TEST(FieldSplitter, TwoByteSeparatorIgnoresOtherSequencesEndingInAC)
 {
     const std::string_view two("\xC2\xAC", 2);
     // The euro sign E2 82 AC ends in the same byte as the separator.
-    EXPECT_EQ(AllFields("a\xC2\xAC" "b\xE2\x82\xAC" "c\xC2\xAC\xC2\xAC" "d", two),
-              (Lines_{"a", "b\xE2\x82\xAC" "c", "", "d"}));
-    EXPECT_EQ(AllFields("\xAC" "x", two), Lines_{"\xAC" "x"});
+    EXPECT_EQ(AllFields("a\xC2\xAC"
+                        "b\xE2\x82\xAC"
+                        "c\xC2\xAC\xC2\xAC"
+                        "d",
+                        two),
+              (Lines_{"a",
+                      "b\xE2\x82\xAC"
+                      "c",
+                      "", "d"}));
+    EXPECT_EQ(AllFields("\xAC"
+                        "x",
+                        two),
+              Lines_{"\xAC"
+                     "x"});
 }

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <string>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -73,9 +73,11 @@ bool IsValidUtf8(const std::string& text)
     while (i < text.size())
     {
         const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3
-                                             : (c >> 3) == 30   ? 4
-                                                                : 0;
+        const std::size_t length = c < 0x80         ? 1
+                                   : (c >> 5) == 6  ? 2
+                                   : (c >> 4) == 14 ? 3
+                                   : (c >> 3) == 30 ? 4
+                                                    : 0;
         if (length == 0 || i + length > text.size())
         {
             return false;
@@ -112,8 +114,8 @@ TEST_F(FileOpsTest, RenameNeverReplacesAnExistingTarget)
     EXPECT_NE(RenameFile(m_dir.Path() + "old.adf", newPath, false), 0);
     EXPECT_EQ(m_dir.Read("old.adf"), "mine");
     EXPECT_EQ(m_dir.Read("new.adf"), "theirs");
-    EXPECT_EQ(Log(), "rename(): File exists\nold: " + m_dir.Path() + "old.adf\nnew: " +
-                         m_dir.Path() + "new.adf\r\n");
+    EXPECT_EQ(Log(), "rename(): File exists\nold: " + m_dir.Path() +
+                         "old.adf\nnew: " + m_dir.Path() + "new.adf\r\n");
 }
 
 TEST_F(FileOpsTest, NumberedRetryOverwritesTheCharacterBeforeTheExtension)
@@ -304,9 +306,9 @@ TEST_F(FileOpsTest, PlaceFileNamesAndExtensions)
         SCOPED_TRACE(c.expected);
         TempCurrentDir dir;
         dir.Write(std::string("in/") + c.fileName, "data");
-        EXPECT_EQ(PlaceFile(c.fileName, dir.Path() + "in/", c.newName, dir.Path() + "out/sys/",
-                            false),
-                  0);
+        EXPECT_EQ(
+            PlaceFile(c.fileName, dir.Path() + "in/", c.newName, dir.Path() + "out/sys/", false),
+            0);
         EXPECT_EQ(dir.Read(std::string("out/sys/") + c.expected), "data");
         EXPECT_FALSE(dir.Exists(std::string("in/") + c.fileName));
     }

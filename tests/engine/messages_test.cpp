@@ -7,8 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -289,7 +289,8 @@ TEST_F(MessagesTest, ReportMessageFollowsTheLanguage)
 TEST_F(MessagesTest, PercentSignsInValuesAreNotFormattedAgain)
 {
     ReportMessage(14, "100%s done %n");
-    EXPECT_EQ(m_outlets.messages, std::vector<std::string>{"Err: Cannot open file [100%s done %n]"});
+    EXPECT_EQ(m_outlets.messages,
+              std::vector<std::string>{"Err: Cannot open file [100%s done %n]"});
     EXPECT_EQ(m_dir.Read(kLogFileName), "Err: Cannot open file [100%s done %n]\r\n");
 }
 

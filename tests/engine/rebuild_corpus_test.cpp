@@ -96,8 +96,8 @@ TEST(RebuildCorpus, RebuiltThirdPartyArchivesPassEveryOutsideTool)
     fs::create_directories(in);
 
     // Every readable archive of the corpus whose members (of non-zero size) are not in an
-    // archive taken already; encrypted and zip64 archives do not read without more and stay out, and
-    // so do archives that our reader lists differently.
+    // archive taken already; encrypted and zip64 archives do not read without more and stay out,
+    // and so do archives that our reader lists differently.
     std::vector<std::string> taken;
     std::vector<std::vector<zipw::Checked>> sets;
     std::set<std::pair<std::string, std::uint64_t>> seen;

@@ -189,8 +189,8 @@ protected:
         }
         for (const Found& member : before)
         {
-            EXPECT_EQ(now.count(member), 1u) << root << ": member with crc " << member.first
-                                             << " lost";
+            EXPECT_EQ(now.count(member), 1u)
+                << root << ": member with crc " << member.first << " lost";
         }
         EXPECT_TRUE(damagedKept) << root << ": the damaged set archive is gone";
     }

@@ -471,13 +471,15 @@ TEST_F(Rebuild, EveryEntryGoesToTheFoldersOfItsOwnSystem)
     // folder, and a damaged set archive to the backup folder of that system.
     const std::string other =
         KdbHeader("96", {"Mnftr: Other", "Media: 0", "Multi: 1", "Versn: 1"}) +
-        RecordLine([] {
-            std::vector<std::string> f(18);
-            f[0] = "Omega";
-            f.insert(f.end(), {"0", "0", "", CrcHex(U), std::to_string(U.size()), "00",
-                               "omega.bin", Md5Hex(U)});
-            return f;
-        }()) +
+        RecordLine(
+            []
+            {
+                std::vector<std::string> f(18);
+                f[0] = "Omega";
+                f.insert(f.end(), {"0", "0", "", CrcHex(U), std::to_string(U.size()), "00",
+                                   "omega.bin", Md5Hex(U)});
+                return f;
+            }()) +
         "\r\n";
     WriteStoredZip("karvo.kdb", {{kMember, SetsKdb(1, s_sets)}, {"Other Things", other}});
     krv_FreeData(false);

@@ -91,8 +91,8 @@ inline std::string SetsKdb(int multi, const std::vector<SetSpec>& sets)
         f.insert(f.end(), {"0", "0", ""});
         for (const SetFile& file : set.files)
         {
-            f.insert(f.end(), {CrcHex(file.data), std::to_string(file.data.size()), "00",
-                               file.name, Md5Hex(file.data)});
+            f.insert(f.end(), {CrcHex(file.data), std::to_string(file.data.size()), "00", file.name,
+                               Md5Hex(file.data)});
         }
         text += RecordLine(f) + "\r\n";
     }

@@ -47,7 +47,8 @@ std::vector<DatGame> SingleRomGames(const std::string& text, size_t& romCount)
     std::string line;
     std::string name;
     std::vector<DatGame> found;
-    auto endGame = [&]() {
+    auto endGame = [&]()
+    {
         romCount += found.size();
         if (found.size() == 1)
             games.push_back(found[0]);
@@ -171,7 +172,8 @@ TEST(RenameRealDat, FilesMadeToMatchTakeTheirNamesAndFillTheLists)
         dir.Write("in/file" + std::to_string(i) + Extension(games[i].romName), content);
     }
     dir.Write("in/unknown.lnx", BytesWithCrc(games[0].size, games[0].crc ^ 1, rng));
-    dir.Write("in/zagain" + Extension(games[1].romName), dir.Read("in/file1" + Extension(games[1].romName)));
+    dir.Write("in/zagain" + Extension(games[1].romName),
+              dir.Read("in/file1" + Extension(games[1].romName)));
 
     EXPECT_EQ(krv_Rename((dir.Path() + "in/").c_str()), 0);
 
@@ -199,6 +201,7 @@ TEST(RenameRealDat, FilesMadeToMatchTakeTheirNamesAndFillTheLists)
         EXPECT_EQ(miss.find("\r\n" + g.name + "\r\n"), std::string::npos) << g.name;
     }
     EXPECT_EQ(static_cast<size_t>(std::count(have.begin(), have.end(), '\n')), 3u + 3u);
-    EXPECT_EQ(dir.Read("Reports/" + key + ".db").size(), 4u + 3u * (LoadedHeader().bHasMd5 ? 16u : 4u));
+    EXPECT_EQ(dir.Read("Reports/" + key + ".db").size(),
+              4u + 3u * (LoadedHeader().bHasMd5 ? 16u : 4u));
     ResetDatabaseState();
 }

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,9 +48,9 @@ int Record(const char* fileName, const char* folder, std::uint32_t walkFlags, st
 // A tree whose sorted order differs from creation order and from plain byte order.
 void MakeTree(const TempCurrentDir& dir)
 {
-    for (const char* name : {"root/c.adf", "root/B.adf", "root/a.adf", "root/b/z.adf",
-                             "root/b/Y/x.adf", "root/C.adf", "root/.hidden.adf",
-                             "root/.dot/in-dot.adf", "root/d.zip"})
+    for (const char* name :
+         {"root/c.adf", "root/B.adf", "root/a.adf", "root/b/z.adf", "root/b/Y/x.adf", "root/C.adf",
+          "root/.hidden.adf", "root/.dot/in-dot.adf", "root/d.zip"})
     {
         dir.Write(name, "x");
     }
@@ -77,8 +77,8 @@ TEST_F(WalkTest, OrderWithAndWithoutRecursion)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " pattern "
-                                        << (c.pattern ? c.pattern : "none"));
+        SCOPED_TRACE(testing::Message()
+                     << "flags " << c.flags << " pattern " << (c.pattern ? c.pattern : "none"));
         Visit visit;
         visit.root = m_dir.Path() + "root/";
         WalkFolder(visit.root.c_str(), Record, c.pattern, c.flags, 42, &visit);
@@ -244,20 +244,29 @@ TEST(MatchesPattern, Cases)
         bool matches;
     };
     const Case cases[] = {
-        {"X.DAT", "*.dat", true},        {"x.dat", "*.dat", true},
-        {"x.dat.old", "*.dat", false},   {"dat", "*.dat", false},
-        {"anything", nullptr, true},     {nullptr, "*.dat", true},
-        {"a.zip", "*", true},            {"a.zip", "", true},
-        {"a.ZIP", "*.zip", true},        {"a.zip.bak", "*.zip", false},
-        {"zip", "*.zip", false},         {"GAME.ADF", "adf", true},
-        {"game.adf", "*adf", true},      {"df", "*adf", false},
-        {"a.b.zip", "*.zip", true},      {"a.zip.b.zip", "*.zip", true},
-        {"Game (1).adf", "(1).adf", true}, {"x", "*.x", false},
+        {"X.DAT", "*.dat", true},
+        {"x.dat", "*.dat", true},
+        {"x.dat.old", "*.dat", false},
+        {"dat", "*.dat", false},
+        {"anything", nullptr, true},
+        {nullptr, "*.dat", true},
+        {"a.zip", "*", true},
+        {"a.zip", "", true},
+        {"a.ZIP", "*.zip", true},
+        {"a.zip.bak", "*.zip", false},
+        {"zip", "*.zip", false},
+        {"GAME.ADF", "adf", true},
+        {"game.adf", "*adf", true},
+        {"df", "*adf", false},
+        {"a.b.zip", "*.zip", true},
+        {"a.zip.b.zip", "*.zip", true},
+        {"Game (1).adf", "(1).adf", true},
+        {"x", "*.x", false},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << (c.name ? c.name : "null") << " / "
-                                        << (c.pattern ? c.pattern : "null"));
+        SCOPED_TRACE(testing::Message()
+                     << (c.name ? c.name : "null") << " / " << (c.pattern ? c.pattern : "null"));
         EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches);
     }
 }

@@ -39,7 +39,7 @@ struct Scenario
 
 struct StepHook
 {
-    int stopAt = 0;     // 1-based step; 0: never
+    int stopAt = 0; // 1-based step; 0: never
     int failAt = 0;
     bool crash = false; // stop the process instead of failing
     int seen = 0;
@@ -131,8 +131,8 @@ protected:
             bool kept = false;
             for (const auto& e : fs::recursive_directory_iterator(root))
             {
-                kept = kept || (e.is_regular_file() &&
-                                ReadFile(e.path()) == originalBytes.at(relative));
+                kept = kept ||
+                       (e.is_regular_file() && ReadFile(e.path()) == originalBytes.at(relative));
             }
             EXPECT_TRUE(kept) << relative << " lost";
         }
@@ -264,7 +264,8 @@ TEST_F(ZipFaultTest, MergeIntoNewTargetShrinkingTheSource)
 {
     Exercise({"new target, source shrinks",
               [](const std::string& root) { WriteFile(root + "in/src.zip", BuildZip(Three())); },
-              [](const std::string& root) {
+              [](const std::string& root)
+              {
                   const ZipItem items[] = {{"bb", nullptr, 0}, {}};
                   (void)MergeZip(root + "in/src.zip", root + "sets/", "set.zip", items,
                                  MERGE_TARGET, MERGE_ONLY_LISTED);
@@ -275,29 +276,34 @@ TEST_F(ZipFaultTest, MergeIntoNewTargetShrinkingTheSource)
 
 TEST_F(ZipFaultTest, MergeIntoExistingTargetDeletingTheSource)
 {
-    Exercise({"existing target, source emptied",
-              [](const std::string& root) {
-                  WriteFile(root + "sets/set.zip", BuildZip({{"x", "already there", true}}));
-                  WriteFile(root + "in/src.zip", BuildZip(Three()));
-              },
-              [](const std::string& root) {
-                  const ZipItem items[] = {{"a", "A.bin", 0}, {"bb", nullptr, 0}, {"c", nullptr, 0}, {}};
-                  (void)MergeZip(root + "in/src.zip", root + "sets/", "set.zip", items,
-                                 MERGE_TARGET | MERGE_RENAME_LISTED,
-                                 MERGE_ONLY_LISTED | MERGE_RENAME_LISTED);
-              },
-              nullptr,
-              {}});
+    Exercise(
+        {"existing target, source emptied",
+         [](const std::string& root)
+         {
+             WriteFile(root + "sets/set.zip", BuildZip({{"x", "already there", true}}));
+             WriteFile(root + "in/src.zip", BuildZip(Three()));
+         },
+         [](const std::string& root)
+         {
+             const ZipItem items[] = {{"a", "A.bin", 0}, {"bb", nullptr, 0}, {"c", nullptr, 0}, {}};
+             (void)MergeZip(root + "in/src.zip", root + "sets/", "set.zip", items,
+                            MERGE_TARGET | MERGE_RENAME_LISTED,
+                            MERGE_ONLY_LISTED | MERGE_RENAME_LISTED);
+         },
+         nullptr,
+         {}});
 }
 
 TEST_F(ZipFaultTest, MergeOverDamagedTarget)
 {
     Exercise({"damaged target backed up, source shrinks",
-              [](const std::string& root) {
+              [](const std::string& root)
+              {
                   WriteFile(root + "sets/set.zip", "damaged: no end record here");
                   WriteFile(root + "in/src.zip", BuildZip(Three()));
               },
-              [](const std::string& root) {
+              [](const std::string& root)
+              {
                   const ZipItem items[] = {{"a", nullptr, 0}, {}};
                   (void)MergeZip(root + "in/src.zip", root + "sets/", "set.zip", items,
                                  MERGE_TARGET, MERGE_ONLY_LISTED);
@@ -311,15 +317,16 @@ TEST_F(ZipFaultTest, DatabaseUpdate)
     const std::string oldSt = "old database of the Atari ST";
     const std::string newSt = "new database of the Atari ST, longer";
     Exercise({"database update",
-              [=](const std::string& root) {
+              [=](const std::string& root)
+              {
                   WriteFile(root + "karvo.kdb",
                             BuildZip({{"Atari ST", oldSt, true}, {"Amiga", "amiga"}}));
                   WriteFile(root + "in/st.udb", BuildZip({{"Atari ST", newSt}}));
                   WriteFile(root + "in/lynx.udb", BuildZip({{"Lynx", "lynx", true}}));
               },
-              [](const std::string& root) {
-                  const std::vector<std::string> files = {root + "in/st.udb",
-                                                          root + "in/lynx.udb"};
+              [](const std::string& root)
+              {
+                  const std::vector<std::string> files = {root + "in/st.udb", root + "in/lynx.udb"};
                   (void)UpdateDatabase(files, root + "karvo.kdb");
               },
               "karvo.kdb",
@@ -331,11 +338,13 @@ TEST_F(ZipFaultTest, DatabaseUpdateOfTheOnlyMember)
     const std::string oldLynx = "old lynx";
     const std::string newLynx = "new lynx";
     Exercise({"database update replacing the only member",
-              [=](const std::string& root) {
+              [=](const std::string& root)
+              {
                   WriteFile(root + "karvo.kdb", BuildZip({{"Lynx", oldLynx}}));
                   WriteFile(root + "in/lynx.udb", BuildZip({{"Lynx", newLynx, true}}));
               },
-              [](const std::string& root) {
+              [](const std::string& root)
+              {
                   const std::vector<std::string> files = {root + "in/lynx.udb"};
                   (void)UpdateDatabase(files, root + "karvo.kdb");
               },

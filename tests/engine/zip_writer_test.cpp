@@ -78,18 +78,48 @@ struct MoveCase
 TEST_F(ZipMergeTest, MovesListedMembersAndLeavesTheRest)
 {
     const MoveCase cases[] = {
-        {"one of three into a new target", {"a", "bb", "c"}, {}, {{"bb", nullptr}}, false,
-         {"bb"}, {"a", "c"}},
-        {"all, in source order whatever the item order", {"a", "bb", "c"}, {},
-         {{"c", nullptr}, {"a", nullptr}, {"bb", nullptr}}, false, {"a", "bb", "c"}, {}},
-        {"renamed on the way", {"a", "bb", "c"}, {},
-         {{"bb", "Game (1990).adf"}, {"c", "c"}}, true, {"Game (1990).adf", "c"}, {"a"}},
-        {"new name ignored without the rename flag", {"a", "bb"}, {}, {{"bb", "zz"}}, false,
-         {"bb"}, {"a"}},
-        {"appended after the target's members", {"a", "bb", "c"}, {"x", "yy"},
-         {{"c", nullptr}, {"a", nullptr}}, false, {"x", "yy", "a", "c"}, {"bb"}},
-        {"unlisted names stay even when the target has them", {"a", "x"}, {"x"},
-         {{"a", nullptr}}, false, {"x", "a"}, {}},
+        {"one of three into a new target",
+         {"a", "bb", "c"},
+         {},
+         {{"bb", nullptr}},
+         false,
+         {"bb"},
+         {"a", "c"}},
+        {"all, in source order whatever the item order",
+         {"a", "bb", "c"},
+         {},
+         {{"c", nullptr}, {"a", nullptr}, {"bb", nullptr}},
+         false,
+         {"a", "bb", "c"},
+         {}},
+        {"renamed on the way",
+         {"a", "bb", "c"},
+         {},
+         {{"bb", "Game (1990).adf"}, {"c", "c"}},
+         true,
+         {"Game (1990).adf", "c"},
+         {"a"}},
+        {"new name ignored without the rename flag",
+         {"a", "bb"},
+         {},
+         {{"bb", "zz"}},
+         false,
+         {"bb"},
+         {"a"}},
+        {"appended after the target's members",
+         {"a", "bb", "c"},
+         {"x", "yy"},
+         {{"c", nullptr}, {"a", nullptr}},
+         false,
+         {"x", "yy", "a", "c"},
+         {"bb"}},
+        {"unlisted names stay even when the target has them",
+         {"a", "x"},
+         {"x"},
+         {{"a", nullptr}},
+         false,
+         {"x", "a"},
+         {}},
     };
     for (const MoveCase& c : cases)
     {
@@ -128,11 +158,14 @@ TEST_F(ZipMergeTest, MovesListedMembersAndLeavesTheRest)
                 }
             }
             EXPECT_EQ(m.size, DataOf(original).size()) << m.name;
-            EXPECT_EQ(m.crc, [&] {
-                char hex[9];
-                std::snprintf(hex, sizeof hex, "%08x", Crc(DataOf(original)));
-                return std::string(hex);
-            }()) << m.name;
+            EXPECT_EQ(m.crc,
+                      [&]
+                      {
+                          char hex[9];
+                          std::snprintf(hex, sizeof hex, "%08x", Crc(DataOf(original)));
+                          return std::string(hex);
+                      }())
+                << m.name;
         }
         if (c.sourceAfter.empty())
         {
@@ -168,9 +201,8 @@ TEST_F(ZipMergeTest, NameAlreadyInTargetMovesOnlyWhenDataAreTheSame)
         WriteFile(In("src.zip"), BuildZip({{"a", DataOf("a")}}));
         const std::string source = *ReadFile(In("src.zip"));
         const ZipItem items[] = {{"a", nullptr, 0}, {}};
-        EXPECT_EQ(MergeZip(In("src.zip"), Sets(), "set.zip", items, MERGE_TARGET,
-                           MERGE_ONLY_LISTED),
-                  1);
+        EXPECT_EQ(
+            MergeZip(In("src.zip"), Sets(), "set.zip", items, MERGE_TARGET, MERGE_ONLY_LISTED), 1);
         EXPECT_EQ(*ReadFile(Sets() + "set.zip"), target); // not rewritten
         if (c.sourceGoes)
         {
@@ -188,8 +220,7 @@ TEST_F(ZipMergeTest, RenamedOntoATakenNameStaysInTheSource)
     WriteFile(Sets() + "set.zip", BuildZip({{"Game.adf", "disk one"}}));
     WriteFile(In("src.zip"), BuildZip({{"d2", "disk two"}, {"d3", "disk three"}}));
     const ZipItem items[] = {{"d2", "Game.adf", 0}, {"d3", "Game (Disk 3).adf", 0}, {}};
-    EXPECT_EQ(MergeZip(In("src.zip"), Sets(), "set.zip", items,
-                       MERGE_TARGET | MERGE_RENAME_LISTED,
+    EXPECT_EQ(MergeZip(In("src.zip"), Sets(), "set.zip", items, MERGE_TARGET | MERGE_RENAME_LISTED,
                        MERGE_ONLY_LISTED | MERGE_RENAME_LISTED),
               2);
     CheckReport r = PyCheck({Sets() + "set.zip", In("src.zip")});
@@ -201,8 +232,8 @@ TEST_F(ZipMergeTest, RenamedOntoATakenNameStaysInTheSource)
 TEST_F(ZipMergeTest, DescriptorMembersGetTheirSizesInTheLocalHeader)
 {
     const std::string text(5000, 'q');
-    WriteFile(In("src.zip"), BuildZip({{"deflated", text, true, true},
-                                       {"stored", "plain bytes", false, true}}));
+    WriteFile(In("src.zip"),
+              BuildZip({{"deflated", text, true, true}, {"stored", "plain bytes", false, true}}));
     const ZipItem items[] = {{"deflated", nullptr, 0}, {"stored", nullptr, 0}, {}};
     ASSERT_EQ(MergeZip(In("src.zip"), Sets(), "set.zip", items, MERGE_TARGET, MERGE_ONLY_LISTED),
               2);
@@ -287,7 +318,7 @@ TEST_F(ZipMergeTest, FailuresBeforeTheTargetChangeLeaveEverythingAsItWas)
     struct Case
     {
         const char* what;
-        std::string source;     // bytes, or empty for a missing source
+        std::string source; // bytes, or empty for a missing source
         bool withTarget;
         const char* message;
     } cases[] = {
@@ -437,8 +468,7 @@ TEST_F(ZipMergeTest, ArchivesNeedingZip64AreRefused)
         const std::string zip64 = *ReadFile(std::string(KARVO_TEST_DATA "/zipw/") + file);
         WriteFile(In("z64.zip"), zip64);
         const ZipItem some[] = {{"test1.txt", nullptr, 0}, {"README", nullptr, 0}, {}};
-        EXPECT_EQ(MergeZip(In("z64.zip"), Sets(), "new.zip", some, MERGE_TARGET,
-                           MERGE_ONLY_LISTED),
+        EXPECT_EQ(MergeZip(In("z64.zip"), Sets(), "new.zip", some, MERGE_TARGET, MERGE_ONLY_LISTED),
                   0);
         EXPECT_FALSE(Exists(Sets() + "new.zip"));
         EXPECT_EQ(ReadFile(In("z64.zip")), zip64);
@@ -495,8 +525,8 @@ TEST_F(ZipMergeTest, DroppedTargetMemberStaysUnlessTheSourceReplacesIt)
     WriteFile(Sets() + "set.zip", BuildZip(Members({"a", "bb"})));
     WriteFile(In("src.zip"), BuildZip({{"c", "new c"}}));
     const ZipItem items[] = {{"a", nullptr, 0}, {"c", nullptr, 0}, {}};
-    EXPECT_EQ(MergeZip(In("src.zip"), Sets(), "set.zip", items,
-                       MERGE_TARGET | MERGE_DROP_LISTED, MERGE_ONLY_LISTED),
+    EXPECT_EQ(MergeZip(In("src.zip"), Sets(), "set.zip", items, MERGE_TARGET | MERGE_DROP_LISTED,
+                       MERGE_ONLY_LISTED),
               3);
     EXPECT_EQ(PyCheck({Sets() + "set.zip"}).Names(Sets() + "set.zip"),
               (std::vector<std::string>{"a", "bb", "c"}));
@@ -525,9 +555,9 @@ TEST_F(ZipMergeTest, DamagedSourceMemberStaysAndTheSourceIsKept)
     {
         SCOPED_TRACE(c.what);
         const ZipItem items[] = {{c.member, nullptr, 0}, {}};
-        EXPECT_EQ(MergeZip(In("src.zip"), Sets(), "set.zip", items, MERGE_TARGET,
-                           MERGE_ONLY_LISTED),
-                  c.expected);
+        EXPECT_EQ(
+            MergeZip(In("src.zip"), Sets(), "set.zip", items, MERGE_TARGET, MERGE_ONLY_LISTED),
+            c.expected);
         EXPECT_EQ(Exists(Sets() + "set.zip"), c.setMade);
         EXPECT_EQ(ReadFile(In("src.zip")), source);
     }

@@ -15,8 +15,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <tuple>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 #include <zlib.h>
 
@@ -73,8 +73,8 @@ inline std::uint32_t Crc(const std::string& data)
 
 // A zip archive of the members, with an archive comment and bytes in front of it (offsets
 // count from the start of the file, as self-extractors have them).
-inline std::string BuildZip(const std::vector<MemberSpec>& members,
-                            const std::string& comment = "", const std::string& prefix = "")
+inline std::string BuildZip(const std::vector<MemberSpec>& members, const std::string& comment = "",
+                            const std::string& prefix = "")
 {
     std::string out = prefix;
     std::string dir;
@@ -179,8 +179,8 @@ struct Checked
 
 struct CheckReport
 {
-    std::map<std::string, std::string> verdict;            // path -> "OK" or the reason
-    std::map<std::string, std::vector<Checked>> members;   // path -> members in order
+    std::map<std::string, std::string> verdict;          // path -> "OK" or the reason
+    std::map<std::string, std::vector<Checked>> members; // path -> members in order
     bool Ok(const std::string& path) const
     {
         auto it = verdict.find(path);

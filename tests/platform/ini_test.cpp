@@ -114,7 +114,7 @@ TEST(IniDocument, StructFormat)
         bool accepted;
     };
     const Case cases[] = {
-        {"00FF107F8E", 4, true}, {"00ff107f8e", 4, true}, {"00FF107F8F", 4, false},
+        {"00FF107F8E", 4, true},  {"00ff107f8e", 4, true},  {"00FF107F8F", 4, false},
         {"00FF107F8E", 3, false}, {"00FF107F8E", 5, false}, {"00FF107F8", 4, false},
         {"00FF1 7F8E", 4, false}, {"", 0, false},           {"00", 0, true},
         {"0xFF107F8E", 4, false}, {"FFFF", 1, true},        {"FF00", 1, false},
@@ -132,8 +132,9 @@ TEST(IniDocument, StructFormat)
 
     IniDocument ini;
     ini.SetStruct("Options", "Position", bytes, 4);
-    EXPECT_EQ(ini.GetStruct("options", "position", 4),
-              std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(bytes, bytes + 4)));
+    EXPECT_EQ(
+        ini.GetStruct("options", "position", 4),
+        std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(bytes, bytes + 4)));
     EXPECT_FALSE(ini.GetStruct("Options", "Position", 5).has_value());
 }
 

@@ -15,8 +15,7 @@ TEST(Outlets, DefaultsWriteOneLineToStandardError)
     CurrentProgressOutlet().Start(0, 10);
     CurrentProgressOutlet().Advance(1);
     CurrentProgressOutlet().Finish();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Err: Cannot open file [x]\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Err: Cannot open file [x]\n");
     testing::internal::CaptureStderr();
     CurrentMessageOutlet().Show("Wrn: File a is already renamed\r\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Wrn: File a is already renamed\n");

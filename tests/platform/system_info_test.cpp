@@ -16,8 +16,9 @@ TEST(SystemInfo, TempFolderOrder)
         const char* expected;
     };
     const Case cases[] = {
-        {"/a", "/b", "/c", "/a"},     {nullptr, "/b/", "/c", "/b"}, {"", "", "/c//", "/c"},
-        {nullptr, nullptr, nullptr, "/tmp"}, {nullptr, nullptr, "/", "/"},
+        {"/a", "/b", "/c", "/a"},     {nullptr, "/b/", "/c", "/b"},
+        {"", "", "/c//", "/c"},       {nullptr, nullptr, nullptr, "/tmp"},
+        {nullptr, nullptr, "/", "/"},
     };
     const auto set = [](const char* name, const char* value)
     {

@@ -76,8 +76,8 @@ void WriteStoredZip(const std::string& path,
     std::string central;
     for (const auto& [name, content] : members)
     {
-        const auto crc = static_cast<uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+        const auto crc = static_cast<uint32_t>(crc32(
+            0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
         const auto offset = static_cast<uint32_t>(data.size());
         data += "PK\x03\x04";
         Put16(data, 10); // version needed

@@ -44,7 +44,8 @@ const char* const kWindowsIni =
     "Compatibility=2\r\n"
     "WindowState=maximised\r\n"
     "Position=1400020305060708090A0B0C0D0E0F101112131300E0\r\n"
-    "Columns=64000000000000000000000000000000000000000000000000000000000000000000000000000000000064\r\n"
+    "Columns="
+    "64000000000000000000000000000000000000000000000000000000000000000000000000000000000064\r\n"
     "BackupDir=C:\\Karvo\\%m\\%s\\backup\\\r\n"
     "RenameDir=D:\\incoming\\\r\n"
     "NameFmt=%n (%y)\r\n"
@@ -128,8 +129,9 @@ TEST_F(SettingsTest, FirstRunDefaults)
     EXPECT_STREQ(s.szSystemPattern, "%t%m/%s/");
     EXPECT_STREQ(s.szBackupPattern, "%t%m/%s/backup/");
     EXPECT_STREQ(s.szIncomingDir, "");
-    EXPECT_STREQ(s.szNameFmt,
-                 "%n <v%v ><(%d) ><(%y)><(%p)><(%s)><(%i)><(%c)><(%?)><(%b)>%f<(%m)>%g<(%l)><[%e]>");
+    EXPECT_STREQ(
+        s.szNameFmt,
+        "%n <v%v ><(%d) ><(%y)><(%p)><(%s)><(%i)><(%c)><(%?)><(%b)>%f<(%m)>%g<(%l)><[%e]>");
     EXPECT_EQ(s.iNameLimit, 128);
     EXPECT_EQ(s.iLanguage, 0);
     EXPECT_NE(s.dwMemoryLimit, 0u);
@@ -192,7 +194,7 @@ TEST_F(SettingsTest, WindowsFileLoads)
     EXPECT_STREQ(s.szEmuPath, "C:/Emu/emu.exe");
     ASSERT_NE(s.pszEmuOpts, nullptr);
     EXPECT_STREQ(s.pszEmuOpts.get(), "-fullscreen -scale 2");
-    const std::uint8_t order[kColumnSlots] = {20, 0, 2, 3, 5, 6, 7, 8, 9, 10, 11,
+    const std::uint8_t order[kColumnSlots] = {20, 0,  2,  3,  5,  6,  7,  8,  9,  10, 11,
                                               12, 13, 14, 15, 16, 17, 18, 19, 19, 0};
     EXPECT_EQ(std::memcmp(s.bPosition, order, kColumnSlots), 0);
     EXPECT_EQ(s.wColumns[0], 100);
@@ -297,14 +299,14 @@ TEST_F(SettingsTest, ValuesThatAreIgnoredOrRejected)
     };
     const Case cases[] = {
         // Zero values are read but ignored.
-        {"[Options]\nGlobalOpts=0\nFlagMask=0\nWarnings=0\nLanguage=0\nCompatibility=0\n", 0, 0,
-         0, 0, 0, 0, false},
+        {"[Options]\nGlobalOpts=0\nFlagMask=0\nWarnings=0\nLanguage=0\nCompatibility=0\n", 0, 0, 0,
+         0, 0, 0, false},
         // One number: low word only.
-        {"[Options]\nGlobalOpts=1\nFlagMask=FFFFFFFF\nWarnings=2\nLanguage=1\nCompatibility=1\n",
-         1, 0xFFFFFFFF, 0, 2, 1, 1, false},
+        {"[Options]\nGlobalOpts=1\nFlagMask=FFFFFFFF\nWarnings=2\nLanguage=1\nCompatibility=1\n", 1,
+         0xFFFFFFFF, 0, 2, 1, 1, false},
         // Empty values count as not read.
-        {"[Options]\nGlobalOpts=\nFlagMask=\nWarnings=\nLanguage=\nCompatibility=\n", 0, 0, 0, 0,
-         0, 0, true},
+        {"[Options]\nGlobalOpts=\nFlagMask=\nWarnings=\nLanguage=\nCompatibility=\n", 0, 0, 0, 0, 0,
+         0, true},
         // Hexadecimal with a prefix, trailing text, overflow.
         {"[Options]\nGlobalOpts=0x10 junk\nFlagMask=1 2 3\nWarnings=123456789ABC\n"
          "Language=5\nCompatibility=-1\n",
@@ -393,9 +395,9 @@ TEST_F(SettingsTest, DamagedFilesGiveDefaultsAndLoseNothing)
     }
     const std::string files[] = {
         binary,
-        "[Options]\r\nGlobalOpts=C02",                                 // cut in a value
-        "[Opt",                                                        // cut in a section
-        "[Options]\nNotes=" + std::string(3 << 20, 'A') + "\n",        // a huge line
+        "[Options]\r\nGlobalOpts=C02",                                // cut in a value
+        "[Opt",                                                       // cut in a section
+        "[Options]\nNotes=" + std::string(3 << 20, 'A') + "\n",       // a huge line
         std::string(1 << 20, '[') + "\n" + std::string(1 << 20, '='), // huge junk
         std::string("\0\0\0[Options]\0GlobalOpts=1\n", 26),
         "\xEF\xBB\xBF[Options]\nWarnings=4\n",
@@ -495,9 +497,21 @@ TEST_F(SettingsTest, SystemFoldersAreExpandedWithTheHomeFolder)
 TEST(Languages, FromLocaleNames)
 {
     const std::pair<const char*, int> cases[] = {
-        {"nl_NL.UTF-8", 1}, {"nl_BE", 1},  {"es_ES.UTF-8", 2}, {"es", 2},  {"de_DE@euro", 3},
-        {"de_AT.UTF-8", 3}, {"fr_CA", 4},  {"fr", 4},          {"en_US", 0}, {"C", 0},
-        {"POSIX", 0},       {"C.UTF-8", 0}, {"", 0},           {"deu", 0}, {"DE_de", 3},
+        {"nl_NL.UTF-8", 1},
+        {"nl_BE", 1},
+        {"es_ES.UTF-8", 2},
+        {"es", 2},
+        {"de_DE@euro", 3},
+        {"de_AT.UTF-8", 3},
+        {"fr_CA", 4},
+        {"fr", 4},
+        {"en_US", 0},
+        {"C", 0},
+        {"POSIX", 0},
+        {"C.UTF-8", 0},
+        {"", 0},
+        {"deu", 0},
+        {"DE_de", 3},
     };
     for (const auto& [locale, index] : cases)
     {
@@ -515,11 +529,8 @@ TEST(Languages, UserLanguageTakesTheFirstSetVariable)
         int index;
     };
     const Case cases[] = {
-        {"de_DE", "fr_FR", "nl_NL", 3},
-        {"", "fr_FR", "nl_NL", 4},
-        {nullptr, nullptr, "nl_NL", 1},
-        {nullptr, nullptr, nullptr, 0},
-        {"C", "fr_FR", "nl_NL", 0},
+        {"de_DE", "fr_FR", "nl_NL", 3}, {"", "fr_FR", "nl_NL", 4},  {nullptr, nullptr, "nl_NL", 1},
+        {nullptr, nullptr, nullptr, 0}, {"C", "fr_FR", "nl_NL", 0},
     };
     for (const Case& c : cases)
     {

@@ -19,7 +19,8 @@ namespace datfuzz
 // same quiet settings and an empty header.
 inline std::vector<char> Text(const std::uint8_t* data, std::size_t size)
 {
-    static const bool s_quiet = [] {
+    static const bool s_quiet = []
+    {
         ResetSettings();
         Settings().iWarningLevel = -1;
         Settings().dwGlobalOpts |= OPT_AUTOMATIC;

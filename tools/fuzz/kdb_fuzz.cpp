@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s.iWarningLevel = -1; // no log file
     // The first byte chooses "All Dats" mode and the name options.
     const uint8_t mode = size > 0 ? data[0] : 0;
-    s.dwGlobalOpts = ((mode & 1) != 0 ? OPT_ALL_DATS : 0) |
-                     ((mode & 2) != 0 ? OPT_NAME_GAME : 0) |
+    s.dwGlobalOpts = ((mode & 1) != 0 ? OPT_ALL_DATS : 0) | ((mode & 2) != 0 ? OPT_NAME_GAME : 0) |
                      ((mode & 4) != 0 ? OPT_NAME_CUSTOM : 0);
     SetText(s.szNameFmt, "%n <v%v ><(%d) ><(%y)><(%p)><(%s)><(%i)><(%c)><(%?)><(%b)>%f<(%m)>%g"
                          "<(%l)><[%e]>%%%x<");

@@ -19,7 +19,8 @@ namespace
 {
 std::string Folder()
 {
-    static const std::string folder = [] {
+    static const std::string folder = []
+    {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "karvo-zipw-fuzz-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
@@ -63,11 +64,12 @@ long CountMembers(const std::string& path)
 
 // A valid archive of one stored member "m" holding "x".
 const std::uint8_t kOneMember[] = {
-    0x50, 0x4b, 0x03, 0x04, 0x0a, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x83, 0x16, 0xdc, 0x8c, 1, 0,
-    0,    0,    1,    0,    0,    0, 1, 0, 0, 0, 'm', 'x', 0x50, 0x4b, 0x01, 0x02, 0x1e, 3,
-    0x0a, 0,    0,    0,    0,    0, 0, 0, 0, 0, 0x83, 0x16, 0xdc, 0x8c, 1, 0, 0, 0, 1, 0,
-    0,    0,    1,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0xa4, 0x81, 0, 0, 0, 0, 'm',
-    0x50, 0x4b, 0x05, 0x06, 0,    0, 0, 0, 1, 0, 1, 0, 0x2f, 0, 0, 0, 0x20, 0, 0, 0, 0, 0};
+    0x50, 0x4b, 0x03, 0x04, 0x0a, 0,    0,    0, 0, 0, 0,    0,    0,    0,    0x83, 0x16, 0xdc,
+    0x8c, 1,    0,    0,    0,    1,    0,    0, 0, 1, 0,    0,    0,    'm',  'x',  0x50, 0x4b,
+    0x01, 0x02, 0x1e, 3,    0x0a, 0,    0,    0, 0, 0, 0,    0,    0,    0,    0x83, 0x16, 0xdc,
+    0x8c, 1,    0,    0,    0,    1,    0,    0, 0, 1, 0,    0,    0,    0,    0,    0,    0,
+    0,    0,    0,    0,    0xa4, 0x81, 0,    0, 0, 0, 'm',  0x50, 0x4b, 0x05, 0x06, 0,    0,
+    0,    0,    1,    0,    1,    0,    0x2f, 0, 0, 0, 0x20, 0,    0,    0,    0,    0};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
