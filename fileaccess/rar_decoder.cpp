@@ -375,7 +375,10 @@ void RarDecoder::CopyMatch(std::uint32_t distance, std::uint32_t length)
     std::uint8_t* window = m_window.get();
     std::uint32_t src = (m_write - distance) & kWindowMask;
     m_sinceReset += length;
-    if (distance >= length && src + length <= kWindowSize && m_write + length <= kWindowSize)
+    // The distance counts modulo the window: one close to the window size puts the source just
+    // ahead of the write position, so the two ranges are compared as they lie in the window.
+    const bool apart = src + length <= m_write || m_write + length <= src;
+    if (apart && src + length <= kWindowSize && m_write + length <= kWindowSize)
     {
         // Source and destination do not overlap and neither wraps.
         std::memcpy(window + m_write, window + src, length);

@@ -509,3 +509,33 @@ TEST(RarReader, TruncatedArchivesFailCleanly)
         }
     }
 }
+
+// Matches whose distance lies within the match length of the window size: the source wraps to
+// just ahead of the write position, so source and destination overlap and must be copied as
+// overlapping ranges (an AddressSanitizer build reports a plain block copy here). The fuzzed
+// members then fail their CRC; nothing else may happen.
+TEST(RarReader, MatchSourceJustAheadOfTheWritePositionIsCopiedSafely)
+{
+    const std::string folder = std::string(KARVO_TEST_DATA) + "/fuzz-found/";
+    for (const char* name : {"rar-overlap-1.rar", "rar-overlap-2.rar", "rar-overlap-3.rar"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = folder + name;
+        RarList list = ListRar(path.c_str());
+        const auto entries = Entries(list);
+        ASSERT_FALSE(entries.empty());
+        for (const RarEntry* e : entries)
+        {
+            if (e->unpackedSize == 0 || e->unpackedSize > (1u << 24))
+            {
+                continue;
+            }
+            std::vector<std::uint8_t> buffer(e->unpackedSize);
+            std::uint32_t size = 0;
+            if (ExtractRar(buffer.data(), buffer.size(), size, e->name.c_str(), path.c_str()))
+            {
+                EXPECT_EQ(Crc(buffer.data(), size), e->fileCrc);
+            }
+        }
+    }
+}
