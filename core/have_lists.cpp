@@ -217,8 +217,24 @@ bool HasBadDump(const DbEntry& e)
     return GetFlag(e.dwFlags, Flag::BadDump) != 0 || GetFlag(e.dwFlags2, Flag::BadDump) != 0;
 }
 
-// The entries at positions [first, last): checksums of complete entries to the cache, their
-// names to the have list, and incomplete entries that are shown to the miss list.
+// The checksum of one present file to the cache.
+void PutChecksum(ListFile& cache, const DbFile& file, bool md5)
+{
+    if (md5)
+    {
+        cache.Put(file.md5, sizeof file.md5);
+        return;
+    }
+    const uint8_t crc[4] = {static_cast<uint8_t>(file.crc), static_cast<uint8_t>(file.crc >> 8),
+                            static_cast<uint8_t>(file.crc >> 16),
+                            static_cast<uint8_t>(file.crc >> 24)};
+    cache.Put(crc, sizeof crc);
+}
+
+// The entries at positions [first, last): the checksums of every present file to the cache
+// (of a complete entry every file, of a partial one the files found so far, so that the parts
+// of a set found over several runs add up), the names of complete entries to the have list,
+// and incomplete entries that are shown to the miss list.
 void WriteEntries(ListFile (&files)[3], size_t first, size_t last, bool md5)
 {
     char buffer[kNameBytes];
@@ -229,21 +245,12 @@ void WriteEntries(ListFile (&files)[3], size_t first, size_t last, bool md5)
         (void)krv_BuildName(buffer, sizeof buffer, e);
         const std::string_view whole(buffer);
         const std::string_view name = whole.substr(0, CutUtf8(whole, kNameChars, whole.size()));
-        if (IsComplete(e))
+        const bool complete = IsComplete(e);
+        for (uint32_t f = 0; f < FileCount(e); ++f)
+            if (complete || e.pFiles[f].bHave != 0)
+                PutChecksum(files[kCache], e.pFiles[f], md5);
+        if (complete)
         {
-            for (uint32_t f = 0; f < FileCount(e); ++f)
-            {
-                const DbFile& file = e.pFiles[f];
-                if (md5)
-                {
-                    files[kCache].Put(file.md5, sizeof file.md5);
-                    continue;
-                }
-                const uint8_t crc[4] = {
-                    static_cast<uint8_t>(file.crc), static_cast<uint8_t>(file.crc >> 8),
-                    static_cast<uint8_t>(file.crc >> 16), static_cast<uint8_t>(file.crc >> 24)};
-                files[kCache].Put(crc, sizeof crc);
-            }
             files[kHave].Put(name);
             files[kHave].Put("\r\n");
             continue;

@@ -3,9 +3,10 @@
 // The presence cache (".db") and the have and miss lists ("_have.txt", "_miss.txt") of a
 // system, in the reports folder of the home folder.
 //
-// Cache: "MD5" and a zero byte, then the 16-byte digest of every file of every complete entry,
-// when the database carries MD5; otherwise "CRC" and a zero byte, then every such file's CRC32
-// as 4 bytes, least significant first. Older caches are the CRC32 values alone, without the
+// Cache: "MD5" and a zero byte, then the 16-byte digest of every present file (every file of a
+// complete entry, the files found so far of a partial one), when the database carries MD5;
+// otherwise "CRC" and a zero byte, then every such file's CRC32 as 4 bytes, least significant
+// first. Older caches are the CRC32 values alone, without the
 // header. Lists: UTF-8 text with CR LF line ends, headed by messages 2 and 3.
 //
 // Every file is written to a temporary file beside it, flushed and then renamed over the old

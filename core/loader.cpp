@@ -86,6 +86,27 @@ void RestoreTerminator()
 {
     (void)krv_GetEntry(0);
 }
+
+// A dat names no matching mode. A dat game of several roms (an arcade set, a CD image with its
+// cue sheet, the disks of a program) is found only as a set: such a dat is matched in the
+// multi-file mode, a dat of single-rom games in the single-file mode.
+void ChooseDatMatchingMode(size_t entriesBefore)
+{
+    DbHeader& h = LoadedHeader();
+    if (h.nDatKind == static_cast<int32_t>(DatKind::Kdb) || h.nMulti != kMatchSingle)
+        return;
+    const PodArray<DbEntry>& entries = EntryArray();
+    for (size_t i = entriesBefore; i < entries.Size(); ++i)
+    {
+        if (entries[i].nFiles > 1)
+        {
+            h.nMulti = kMatchMultiFile;
+            LogLine(kLogNote, "%s holds games of several files: they are matched as sets",
+                    h.szSystem);
+            return;
+        }
+    }
+}
 } // namespace
 
 void StripManufacturer(char* system, const char* manufacturer)
@@ -211,6 +232,7 @@ int krv_LoadData(int number, bool loadBody)
         return finish();
     }
     result = read;
+    ChooseDatMatchingMode(before);
     ShowLoadedStatus(static_cast<unsigned>(result), h.szAuthor, h.szVersion);
     if (krv_IndexData(before) != -1 && (s.dwGlobalOpts & OPT_MAKE_LISTS) != 0)
         (void)CallReadHaveList();

@@ -417,6 +417,22 @@ bool MatchByMd5()
     return LoadedHeader().bHasMd5 != 0 && (Settings().dwGlobalOpts & OPT_MD5) != 0;
 }
 
+void LogMd5MatchingOff()
+{
+    const DbHeader& h = LoadedHeader();
+    if ((Settings().dwGlobalOpts & OPT_MD5) == 0 || h.bHasMd5 != 0)
+        return;
+    static constexpr uint8_t s_none[16] = {};
+    size_t without = 0;
+    for (const DbFile& f : FileArray())
+        if (std::memcmp(f.md5, s_none, sizeof s_none) == 0)
+            ++without;
+    LogLine(kLogFailure,
+            "Wrn: MD5 matching is off for %s: %zu of its %zu files have no MD5 in the database; "
+            "files are matched by CRC32 and size",
+            Settings().szSystemKey, without, FileArray().Size());
+}
+
 bool IsSameFile(const DbFile& dbFile, const DbFile& record, bool byMd5)
 {
     if (byMd5)

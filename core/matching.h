@@ -44,6 +44,11 @@ void krv_ResetHave();
 // True when matching compares MD5 digests: the loaded database carries MD5 and OPT_MD5 is set.
 [[nodiscard]] bool MatchByMd5();
 
+// When OPT_MD5 asks for MD5 matching and the loaded database cannot give it (some of its files
+// carry no MD5 digest), says so in the log at level 1, with the number of such files: the run
+// then compares CRC32 and size. The rename and rebuild runs call it once at their start.
+void LogMd5MatchingOff();
+
 // The "same file" test: with `byMd5` the digests are equal; otherwise the CRCs are equal and the
 // database file's size equals the record's size or, when the record knows it, the length of its
 // checksummed range.

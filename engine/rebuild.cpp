@@ -174,6 +174,7 @@ bool Arrived(const ArchiveRun& run, const ZipItem& item, const DbFile& record,
 
 // The destination folder made last in this run; it is not made again for every entry.
 std::string s_madeFolder;
+RebuildCounts s_counts;
 
 // Moves the members of the archive that belong to entry e, from record `first` on, into e's set
 // archive. False when memory for the member list ran out (message 13).
@@ -281,12 +282,18 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
             if (placed && Arrived(run, items[i], run.records[picks[i].record], target))
             {
                 run.taken[picks[i].record] = 1;
+                ++s_counts.moved;
             }
             else
             {
                 picks[i].file->bHave = 0;
                 --e.nHave;
+                ++s_counts.failed;
             }
+        }
+        if (IsComplete(e))
+        {
+            ++s_counts.completed;
         }
     }
     if (e.nHave > e.nFiles)
@@ -335,13 +342,19 @@ int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*
         }
     }
 
+    ++s_counts.archives;
+    s_counts.members += static_cast<unsigned>(run.count);
     const int mode = content.MultiMode();
     const DbEntry* lastHandled = nullptr;
     for (std::size_t s = 0; s < run.count; ++s)
     {
         const DbFile alone[2] = {run.records[s], DbFile{}};
-        for (DbEntry* e = &krv_FindEntry(-1, alone, mode); !IsTerminator(*e);
-             e = &krv_FindEntry(e->nIndex, alone, mode))
+        DbEntry* e = &krv_FindEntry(-1, alone, mode);
+        if (IsTerminator(*e))
+        {
+            ++s_counts.unknown;
+        }
+        for (; !IsTerminator(*e); e = &krv_FindEntry(e->nIndex, alone, mode))
         {
             if (e != lastHandled && e->nHave != e->nFiles)
             {
@@ -358,8 +371,14 @@ int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*
     return 1;
 }
 
+const RebuildCounts& LastRebuildCounts()
+{
+    return s_counts;
+}
+
 int krv_Rebuild(const char* folder)
 {
+    s_counts = RebuildCounts();
     const DbHeader& header = LoadedHeader();
     std::unique_ptr<FileContent> content = FileContent::Create(header.nImage);
     if (!content)
@@ -368,6 +387,7 @@ int krv_Rebuild(const char* folder)
     }
     content->SetMultiMode(header.nMulti);
     s_madeFolder.clear();
+    LogMd5MatchingOff();
     static_cast<void>(BuildMatchIndex());
     if (!content->Accepts(header.szTypes))
     {

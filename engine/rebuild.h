@@ -12,6 +12,20 @@
 #include <cstdint>
 #include <string_view>
 
+// What the last rebuild did.
+struct RebuildCounts
+{
+    unsigned archives = 0;  // zip archives whose members were identified
+    unsigned members = 0;   // members identified
+    unsigned moved = 0;     // members moved into set archives (and there afterwards)
+    unsigned completed = 0; // sets that became complete
+    unsigned unknown = 0;   // members of no entry (they stay in their archives)
+    unsigned failed = 0;    // members chosen for a set archive that did not arrive there
+};
+
+// The counts of the last krv_Rebuild (zero before the first).
+[[nodiscard]] const RebuildCounts& LastRebuildCounts();
+
 // Rebuilds the sets found in the zip archives of `folder` (a folder text; subfolders with
 // OPT_RECURSIVE). Presence is cleared first with OPT_CLEAR_HAVE, or when the user answers Yes
 // to "Full rebuild?" (asked also in automatic mode, through

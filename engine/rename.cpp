@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/database.h"
 #include "core/have_lists.h"
@@ -76,38 +77,54 @@ void AppendFolder(std::string& folder, std::string_view text)
     folder += '/';
 }
 
-// Whether a match is a file the collection holds already.
-bool IsDuplicate(const DbEntry& e)
+// The files of entry e that the identified file brings to the collection: those it holds that
+// are not present yet. A file of a single-file entry, and in the single-file mode a set found by
+// its first file, bring the whole entry. Otherwise each record of the list fills the first file
+// of the entry that it is and that nothing else has filled, so an archive holding disk 1 of a
+// set of three brings disk 1 only; one part of a set found alone (mode 2) brings that part, and
+// the part number the name carries follows the file it fills. None: the file is a duplicate.
+std::vector<uint32_t> FilesBrought(DbEntry& e, const DbFile* list, int mode)
 {
-    if (e.nFiles == 1)
-        return e.pFiles[0].bHave != 0;
-    if (e.nFiles == 0)
-        return false;
-    return e.wPart == 0 && e.nHave == e.nFiles;
+    std::vector<uint32_t> brought;
+    if (e.nFiles == 1 || (mode == kMatchSingle && e.nFiles > 1))
+    {
+        for (uint32_t f = 0; f < e.nFiles; ++f)
+            if (e.pFiles[f].bHave == 0)
+                brought.push_back(f);
+        return brought;
+    }
+    const bool byMd5 = MatchByMd5();
+    std::vector<uint8_t> filled(e.nFiles, 0);
+    for (uint32_t f = 0; f < e.nFiles; ++f)
+        filled[f] = e.pFiles[f].bHave;
+    size_t records = 0;
+    for (size_t r = 0; list[r].crc != 0; ++r, ++records)
+    {
+        for (uint32_t f = 0; f < e.nFiles; ++f)
+        {
+            if (filled[f] == 0 && IsSameFile(e.pFiles[f], list[r], byMd5))
+            {
+                filled[f] = 1;
+                brought.push_back(f);
+                break;
+            }
+        }
+    }
+    if (mode == kMatchPartial && records == 1 && e.wPart != 0 && !brought.empty())
+        e.wPart = static_cast<uint16_t>(((brought[0] + 1) & 0xFF) | ((e.nFiles & 0xFF) << 8));
+    return brought;
 }
 
-void RecordPresence(DbEntry& e)
+void RecordPresence(DbEntry& e, const std::vector<uint32_t>& brought)
 {
-    if (e.nFiles == 1)
+    for (const uint32_t f : brought)
     {
-        e.nHave = 1;
-        e.pFiles[0].bHave = 1;
-        return;
-    }
-    if (e.wPart != 0)
-    {
-        // One part of a set: that file is present now, and counted once.
-        const unsigned part = e.wPart & 0xFF;
-        if (part >= 1 && part <= e.nFiles && e.pFiles[part - 1].bHave == 0)
+        if (e.pFiles[f].bHave == 0)
         {
-            e.pFiles[part - 1].bHave = 1;
+            e.pFiles[f].bHave = 1;
             ++e.nHave;
         }
-        return;
     }
-    e.nHave = e.nFiles;
-    for (uint32_t f = 0; f < e.nFiles; ++f)
-        e.pFiles[f].bHave = 1;
 }
 
 // Whether moving the file into `destination` would lose a symbolic link's target: the file is a
@@ -257,7 +274,8 @@ void HandleDuplicate(const char* fileName, const char* folder, const DbEntry& e,
     ++(placed ? s_counts.duplicates : s_counts.left);
 }
 
-void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string name)
+void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string name,
+               const std::vector<uint32_t>& brought)
 {
     if ((Settings().dwGlobalOpts & OPT_SCAN_RENAMES) != 0)
     {
@@ -287,7 +305,7 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
         }
     }
     LogLine(kLogResult, "%s\r\n -> %s", fileName, name.c_str());
-    RecordPresence(e);
+    RecordPresence(e, brought);
     ++s_counts.renamed;
 }
 } // namespace
@@ -330,17 +348,18 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
         ClearIdentification();
         return 1;
     }
-    const std::string name = StandardName(e);
     CoreSettings& s = Settings();
     if ((s.dwGlobalOpts & OPT_ALL_DATS) != 0)
     {
         SetText(s.szSystemDir, Pool().Text(e.iSystemFolder));
         SetText(s.szBackupDir, Pool().Text(e.iBackupFolder));
     }
-    if (IsDuplicate(e))
+    const std::vector<uint32_t> brought = FilesBrought(e, list, run.MultiMode());
+    const std::string name = StandardName(e);
+    if (brought.empty())
         HandleDuplicate(fileName, folder, e, name);
     else
-        HandleNew(fileName, folder, e, name);
+        HandleNew(fileName, folder, e, name, brought);
     ClearIdentification();
     return 1;
 }
@@ -368,6 +387,7 @@ int krv_Rename(const char* folder)
     if (!content)
         return 1;
     content->SetMultiMode(h.nMulti);
+    LogMd5MatchingOff();
     (void)BuildMatchIndex();
     // The steps join the folder text and file names directly.
     std::string folderText = folder != nullptr ? folder : "";

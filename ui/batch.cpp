@@ -206,7 +206,20 @@ void SumUp(bool rebuild, const std::string& folder, const std::string& against)
     std::string text;
     if (rebuild)
     {
-        text = FormatText("Rebuild of %s against %s.", folder.c_str(), against.c_str());
+        const RebuildCounts& c = LastRebuildCounts();
+        text = FormatText("Rebuild of %s against %s: %u archives, %u members, %u moved into set "
+                          "archives, %u sets completed, %u left in their archives",
+                          folder.c_str(), against.c_str(), c.archives, c.members, c.moved,
+                          c.completed, c.members - c.moved);
+        if (c.unknown != 0)
+        {
+            text += FormatText(" (%u of no entry)", c.unknown);
+        }
+        if (c.failed != 0)
+        {
+            text += FormatText("; %u could not be moved", c.failed);
+        }
+        text += '.';
     }
     else
     {

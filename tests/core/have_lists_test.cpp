@@ -85,7 +85,9 @@ TEST_F(HaveLists, CompleteAndPartialEntriesGoToTheirLists)
     Have(0, {0, 1});
     Have(1, {1});
     ASSERT_EQ(krv_WriteLists(), 1);
-    EXPECT_EQ(Report("Atari Lynx.db"), std::string("CRC\0", 4) + Crc(0x11111111) + Crc(0x22222222));
+    // The cache holds every present file, the found part of partial B too.
+    EXPECT_EQ(Report("Atari Lynx.db"),
+              std::string("CRC\0", 4) + Crc(0x11111111) + Crc(0x22222222) + Crc(0x44));
     EXPECT_EQ(Report("Atari Lynx_have.txt"),
               "KARVO report for Atari Lynx\r\nFound 3 of 8 files\r\n\r\nA\r\n");
     // Hidden C and bad dump D are counted but not listed.
@@ -142,13 +144,14 @@ TEST_F(HaveLists, CacheReadsBackIntoTheSamePresence)
         Have(1, {2});
         Have(4, {0});
         ASSERT_EQ(krv_WriteLists(), 1);
-        EXPECT_EQ(Report("Atari Lynx.db").size(), 4u + (c.hasMd5 ? 16u : 4u) * 3);
+        EXPECT_EQ(Report("Atari Lynx.db").size(), 4u + (c.hasMd5 ? 16u : 4u) * 4);
 
         LoadMemoryDb(entries, kMatchMultiFile, c.hasMd5);
         ASSERT_EQ(krv_ReadHaveList(), 1);
-        // Partial B is not in the cache; the checksum of A's first file marks the other entry
-        // holding it too.
-        EXPECT_EQ(HaveCounts(), (std::vector<uint32_t>{2, 0, 0, 0, 1, 1}));
+        // The found part of partial B comes back with it; the checksum of A's first file marks
+        // the other entry holding it too.
+        EXPECT_EQ(HaveCounts(), (std::vector<uint32_t>{2, 1, 0, 0, 1, 1}));
+        EXPECT_EQ(Entry(1).pFiles[2].bHave, 1);
     }
 }
 

@@ -422,11 +422,12 @@ TEST_F(Rebuild, HaveListsAfterTheRun)
     EXPECT_NE(miss.find("Missing 10 of 13 files\r\n"), std::string::npos) << miss;
     EXPECT_NE(miss.find("Beta [Partial]\r\n\tbeta2.adf\r\n"), std::string::npos) << miss;
 
-    // The cache brings the complete entry back at the next load.
+    // The cache brings every present file back at the next load: the complete entry, and the
+    // file of the partial one, so that a later run adds to it.
     Settings().dwGlobalOpts = OPT_MAKE_LISTS;
     Load();
     EXPECT_EQ(HaveBits("Alpha"), "11");
-    EXPECT_EQ(Have("Beta"), 0u);
+    EXPECT_EQ(HaveBits("Beta"), "10");
 }
 
 TEST_F(Rebuild, NamesTwoFilesWouldShareAreNotUsed)

@@ -436,15 +436,34 @@ TEST_F(Rename, SingleFileModeArchiveOnlyRecordsPresence)
               "KARVO report for Test Sys\r\nFound 2 of 3 files\r\n\r\nA\r\nB\r\n");
 }
 
-TEST_F(Rename, MultiFileModeArchiveWithSomeFilesTakesTheSetName)
+TEST_F(Rename, MultiFileModeArchiveWithSomeFilesTakesTheSetNameAndRecordsWhatItHolds)
 {
     LoadGames({{"Set", {{"one", "1.bin"}, {"two", "2.bin"}, {"three", "3.bin"}}}}, kMatchMultiFile);
     WriteStoredZip(In() + "part.zip", {{"x", "one"}, {"y", "three"}});
     EXPECT_EQ(Run(), 0);
     EXPECT_TRUE(m_dir.Exists("Test/Sys/Set.zip"));
-    EXPECT_EQ(Entry(0).nHave, 3u);
-    for (uint32_t f = 0; f < 3; ++f)
-        EXPECT_EQ(Entry(0).pFiles[f].bHave, 1);
+    EXPECT_FALSE(m_dir.Exists("in/part.zip"));
+    // Only the files the archive holds are present: the set is partial, its missing file listed.
+    EXPECT_EQ(Entry(0).nHave, 2u);
+    EXPECT_EQ(Entry(0).pFiles[0].bHave, 1);
+    EXPECT_EQ(Entry(0).pFiles[1].bHave, 0);
+    EXPECT_EQ(Entry(0).pFiles[2].bHave, 1);
+    EXPECT_EQ(
+        m_dir.Read("Reports/Test Sys_miss.txt"),
+        "KARVO report for Test Sys\r\nMissing 1 of 3 files\r\n\r\nSet [Partial]\r\n\t2.bin\r\n");
+
+    // An archive with the missing file is no duplicate: it is new, and stays only because the
+    // set's name is taken. One holding only files that are present is a duplicate.
+    WriteStoredZip(In() + "rest.zip", {{"z", "two"}});
+    WriteStoredZip(In() + "again.zip", {{"x", "one"}});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(m_dir.Exists("in/rest.zip"));
+    EXPECT_FALSE(m_dir.Exists("Test/Sys/Dupes/rest.zip"));
+    EXPECT_TRUE(Logged("DUPE: again.zip\r\n"));
+    EXPECT_TRUE(m_dir.Exists("Test/Sys/Dupes/again.zip"));
+    EXPECT_EQ(Entry(0).nHave, 2u);
+    EXPECT_EQ(LastRenameCounts().left, 1u);
+    EXPECT_EQ(LastRenameCounts().duplicates, 1u);
 }
 
 TEST_F(Rename, PartialModeRecordsOnePartAtATime)
@@ -468,7 +487,9 @@ TEST_F(Rename, PartialModeRecordsOnePartAtATime)
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Entry(0).nHave, 2u);
     EXPECT_EQ(m_dir.Read("Test/Sys/Trio (Disk 3 of 3).adf"), "disk three");
-    EXPECT_EQ(m_dir.Read("in/again.adf"), "disk two"); // its name is taken: it stays
+    // A second copy of a part that is present is a duplicate.
+    EXPECT_EQ(m_dir.Read("Test/Sys/Dupes/again.adf"), "disk two");
+    EXPECT_TRUE(Logged("DUPE: again.adf\r\n"));
 }
 
 TEST_F(Rename, AllDatsModeUsesEachEntrysFolders)
@@ -782,4 +803,26 @@ TEST_F(Rename, AStoppedRunSkipsTheRestAndStillWritesTheLists)
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(m_dir.Read("Test/Sys/C.bin"), "ccc");
     EXPECT_EQ(LastRenameCounts().skipped, 0u);
+}
+
+TEST_F(Rename, MatchingWithoutMd5IsSaidOnce)
+{
+    // The database carries no MD5 digests: asking for MD5 matching gives one line, and the
+    // files are matched by CRC32 and size.
+    LoadGames({s_foo, {"Other", {{"other", "o.bin"}}}});
+    m_dir.Write("in/a.bin", "foo content");
+    m_dir.Write("in/b.bin", "other");
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES | OPT_MD5;
+    EXPECT_EQ(Run(), 0);
+    const std::string line = "Wrn: MD5 matching is off for Test Sys: 2 of its 2 files have no MD5 "
+                             "in the database; files are matched by CRC32 and size\r\n";
+    const std::string log = Log();
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos);
+    EXPECT_EQ(LastRenameCounts().renamed, 2u);
+
+    fs::remove(m_dir.Path() + "karvo.log");
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Log().find("MD5 matching is off"), std::string::npos);
 }

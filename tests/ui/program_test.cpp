@@ -731,7 +731,9 @@ TEST_F(ProgramTest, EachBatchRunIsHeadedInTheLogAndSummedUp)
                  m_home + "Acme/Alpha/ (Karvo.ini section [Acme Alpha]).\r\n");
     const std::size_t rebuild = log.find("****\r\nBegin rebuild, options 40c0683\r\n");
     const std::size_t rebuilt =
-        log.find("Rebuild of in/ against \"Acme Beta\".\r\nHave 2 of 3 files; system folder " +
+        log.find("Rebuild of in/ against \"Acme Beta\": 2 archives, 3 members, 2 moved into set "
+                 "archives, 1 sets completed, 1 left in their archives (1 of no entry).\r\n"
+                 "Have 2 of 3 files; system folder " +
                  m_home + "Acme/Beta/ (Karvo.ini section [Acme Beta]).\r\n");
     ASSERT_NE(rename, std::string::npos) << log;
     ASSERT_NE(rebuild, std::string::npos) << log;
@@ -797,6 +799,161 @@ TEST_F(ProgramTest, AFirstStartWithoutABatchStoresTheFirstStartOptions)
     run = Run({"-s"});
     EXPECT_EQ(run.err.find("First start"), std::string::npos) << run.err;
     EXPECT_EQ(Read("Karvo.ini").find("GlobalOpts=C0243"), std::string::npos);
+}
+
+// Games of a dat: name, then each rom's name and content.
+using DatGames =
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
+
+std::string CrcHex(const std::string& data)
+{
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", Crc32Update(data.data(), data.size(), 0));
+    return crc;
+}
+
+std::string ClrMameDat(const DatGames& games)
+{
+    std::string text = "clrmamepro (\n\tname \"Arcade\"\n)\n\n";
+    for (const auto& [name, roms] : games)
+    {
+        text += "game (\n\tname \"" + name + "\"\n\tdescription \"" + name + "\"\n";
+        for (const auto& [romName, data] : roms)
+        {
+            text += "\trom ( name " + romName + " size " + std::to_string(data.size()) + " crc " +
+                    CrcHex(data) + " )\n";
+        }
+        text += ")\n\n";
+    }
+    return text;
+}
+
+std::string LogiqxDat(const DatGames& games)
+{
+    std::string text =
+        "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>Arcade</name></header>\n";
+    for (const auto& [name, roms] : games)
+    {
+        text += "<game name=\"" + name + "\"><description>" + name + "</description>\n";
+        for (const auto& [romName, data] : roms)
+        {
+            text += "<rom name=\"" + romName + "\" size=\"" + std::to_string(data.size()) +
+                    "\" crc=\"" + CrcHex(data) + "\"/>\n";
+        }
+        text += "</game>\n";
+    }
+    return text + "</datafile>\n";
+}
+
+const DatGames kArcadeGames = {{"Twin Game", {{"twin.a", kSet1}, {"twin.b", kSet2}}},
+                               {"Solo Game", {{"solo.bin", kThree}}}};
+
+TEST_F(ProgramTest, ADatGameOfTwoRomsIsFoundAsASetInRenameAndRebuild)
+{
+    for (auto* form : {&ClrMameDat, &LogiqxDat})
+    {
+        SCOPED_TRACE(form == &ClrMameDat ? "clrmamepro" : "Logiqx");
+        fs::remove_all(m_home + "in");
+        fs::remove_all(m_home + "_Dat");
+        fs::remove_all(m_home + "Reports");
+        Write("_Dat/Arcade.dat", form(kArcadeGames));
+        fs::create_directories(m_home + "in");
+        WriteStoredZip(m_home + "in/twin.zip", {{"twin.a", kSet1}, {"twin.b", kSet2}});
+        Write("in/solo.bin", kThree);
+        ProgramRun run = Run({"Arcade"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Members("_Dat/Arcade/Twin Game.zip"),
+                  (std::vector<std::string>{"twin.a", "twin.b"}));
+        EXPECT_EQ(Read("_Dat/Arcade/Solo Game.bin"), kThree);
+        EXPECT_NE(Read("Reports/_Dat Arcade_have.txt").find("Found 3 of 3 files"),
+                  std::string::npos)
+            << Read("Reports/_Dat Arcade_have.txt");
+
+        // The two roms scattered over two archives: a rebuild gathers both into the set.
+        fs::remove_all(m_home + "_Dat/Arcade");
+        WriteStoredZip(m_home + "in/p1.zip", {{"twin.a", kSet1}, {"other.txt", "stays"}});
+        WriteStoredZip(m_home + "in/p2.zip", {{"twin.b", kSet2}});
+        run = Run({"-b", "-c", "Arcade"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Members("_Dat/Arcade/Twin Game.zip"),
+                  (std::vector<std::string>{"twin.a", "twin.b"}));
+        EXPECT_EQ(Members("in/p1.zip"), std::vector<std::string>{"other.txt"});
+        EXPECT_FALSE(Exists("in/p2.zip"));
+    }
+}
+
+TEST_F(ProgramTest, ADatOfSingleRomGamesKeepsMatchingSingleFiles)
+{
+    Write("_Dat/Arcade.dat", ClrMameDat({{"Solo Game", {{"solo.bin", kThree}}},
+                                         {"Other Game", {{"other.bin", kOne}}}}));
+    fs::remove_all(m_home + "in");
+    fs::create_directories(m_home + "in");
+    WriteStoredZip(m_home + "in/both.zip", {{"solo.bin", kThree}, {"other.bin", kOne}});
+    const ProgramRun run = Run({"Arcade"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    // An archive of single files records them and stays where it is.
+    EXPECT_TRUE(Exists("in/both.zip"));
+    EXPECT_NE(Read("karvo.log").find("UNK: both.zip"), std::string::npos) << Read("karvo.log");
+    EXPECT_NE(Read("Reports/_Dat Arcade_have.txt").find("Found 2 of 2 files"), std::string::npos);
+}
+
+const std::string kDisk1 = Content("trio disk 1", 1300);
+const std::string kDisk2 = Content("trio disk 2", 1400);
+const std::string kDisk3 = Content("trio disk 3", 1500);
+
+std::string TrioKdb(int multi)
+{
+    return KdbHeader("98", {"Mnftr: Acme", "Types: adf", "Multi: " + std::to_string(multi)}) +
+           Record("Trio", {{"d1.adf", kDisk1}, {"d2.adf", kDisk2}, {"d3.adf", kDisk3}});
+}
+
+TEST_F(ProgramTest, PartsOfASetFoundOverTwoRunsAddUp)
+{
+    WriteStoredZip(m_home + "karvo.kdb", {{"Acme Trio", TrioKdb(2)}});
+    fs::remove_all(m_home + "in");
+    Write("in/first.adf", kDisk1);
+    Write("in/third.adf", kDisk3);
+    ASSERT_EQ(Run({"Acme Trio"}).status, 0);
+    EXPECT_NE(Read("Reports/Acme Trio_have.txt").find("Found 2 of 3 files"), std::string::npos);
+    Write("in/second.adf", kDisk2);
+    const ProgramRun run = Run({"Acme Trio"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("Acme/Trio/Trio (Disk 1 of 3).adf"), kDisk1);
+    EXPECT_EQ(Read("Acme/Trio/Trio (Disk 2 of 3).adf"), kDisk2);
+    EXPECT_EQ(Read("Acme/Trio/Trio (Disk 3 of 3).adf"), kDisk3);
+    // The complete set is listed (under the part found last, as the name of a set found part by
+    // part reads).
+    EXPECT_EQ(Read("Reports/Acme Trio_have.txt"),
+              "KARVO report for Acme Trio\r\nFound 3 of 3 files\r\n\r\nTrio (Disk 2 of 3)\r\n");
+    EXPECT_EQ(Read("Reports/Acme Trio_miss.txt"),
+              "KARVO report for Acme Trio\r\nMissing 0 of 3 files\r\n\r\n");
+}
+
+TEST_F(ProgramTest, ASetArchiveHoldingSomeDisksRecordsThoseAndASecondRebuildAddsOnlyTheRest)
+{
+    WriteStoredZip(m_home + "karvo.kdb", {{"Acme Trio", TrioKdb(1)}});
+    fs::remove_all(m_home + "in");
+    fs::create_directories(m_home + "in");
+    WriteStoredZip(m_home + "in/a.zip", {{"d1.adf", kDisk1}});
+    ASSERT_EQ(Run({"-b", "Acme Trio"}).status, 0);
+    EXPECT_EQ(Members("Acme/Trio/Trio.zip"), std::vector<std::string>{"d1.adf"});
+    EXPECT_NE(Read("Reports/Acme Trio_have.txt").find("Found 1 of 3 files"), std::string::npos);
+    EXPECT_EQ(Read("Reports/Acme Trio_miss.txt"),
+              "KARVO report for Acme Trio\r\nMissing 2 of 3 files\r\n\r\n"
+              "Trio [Partial]\r\n\td2.adf\r\n\td3.adf\r\n");
+
+    // The next rebuild (no full rebuild) knows disk 1 is there: its copy stays in the source.
+    WriteStoredZip(m_home + "in/b.zip", {{"copy1.adf", kDisk1}, {"d2.adf", kDisk2}});
+    const ProgramRun run = Run({"-b", "Acme Trio"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Members("Acme/Trio/Trio.zip"), (std::vector<std::string>{"d1.adf", "d2.adf"}));
+    EXPECT_EQ(Members("in/b.zip"), std::vector<std::string>{"copy1.adf"});
+    EXPECT_NE(Read("Reports/Acme Trio_have.txt").find("Found 2 of 3 files"), std::string::npos);
+    EXPECT_NE(Read("karvo.log")
+                  .find(": 1 archives, 2 members, 1 moved into set archives, 0 sets "
+                        "completed, 1 left in their archives."),
+              std::string::npos)
+        << Read("karvo.log");
 }
 
 } // namespace
