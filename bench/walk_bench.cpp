@@ -1,8 +1,8 @@
 // Timings of the folder walk, the log and the INI reader.
 
-#include "engine/messages.h"
-#include "engine/walk.h"
 #include "platform/ini.h"
+#include "platform/messages.h"
+#include "platform/walk.h"
 #include "ui/settings.h"
 
 #include <benchmark/benchmark.h>

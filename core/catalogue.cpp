@@ -10,9 +10,9 @@
 #include "core/pod_array.h"
 #include "core/text_arena.h"
 #include "core/text_encoding.h"
-#include "engine/messages.h"
-#include "engine/walk.h"
-#include "ui/settings.h"
+#include "platform/messages.h"
+#include "platform/settings_record.h"
+#include "platform/walk.h"
 
 namespace
 {

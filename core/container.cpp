@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <new>
 
-#include "engine/messages.h"
 #include "fileaccess/archive_stream.h"
-#include "ui/settings.h"
+#include "platform/messages.h"
+#include "platform/settings_record.h"
 
 namespace
 {

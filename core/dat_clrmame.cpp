@@ -8,7 +8,7 @@
 #include "core/database.h"
 #include "core/text_numbers.h"
 #include "core/text_scan.h"
-#include "engine/messages.h"
+#include "platform/messages.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "core/database.h"
 #include "core/text_encoding.h"
 #include "core/text_numbers.h"
-#include "engine/messages.h"
+#include "platform/messages.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/dat_text.h"
-#include "engine/messages.h"
+#include "platform/messages.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include "core/name_builder.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
-#include "engine/messages.h"
-#include "ui/settings.h"
+#include "platform/messages.h"
+#include "platform/settings_record.h"
 
 namespace
 {

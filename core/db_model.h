@@ -8,21 +8,7 @@
 #include <cstdint>
 
 #include "core/string_pool.h"
-
-// One file of an entry, or one identified member of a scanned file: both compare field by
-// field.
-struct DbFile
-{
-    uint8_t md5[16];     // MD5 digest; all zero when none is known
-    uint32_t crc;        // CRC32
-    uint32_t size;       // size in bytes
-    uint8_t bAttr;       // per-file byte from the database; first content byte when scanned
-    uint8_t bHave;       // 1 once the file is known to be present
-    uint32_t nRange;     // scanned: length of the checksummed range (differs from size when
-                         // normalisation skipped a header or decoded an image); 0 in database
-                         // records and when not known
-    const char* pszName; // file name, or null; owned by the list holding the record
-};
+#include "fileaccess/file_record.h"
 
 // A flag set: two words W0 and W1 holding one count per flag (see FlagField in
 // core/db_tables.h). Read as one 64-bit value, W0 is the low half.

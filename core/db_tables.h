@@ -3,6 +3,8 @@
 // The fixed vocabularies behind the numbers of the database model: flag layouts with their
 // tags, info bits, genres, media types, normalisation types and content formats.
 
+#include "fileaccess/content_kinds.h"
+
 #include <cstdint>
 
 #include "core/db_model.h"
@@ -140,32 +142,6 @@ enum class MediaType : int32_t
 // Unit word of part texts: "Disk" (0, 4), "Disc" (3), "Tape" (5), "File" otherwise.
 [[nodiscard]] const char* MediaUnitWord(int media);
 
-// Normalisation types (DbHeader::nNormType): what identification does to a member's bytes
-// before checksumming.
-enum class NormalisationType : int32_t
-{
-    None = 0,
-    AmigaDms = 1,     // system name contains " DMS"
-    Genesis = 2,      // "genesis.dll"
-    Snes = 3,         // "snes.dll"
-    Nes = 4,          // "nes.dll"
-    Lynx = 5,         // "lynx.dll"
-    Atari7800 = 6,    // "marlo.dll"
-    MasterSystem = 7, // "sms.dll"
-    CopierHeader = 8, // never chosen by a header: 512-byte header on 1024-byte units
-    Psid = 9,         // "psid.dll"
-};
-
-// Content formats (DbHeader::nImage).
-enum class ContentFormat : int32_t
-{
-    Raw = 0,
-    Atari7800Obsolete = 1,
-    AmigaObsolete = 2,
-    ZMachine = 3,
-    Mod = 4,
-    Psid = 5,
-};
 inline constexpr int kContentFormatCount = 6;
 // "Raw (No Header)", "Atari 7800 (obsolete)" ...; the empty text outside 0..5.
 [[nodiscard]] const char* ContentFormatName(int format);

@@ -17,9 +17,9 @@
 #include "core/pod_array.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
-#include "engine/file_ops.h"
-#include "engine/messages.h"
-#include "ui/settings.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/settings_record.h"
 
 namespace
 {

@@ -11,8 +11,8 @@
 #include "core/string_pool.h"
 #include "core/text_numbers.h"
 #include "core/text_scan.h"
-#include "engine/messages.h"
-#include "ui/settings.h"
+#include "platform/messages.h"
+#include "platform/settings_record.h"
 
 namespace
 {

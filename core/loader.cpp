@@ -13,8 +13,8 @@
 #include "core/matching.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
-#include "engine/messages.h"
-#include "ui/settings.h"
+#include "platform/messages.h"
+#include "platform/settings_record.h"
 
 namespace
 {
@@ -171,7 +171,7 @@ int krv_IndexData(size_t entriesBefore)
     return static_cast<int>(added);
 }
 
-int krv_LoadData(int number, bool loadBody)
+int LoadDatabase(int number, bool loadBody, const SystemSetup& setup)
 {
     DbHeader& h = LoadedHeader();
     CoreSettings& s = Settings();
@@ -211,8 +211,8 @@ int krv_LoadData(int number, bool loadBody)
     StripManufacturer(h.szSystem, h.szMnftr);
     SetText(s.szSystemKey, std::string(h.szMnftr) + " " + h.szSystem);
 
-    LoadSystemSettings();
-    ExpandSystemFolders(h.szMnftr, h.szSystem, h.szVersion);
+    if (setup)
+        setup(h);
 
     if (!loadBody)
     {

@@ -5,8 +5,8 @@
 
 #include "core/database.h"
 #include "core/pod_array.h"
-#include "engine/messages.h"
-#include "ui/settings.h"
+#include "platform/messages.h"
+#include "platform/settings_record.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "core/db_tables.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
-#include "ui/settings.h"
+#include "platform/settings_record.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/messages.h"
+#include "platform/messages.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "engine/db_update.h"
 
-#include "engine/messages.h"
 #include "engine/zip_writer.h"
 #include "engine/zip_writer_format.h"
+#include "platform/messages.h"
 
 namespace
 {

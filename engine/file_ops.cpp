@@ -1,8 +1,8 @@
 #include "engine/file_ops.h"
 
-#include "engine/messages.h"
 #include "platform/file_ops.h"
-#include "ui/settings.h"
+#include "platform/messages.h"
+#include "platform/settings_record.h"
 
 #include <cerrno>
 #include <cstring>
@@ -152,20 +152,6 @@ int NumberedRetry(const std::string& oldPath, std::string& newPath, Attempt atte
 
 } // namespace
 
-std::string_view CutUtf8(std::string_view text, std::size_t maxBytes)
-{
-    if (text.size() <= maxBytes)
-    {
-        return text;
-    }
-    std::size_t end = maxBytes;
-    while (end > 0 && IsContinuationByte(static_cast<unsigned char>(text[end])))
-    {
-        --end;
-    }
-    return text.substr(0, end);
-}
-
 int RenameFile(std::string_view oldPathText, std::string& newPath, bool numberedRetry)
 {
     const std::string oldPath(oldPathText);
@@ -247,70 +233,4 @@ int PlaceFile(std::string_view fileName, std::string_view folder, const char* ne
         return RenameFile(oldPath, newPath, (options & OPT_ROMEO_LENGTHS) != 0);
     }
     return CopyFileNoReplace(oldPath, newPath, numberedRetry);
-}
-
-int MakeFolders(std::string_view path)
-{
-    int result = 1;
-    std::size_t slash = path.find('/');
-    while (slash != std::string_view::npos)
-    {
-        // An empty prefix is the root of an absolute path, a prefix ending in "/" a doubled
-        // separator; neither is created.
-        if (slash > 0 && path[slash - 1] != '/')
-        {
-            const std::string prefix(path.substr(0, slash));
-            if (FileOps().exists(prefix.c_str()) != 0)
-            {
-                const int err = FileOps().makeFolder(prefix.c_str());
-                result = err == 0 || err == EEXIST ? 1 : 0;
-            }
-        }
-        slash = path.find('/', slash + 1);
-    }
-    return result;
-}
-
-int JoinFolder(std::string& result, std::string_view folder, std::string_view name,
-               std::size_t limit, bool create)
-{
-    if (folder.data() != result.data() || folder.size() != result.size())
-    {
-        std::string joined(folder);
-        result.swap(joined);
-    }
-    result.append(name);
-    result.push_back('/');
-    const int ok = create ? MakeFolders(result) : 1;
-    if (result.size() > limit)
-    {
-        ReportMessage(9, result.c_str());
-    }
-    return ok;
-}
-
-int JoinFolder(std::string& folder, std::string_view name, std::size_t limit, bool create)
-{
-    return JoinFolder(folder, folder, name, limit, create);
-}
-
-std::string SanitiseName(std::string_view text)
-{
-    std::string name(CutUtf8(text, kMaxNameBytes));
-    for (char& c : name)
-    {
-        if (c == '/' || c == '\0')
-        {
-            c = '_';
-        }
-    }
-    if (name.empty() || name == ".")
-    {
-        name = "_";
-    }
-    else if (name == "..")
-    {
-        name = "__";
-    }
-    return name;
 }

@@ -1,20 +1,18 @@
 #pragma once
 
-// Placing files under new names, the rename primitive, folder creation and joining, and the one
-// function through which outside texts become path components.
+// Placing files under new names and the rename primitive (folder creation and joining, and the
+// one function through which outside texts become path components, are in platform/paths.h).
 //
 // Paths use "/" as separator; a folder text ends with "/". No operation here ever replaces an
 // existing file: a move or copy onto a name that exists fails (or, with the numbered retry, picks
 // the first free numbered name). The low-level operations come from FileOps() of
 // platform/file_ops.h, so tests can inject failures.
 
+#include "platform/paths.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
-
-// Longest file-name component and longest path the platform accepts, in bytes.
-inline constexpr std::size_t kMaxNameBytes = 255;
-inline constexpr std::size_t kMaxPathBytes = 4095;
 
 // Moves or copies `fileName` from `folder` into `destFolder` under `newName` (or under the file
 // name's last component when newName is null). The file name's extension (from its last dot) is
@@ -38,23 +36,3 @@ inline constexpr std::size_t kMaxPathBytes = 4095;
 // numbered retry as RenameFile (the source stays in place). Returns 0 on success.
 [[nodiscard]] int CopyFileNoReplace(std::string_view oldPath, std::string& newPath,
                                     bool numberedRetry);
-
-// Makes every folder along `path` up to its last "/" exist, outermost first; the text after the
-// last "/" (a file name) is not created. Returns 1 when nothing had to be created, otherwise 1 or
-// 0 for the success of the last creation attempted.
-int MakeFolders(std::string_view path);
-
-// result = folder + name + "/"; with `create`, MakeFolders on it (its result is returned, else
-// 1). A result longer than `limit` is reported with message 9 but still used.
-int JoinFolder(std::string& result, std::string_view folder, std::string_view name,
-               std::size_t limit, bool create);
-// The same, appending to `folder` itself.
-int JoinFolder(std::string& folder, std::string_view name, std::size_t limit, bool create);
-
-// Makes a text from a database or an archive safe as one path component: "/" and NUL become
-// "_", an empty text becomes "_", "." and ".." become "_" and "__", and the result is cut to
-// kMaxNameBytes without splitting a UTF-8 sequence.
-std::string SanitiseName(std::string_view text);
-
-// Cuts `text` to at most `maxBytes` bytes without splitting a UTF-8 sequence.
-std::string_view CutUtf8(std::string_view text, std::size_t maxBytes);

@@ -10,18 +10,18 @@
 
 #include "core/database.h"
 #include "core/have_lists.h"
+#include "core/identify_options.h"
 #include "core/matching.h"
 #include "core/name_builder.h"
 #include "core/string_pool.h"
 #include "engine/file_ops.h"
-#include "engine/messages.h"
-#include "engine/walk.h"
 #include "engine/zip_writer.h"
 #include "fileaccess/file_content.h"
-#include "fileaccess/identify.h"
 #include "fileaccess/zip_reader.h"
+#include "platform/messages.h"
 #include "platform/outlets.h"
-#include "ui/settings.h"
+#include "platform/settings_record.h"
+#include "platform/walk.h"
 
 namespace
 {
@@ -312,7 +312,7 @@ int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*
     const unsigned opts = Settings().dwGlobalOpts;
     run.zipFlags = (opts & (OPT_ZIPNAME_FULL | OPT_ZIPNAME_SHORT)) != 0 ? MERGE_RENAME_LISTED : 0;
 
-    run.records = IdentifyFile(content, folder, fileName);
+    run.records = IdentifyFile(content, folder, fileName, CurrentIdentifyOptions());
     while (run.records[run.count].crc != 0)
     {
         ++run.count;

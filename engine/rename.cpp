@@ -7,17 +7,17 @@
 
 #include "core/database.h"
 #include "core/have_lists.h"
+#include "core/identify_options.h"
 #include "core/matching.h"
 #include "core/name_builder.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
 #include "engine/file_ops.h"
-#include "engine/messages.h"
-#include "engine/walk.h"
 #include "fileaccess/file_content.h"
-#include "fileaccess/identify.h"
 #include "platform/ini.h"
-#include "ui/settings.h"
+#include "platform/messages.h"
+#include "platform/settings_record.h"
+#include "platform/walk.h"
 
 #include <csignal>
 #include <cstring>
@@ -321,7 +321,7 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
         return 0;
     }
     FileContent& run = *static_cast<FileContent*>(content);
-    const DbFile* list = IdentifyFile(run, folder, fileName);
+    const DbFile* list = IdentifyFile(run, folder, fileName, CurrentIdentifyOptions());
     if (list == nullptr || (list[0].crc == 0 && list[0].size == 0))
     {
         ClearIdentification();

@@ -44,7 +44,7 @@ void ClearRenameStop();
 // 13).
 int krv_Rename(const char* folder);
 
-// The per-file step of the run, in the form of the walk's step (engine/walk.h): the file's name
+// The per-file step of the run, in the form of the walk's step (platform/walk.h): the file's name
 // and folder, the walk flags and an ignored value, and the run's content buffer as context.
 // Returns 1 when the file was handled, 0 when identification gave no record.
 int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFlags,

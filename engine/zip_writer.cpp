@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "engine/messages.h"
 #include "engine/zip_writer_plan.h"
-#include "ui/settings.h"
+#include "platform/messages.h"
+#include "platform/settings_record.h"
 
 namespace
 {

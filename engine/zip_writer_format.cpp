@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "engine/messages.h"
+#include "platform/messages.h"
 
 namespace
 {

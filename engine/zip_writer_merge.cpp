@@ -13,11 +13,11 @@
 #include <cstring>
 
 #include "engine/file_ops.h"
-#include "engine/messages.h"
 #include "engine/zip_writer.h"
 #include "engine/zip_writer_plan.h"
 #include "platform/file_ops.h"
-#include "ui/settings.h"
+#include "platform/messages.h"
+#include "platform/settings_record.h"
 
 namespace
 {

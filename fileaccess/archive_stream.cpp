@@ -1,9 +1,9 @@
 #include "fileaccess/archive_stream.h"
 
-#include "engine/messages.h"
 #include "fileaccess/crc32.h"
 #include "fileaccess/rar_stream.h"
-#include "ui/settings.h"
+#include "platform/messages.h"
+#include "platform/settings_record.h"
 
 #include <zlib.h>
 

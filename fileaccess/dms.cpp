@@ -1,6 +1,6 @@
 #include "fileaccess/dms.h"
 
-#include "engine/messages.h"
+#include "platform/messages.h"
 
 #include <algorithm>
 #include <array>

@@ -1,12 +1,11 @@
 #include "fileaccess/file_content.h"
 
-#include "core/database.h"
-#include "engine/messages.h"
 #include "fileaccess/crc32.h"
 #include "fileaccess/dms.h"
 #include "fileaccess/md5.h"
 #include "fileaccess/msa.h"
-#include "ui/settings.h"
+#include "platform/messages.h"
+#include "platform/settings_record.h"
 
 #include <algorithm>
 #include <array>
@@ -156,11 +155,6 @@ void FileContent::CutContent(std::size_t size)
     m_contentSize = size;
     m_rangeOffset = std::min(m_rangeOffset, size);
     m_rangeLength = size - m_rangeOffset;
-}
-
-void FileContent::Normalise()
-{
-    Normalise(Settings().iCompatibility, static_cast<NormalisationType>(LoadedHeader().nNormType));
 }
 
 void FileContent::Normalise(std::int32_t compatibility, NormalisationType type)

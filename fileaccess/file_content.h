@@ -9,8 +9,8 @@
 // Normalise(...) when the compatibility setting is not 0, then the digests over the range
 // (RangeStart(), RangeLength()).
 
-#include "core/db_tables.h" // ContentFormat, NormalisationType
-#include "ui/settings.h"    // Compatibility
+#include "fileaccess/content_kinds.h"
+#include "platform/settings_record.h" // Compatibility
 
 #include <cstddef>
 #include <cstdint>
@@ -77,13 +77,10 @@ public:
     [[nodiscard]] std::int32_t MultiMode() const { return m_multiMode; }
     void SetMultiMode(std::int32_t multi) { m_multiMode = multi; }
 
-    // Brings the content into the database's layout, for the compatibility setting of the
-    // settings and the normalisation type of the loaded database's header. The result is the
+    // Brings the content into the database's layout, for a compatibility setting (a
+    // Compatibility value as a number) and the database's normalisation type. The result is the
     // checksummed range; the buffer may be rewritten or replaced. Setting 0 changes nothing;
     // under setting 2 DMS and MSA images are first replaced by their decoded disk images.
-    void Normalise();
-
-    // The same for a given setting (a Compatibility value as a number) and type.
     void Normalise(std::int32_t compatibility, NormalisationType type);
 
 private:

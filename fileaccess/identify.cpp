@@ -1,10 +1,10 @@
 #include "fileaccess/identify.h"
 
-#include "engine/messages.h"
 #include "fileaccess/archive_stream.h"
 #include "fileaccess/crc32.h"
 #include "fileaccess/file_content.h"
 #include "fileaccess/md5.h"
+#include "platform/messages.h"
 
 #include <cstring>
 #include <memory>
@@ -71,11 +71,6 @@ void ClearIdentification()
 const DbFile* IdentificationList()
 {
     return s_list.empty() ? &s_ending : s_list.data();
-}
-
-const DbFile* IdentifyFile(FileContent& content, const char* directory, const char* fileName)
-{
-    return IdentifyFile(content, directory, fileName, CurrentIdentifyOptions());
 }
 
 const DbFile* IdentifyFile(FileContent& content, const char* directory, const char* fileName,

@@ -4,14 +4,14 @@
 // record with its CRC32, size and, when it can matter, MD5, which the drivers match against the
 // loaded database.
 
-#include "core/db_model.h"
+#include "fileaccess/file_record.h"
 
 #include <cstdint>
 
 class FileContent;
 
-// What decides how members are identified. IdentifyFile takes it from the settings and the
-// loaded database at every call (CurrentIdentifyOptions).
+// What decides how members are identified: the caller takes it from its run's options and the
+// database it works on (CurrentIdentifyOptions of core/identify_options.h).
 struct IdentifyOptions
 {
     std::int32_t compatibility = 0;     // 0 "ClrMame", 1 "RomCenter", 2 "Karvo"
@@ -19,10 +19,6 @@ struct IdentifyOptions
     bool readContents = false;          // OPT_READ_CONTENTS: never trust archive directories
     bool md5 = false;                   // the database carries MD5 and OPT_MD5 is on
 };
-
-// The options of this moment: the compatibility setting, the loaded database's normalisation
-// type, OPT_READ_CONTENTS, and MD5 when the database carries MD5 (bHasMd5) and OPT_MD5 is set.
-[[nodiscard]] IdentifyOptions CurrentIdentifyOptions();
 
 // Identifies the file `fileName` in the folder `directory` (a folder text ending in "/", or null
 // when `fileName` is the whole path) and returns the identification list: one record per member
@@ -32,7 +28,6 @@ struct IdentifyOptions
 // directory can be trusted (raw content format, OPT_READ_CONTENTS clear, directory valid).
 // The program's own files ("karvo" followed by "." or nothing, any letter case) and files that
 // cannot be opened give just the ending record.
-const DbFile* IdentifyFile(FileContent& content, const char* directory, const char* fileName);
 const DbFile* IdentifyFile(FileContent& content, const char* directory, const char* fileName,
                            const IdentifyOptions& options);
 

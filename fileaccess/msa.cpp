@@ -1,6 +1,6 @@
 #include "fileaccess/msa.h"
 
-#include "engine/messages.h"
+#include "platform/messages.h"
 
 #include <cstring>
 #include <new>

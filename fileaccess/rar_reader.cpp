@@ -1,10 +1,10 @@
 #include "fileaccess/rar_reader.h"
 
-#include "engine/messages.h"
 #include "fileaccess/crc32.h"
 #include "fileaccess/input_file.h"
 #include "fileaccess/rar_decoder.h"
 #include "fileaccess/rar_format.h"
+#include "platform/messages.h"
 
 #include <algorithm>
 #include <cstdint>

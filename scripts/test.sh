@@ -9,6 +9,7 @@ scripts/install-deps.sh
 
 echo "=== source checks"
 scripts/check-format.sh
+scripts/check-layers.sh
 
 for preset in dev asan; do
     echo "=== $preset build"

@@ -19,6 +19,7 @@
 #include "core/db_tables.h"
 #include "core/loader.h"
 #include "core/name_builder.h"
+#include "ui/session.h"
 #include "ui/settings.h"
 
 namespace

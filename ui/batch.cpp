@@ -3,10 +3,11 @@
 #include "core/catalogue.h"
 #include "core/database.h"
 #include "core/loader.h"
-#include "engine/messages.h"
 #include "engine/rebuild.h"
 #include "engine/rename.h"
 #include "platform/ini.h"
+#include "platform/messages.h"
+#include "ui/session.h"
 #include "ui/settings.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "ui/command_line.h"
 
-#include "engine/messages.h"
+#include "platform/messages.h"
 #include "ui/settings.h"
 
 #include <optional>

@@ -13,7 +13,7 @@
 
 #include "core/name_builder.h"
 #include "engine/file_ops.h"
-#include "engine/messages.h"
+#include "platform/messages.h"
 #include "platform/outlets.h"
 #include "ui/settings.h"
 

@@ -1,8 +1,8 @@
 #include "ui/settings.h"
 
-#include "engine/file_ops.h"
-#include "engine/messages.h"
 #include "platform/ini.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
 #include "platform/system_info.h"
 
 #include <cstdio>
@@ -17,17 +17,10 @@ constexpr const char* kIniFileName = "Karvo.ini";
 constexpr const char* kOptions = "Options";
 constexpr const char* kDefault = "Default";
 
-constexpr const char* kDefaultFolderPattern = "%t%m/%s/";
-constexpr const char* kDefaultBackupPattern = "%t%m/%s/backup/";
-constexpr const char* kDefaultNameFormat =
-    "%n <v%v ><(%d) ><(%y)><(%p)><(%s)><(%i)><(%c)><(%?)><(%b)>%f<(%m)>%g<(%l)><[%e]>";
-
 constexpr Language kLanguages[kLanguageCount] = {
     {0, "English", ""},   {1, "Nederlands", "nl"}, {2, "Español", "es"},
     {3, "Deutsch", "de"}, {4, "Francais", "fr"},
 };
-
-CoreSettings s_settings;
 
 // Parses a hexadecimal number at the start of `text` (blanks and a "0x" may come first); stops at
 // the first other character; saturates at 32 bits.
@@ -122,7 +115,7 @@ template <std::size_t N> void SetPath(char (&field)[N], std::string_view text)
 
 void ReadEmulatorKeysFrom(const IniDocument& ini, std::string_view section)
 {
-    CoreSettings& s = s_settings;
+    CoreSettings& s = Settings();
     s.pszEmuOpts.reset();
     const bool isDefault = EqualNamesNoCase(section, kDefault);
 
@@ -147,7 +140,7 @@ void ReadEmulatorKeysFrom(const IniDocument& ini, std::string_view section)
 
 void PutEmulatorKeys(IniDocument& ini, std::string_view section)
 {
-    const CoreSettings& s = s_settings;
+    const CoreSettings& s = Settings();
     if (s.szEmuPath[0] != '\0')
     {
         ini.Set(section, "EmuPath", s.szEmuPath);
@@ -170,82 +163,17 @@ bool Store(const IniDocument& ini)
     return ini.Save(SettingsFilePath()) == 0;
 }
 
-// Gives the record its built-in values before anything reads it.
-const bool s_settingsReady = (ResetSettings(), true);
-
 } // namespace
-
-CoreSettings& Settings()
-{
-    return s_settings;
-}
-
-void ResetSettings()
-{
-    CoreSettings& s = s_settings;
-    SetText(s.szNameFmt, kDefaultNameFormat);
-    s.szHomeDir[0] = '\0';
-    SetText(s.szSystemPattern, kDefaultFolderPattern);
-    SetText(s.szDefaultPattern, kDefaultFolderPattern);
-    s.szSystemDir[0] = '\0';
-    s.szBackupDir[0] = '\0';
-    SetText(s.szBackupPattern, kDefaultBackupPattern);
-    s.szIncomingDir[0] = '\0';
-    s.szSystemKey[0] = '\0';
-    s.iNameLimit = 128;
-    s.iCompatibility = 0;
-    s.iWarningLevel = 0;
-    s.dwMemoryLimit = 0;
-    s.dwGlobalOpts = 0;
-    s.dwFlagMask[0] = 0;
-    s.dwFlagMask[1] = 0;
-    s.iLanguage = 0;
-    s.bChanged = 0;
-    s.szEmuPath[0] = '\0';
-    s.pszEmuOpts.reset();
-    s.bEmuChanged = 0;
-    for (std::size_t i = 0; i < kColumnSlots; ++i)
-    {
-        s.bPosition[i] = static_cast<std::uint8_t>(i);
-        s.wColumns[i] = kBuiltInColumnWidths[i];
-    }
-}
-
-bool SetText(char* field, std::size_t capacity, std::string_view text)
-{
-    if (capacity == 0)
-    {
-        return text.empty();
-    }
-    const std::string_view cut = CutUtf8(text, capacity - 1);
-    if (field != cut.data())
-    {
-        std::memmove(field, cut.data(), cut.size());
-    }
-    field[cut.size()] = '\0';
-    return cut.size() == text.size();
-}
-
-void ToForwardSlashes(char* text)
-{
-    for (; *text != '\0'; ++text)
-    {
-        if (*text == '\\')
-        {
-            *text = '/';
-        }
-    }
-}
 
 std::string SettingsFilePath()
 {
-    return std::string(s_settings.szHomeDir) + kIniFileName;
+    return std::string(Settings().szHomeDir) + kIniFileName;
 }
 
 void LoadSettings()
 {
     ResetSettings();
-    CoreSettings& s = s_settings;
+    CoreSettings& s = Settings();
     s.iLanguage = UserLanguage();
     s.bChanged = 0;
     SetText(s.szHomeDir, CurrentDirectory() + "/");
@@ -351,7 +279,7 @@ void LoadSettings()
 
 bool ApplyFirstRunDefaults()
 {
-    CoreSettings& s = s_settings;
+    CoreSettings& s = Settings();
     if (s.dwGlobalOpts != 0)
     {
         return false;
@@ -365,7 +293,7 @@ bool ApplyFirstRunDefaults()
 
 void LoadSystemSettings()
 {
-    CoreSettings& s = s_settings;
+    CoreSettings& s = Settings();
     IniDocument ini;
     (void)ini.Load(SettingsFilePath());
     if (const auto folder = ini.Get(s.szSystemKey, "Dir"))
@@ -389,7 +317,7 @@ void ReadEmulatorKeys(std::string_view section)
 
 bool SaveSettings()
 {
-    CoreSettings& s = s_settings;
+    CoreSettings& s = Settings();
     if (s.bChanged == 0 && s.bEmuChanged == 0)
     {
         return true;
@@ -443,7 +371,7 @@ bool SaveSettings()
 
 bool SaveSystemFolder()
 {
-    CoreSettings& s = s_settings;
+    CoreSettings& s = Settings();
     if (std::strcmp(s.szSystemPattern, s.szDefaultPattern) == 0)
     {
         return true;
@@ -469,13 +397,13 @@ bool WriteEmulatorKeys(std::string_view section)
     {
         return false;
     }
-    s_settings.bEmuChanged = 0;
+    Settings().bEmuChanged = 0;
     return true;
 }
 
 bool SetEmulatorOptions(std::string_view text)
 {
-    CoreSettings& s = s_settings;
+    CoreSettings& s = Settings();
     s.pszEmuOpts.reset();
     if (text.empty())
     {
@@ -548,7 +476,7 @@ std::string ExpandPattern(std::string_view pattern, const PatternValues& values)
 void ExpandSystemFolders(std::string_view manufacturer, std::string_view system,
                          std::string_view version)
 {
-    CoreSettings& s = s_settings;
+    CoreSettings& s = Settings();
     const PatternValues values{manufacturer, system, s.szHomeDir, version};
     SetText(s.szSystemDir, ExpandPattern(s.szSystemPattern, values));
     SetText(s.szBackupDir, ExpandPattern(s.szBackupPattern, values));

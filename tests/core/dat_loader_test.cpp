@@ -12,6 +12,7 @@
 #include "core/loader.h"
 #include "tests/support/dat_helpers.h"
 #include "tests/support/kdb_helpers.h"
+#include "ui/session.h"
 #include "ui/settings.h"
 
 class DatLoader : public DatTest

@@ -17,6 +17,7 @@
 #include "core/string_pool.h"
 #include "tests/support/kdb_helpers.h"
 #include "tests/support/outlet_recorder.h"
+#include "ui/session.h"
 #include "ui/settings.h"
 
 namespace

@@ -15,6 +15,7 @@
 #include "tests/support/kdb_helpers.h"
 #include "tests/support/memory_db.h"
 #include "tests/support/outlet_recorder.h"
+#include "ui/session.h"
 #include "ui/settings.h"
 
 namespace

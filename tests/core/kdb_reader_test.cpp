@@ -7,7 +7,7 @@
 #include "core/db_tables.h"
 #include "core/kdb_reader.h"
 #include "core/string_pool.h"
-#include "engine/messages.h"
+#include "platform/messages.h"
 #include "tests/support/kdb_helpers.h"
 #include "tests/support/outlet_recorder.h"
 #include "ui/settings.h"

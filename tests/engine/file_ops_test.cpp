@@ -1,7 +1,7 @@
 #include "engine/file_ops.h"
 
-#include "engine/messages.h"
 #include "platform/file_ops.h"
+#include "platform/messages.h"
 #include "tests/support/outlet_recorder.h"
 #include "ui/settings.h"
 

@@ -23,6 +23,7 @@
 #include "platform/outlets.h"
 #include "tests/engine/zip_writer_testkit.h"
 #include "tests/support/kdb_helpers.h"
+#include "ui/session.h"
 #include "ui/settings.h"
 
 namespace rebuildkit

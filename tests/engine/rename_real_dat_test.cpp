@@ -19,6 +19,7 @@
 #include "engine/rename.h"
 #include "tests/support/kdb_helpers.h"
 #include "tests/support/outlet_recorder.h"
+#include "ui/session.h"
 #include "ui/settings.h"
 
 namespace fs = std::filesystem;

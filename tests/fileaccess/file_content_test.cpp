@@ -324,13 +324,11 @@ TEST(FileContent, NormaliseReadsTheSettingAndTheLoadedHeader)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.compatibility);
-        Settings().iCompatibility = c.compatibility;
-        LoadedHeader().nNormType = static_cast<std::int32_t>(c.type);
         FileContent content(0);
         LoadContent(content, *c.bytes);
         std::size_t size = 0;
         content.SetRange(size);
-        content.Normalise();
+        content.Normalise(c.compatibility, c.type);
         EXPECT_EQ(content.Crc32(0), c.crc);
     }
 }

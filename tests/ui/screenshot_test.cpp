@@ -15,7 +15,7 @@
 
 #include "core/database.h"
 #include "core/string_pool.h"
-#include "engine/messages.h"
+#include "platform/messages.h"
 #include "tests/support/kdb_helpers.h"
 #include "tests/support/memory_db.h"
 #include "tests/support/outlet_recorder.h"

@@ -1,8 +1,8 @@
-#include "engine/messages.h"
+#include "platform/messages.h"
 
 #include "platform/file_ops.h"
 #include "platform/outlets.h"
-#include "ui/settings.h"
+#include "platform/settings_record.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "engine/messages.h"
+#include "platform/messages.h"
 
 #include "tests/support/outlet_recorder.h"
 #include "ui/settings.h"

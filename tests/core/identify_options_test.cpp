@@ -1,8 +1,8 @@
 // The settings and the loaded database's header as identification and OpenArchive read them.
 
 #include "core/database.h"
+#include "core/identify_options.h"
 #include "fileaccess/archive_stream.h"
-#include "fileaccess/identify.h"
 #include "tests/support/outlet_recorder.h"
 #include "tests/support/zip_builder.h"
 #include "ui/settings.h"

@@ -1,10 +1,10 @@
-// The settings and the loaded database as IdentifyFile sees them. Kept apart from identify.cpp,
-// which works only with the content buffer and the archive streams.
+// The settings and the loaded database as a run identifies its files with them. Kept apart
+// from fileaccess/identify.cpp, which works only with the content buffer and the archive streams.
 
-#include "fileaccess/identify.h"
+#include "core/identify_options.h"
 
 #include "core/database.h"
-#include "ui/settings.h"
+#include "platform/settings_record.h"
 
 IdentifyOptions CurrentIdentifyOptions()
 {

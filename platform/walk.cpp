@@ -1,7 +1,7 @@
-#include "engine/walk.h"
+#include "platform/walk.h"
 
 #include "platform/outlets.h"
-#include "ui/settings.h"
+#include "platform/settings_record.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // printf conversions of its English original in the same order, because callers format them with
 // the same values in every language.
 
-#include "engine/messages.h"
+#include "platform/messages.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "engine/walk.h"
+#include "platform/walk.h"
 
 #include "tests/support/outlet_recorder.h"
 #include "ui/settings.h"

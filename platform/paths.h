@@ -1,0 +1,32 @@
+#pragma once
+
+// Folder creation and joining, and the one function through which outside texts become path
+// components. Paths use "/" as separator; a folder text ends with "/".
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Longest file-name component and longest path the platform accepts, in bytes.
+inline constexpr std::size_t kMaxNameBytes = 255;
+inline constexpr std::size_t kMaxPathBytes = 4095;
+
+// Makes every folder along `path` up to its last "/" exist, outermost first; the text after the
+// last "/" (a file name) is not created. Returns 1 when nothing had to be created, otherwise 1 or
+// 0 for the success of the last creation attempted.
+int MakeFolders(std::string_view path);
+
+// result = folder + name + "/"; with `create`, MakeFolders on it (its result is returned, else
+// 1). A result longer than `limit` is reported with message 9 but still used.
+int JoinFolder(std::string& result, std::string_view folder, std::string_view name,
+               std::size_t limit, bool create);
+// The same, appending to `folder` itself.
+int JoinFolder(std::string& folder, std::string_view name, std::size_t limit, bool create);
+
+// Makes a text from a database or an archive safe as one path component: "/" and NUL become
+// "_", an empty text becomes "_", "." and ".." become "_" and "__", and the result is cut to
+// kMaxNameBytes without splitting a UTF-8 sequence.
+std::string SanitiseName(std::string_view text);
+
+// Cuts `text` to at most `maxBytes` bytes without splitting a UTF-8 sequence.
+std::string_view CutUtf8(std::string_view text, std::size_t maxBytes);
