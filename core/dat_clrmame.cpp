@@ -20,6 +20,14 @@ char* SkipIndent(char* p)
     return p;
 }
 
+// Cuts blanks and tabs off the end of `line`.
+void TrimEnd(char* line)
+{
+    size_t length = std::strlen(line);
+    while (length > 0 && (line[length - 1] == ' ' || line[length - 1] == '\t'))
+        line[--length] = '\0';
+}
+
 // Cuts the keyword at `p` (up to the next blank or the end) and returns the text after that
 // blank, or null when the keyword ends the line.
 char* CutKeyword(char* p)
@@ -78,6 +86,8 @@ struct OpenEntry
 bool AddRom(OpenEntry& game, char* rest, TextEncoding encoding, std::string& scratch)
 {
     RomLine rom = ReadRomLine(rest);
+    if (rom.noDump)
+        return true; // no dump exists: not a file the set needs
     DbFile file{};
     file.size = rom.size;
     file.crc = rom.crc != 0 ? rom.crc : 0xFFFFFFFFu;
@@ -162,6 +172,9 @@ RomLine ReadRomLine(char* rest)
             rom.md5 = value;
             haveMd5 = true;
         }
+        else if ((EqualNoCaseAscii(key, "flags") || EqualNoCaseAscii(key, "status")) &&
+                 value != nullptr && EqualNoCaseAscii(value, "nodump"))
+            rom.noDump = true;
     }
     return rom;
 }
@@ -204,10 +217,29 @@ int krv_ReadClrMameDat()
     OpenEntry game;
     game.Start();
     int count = 0;
+    // A block nested in the game ("rom (" on a line of its own, its keys on the lines up to
+    // its ")"): its depth, and for a rom block the key-value text read so far.
+    int nestedDepth = 0;
+    bool nestedRom = false;
+    std::string nestedText;
     for (char* line = Lines().Next(); line != nullptr; line = Lines().Next())
     {
+        TrimEnd(line);
+        char* text = SkipIndent(line);
+        if (nestedDepth > 0 && text != line && text[0] == ')' && text[1] == '\0')
+        {
+            // The indented ")" of a block inside the game.
+            if (--nestedDepth == 0 && nestedRom && game.open &&
+                !AddRom(game, nestedText.data(), encoding, scratch))
+            {
+                game.Drop();
+                return count;
+            }
+            continue;
+        }
         if (line[0] == ')' && line[1] == '\0')
         {
+            nestedDepth = 0;
             if (!game.open)
                 continue;
             if (!EntryArray().Append(game.entry))
@@ -221,7 +253,18 @@ int krv_ReadClrMameDat()
             game.open = false;
             continue;
         }
-        char* keyword = SkipIndent(line);
+        const size_t length = std::strlen(text);
+        const bool opensBlock = length >= 2 && text[length - 1] == '(' &&
+                                (text[length - 2] == ' ' || text[length - 2] == '\t');
+        if (nestedDepth > 0)
+        {
+            if (opensBlock)
+                ++nestedDepth;
+            else if (nestedRom && nestedDepth == 1)
+                nestedText.append(" ").append(text);
+            continue;
+        }
+        char* keyword = text;
         char* rest = CutKeyword(keyword);
         if (OpensEntry(keyword))
         {
@@ -230,6 +273,12 @@ int krv_ReadClrMameDat()
         }
         else if (!game.open)
             continue;
+        else if (opensBlock && rest != nullptr && *SkipIndent(rest) == '(')
+        {
+            nestedDepth = 1;
+            nestedRom = std::strcmp(keyword, "rom") == 0;
+            nestedText.clear();
+        }
         else if (std::strcmp(keyword, "description") == 0)
         {
             char* word = WordScanner(rest).Next();

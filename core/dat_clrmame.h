@@ -18,8 +18,11 @@ void ReadClrMameHeader(char* openingLine);
 
 // Reads the body after the header's first line that opens a set into the entry and file arrays and
 // returns the number of entries appended. A block opened by "game", "machine", "resource" or
-// "set" is one entry, appended at its closing ")" alone on a line; its name is the value of
-// "description", else of "name". Sets nDatKind to clrmamepro; bHasMd5 stays 1 while every rom
+// "set" is one entry, appended at its closing ")" alone on a line (blanks and tabs around it
+// allowed); its name is the value of its own "description", else of its own "name". A block
+// nested in it ("rom (" with one key and value per line up to its own ")") belongs to it: a
+// rom block gives one file, read as a rom line; other nested blocks are skipped. Roms marked
+// nodump are left out of the entry's files. Sets nDatKind to clrmamepro; bHasMd5 stays 1 while every rom
 // carries an MD5 digest. Stops with the entries so far when memory runs out (message 13).
 [[nodiscard]] int krv_ReadClrMameDat();
 
@@ -30,10 +33,11 @@ struct RomLine
     uint32_t size = 0;
     uint32_t crc = 0;          // as written; 0 when none
     const char* md5 = nullptr; // MD5 text, null: none
+    bool noDump = false;       // "flags nodump" (or "status nodump"): no dump exists
 };
 
 // Reads `rest`, the text after the keyword "rom" and its blank, as "( key value ... )" pairs:
-// name, size (decimal), crc (hexadecimal, "0x" allowed), md5 (the key in lower case) and
-// merge; values of other keys ("sha1", "flags", "serial" ...) are skipped. Cuts `rest` into
-// words in place.
+// name, size (decimal), crc (hexadecimal, "0x" allowed), md5 (the key in lower case), merge
+// and "flags" or "status" (the value "nodump" marks a rom of which no dump exists); values of
+// other keys ("sha1", "serial" ...) are skipped. Cuts `rest` into words in place.
 [[nodiscard]] RomLine ReadRomLine(char* rest);

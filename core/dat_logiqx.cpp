@@ -178,6 +178,10 @@ void XMLCALL OnStart(void* data, const XML_Char* element, const XML_Char** attri
             StartText(state, TextTarget::Description);
         else if (std::strcmp(element, "rom") == 0)
         {
+            // A rom of which no dump exists is not a file the set needs.
+            const char* status = Attribute(attributes, "status");
+            if (status != nullptr && EqualNoCaseAscii(status, "nodump"))
+                return;
             PendingRom rom;
             const char* name = Attribute(attributes, "name");
             rom.name = name != nullptr ? name : "";

@@ -52,10 +52,17 @@ public:
         return true;
     }
 
+    // Makes room for one record more, doubling the capacity when full (so n appends move the
+    // block O(log n) times); false when the memory is not available.
+    [[nodiscard]] bool ReserveOneMore()
+    {
+        return m_size < m_capacity || Reserve(m_capacity < 16 ? 16 : m_capacity * 2);
+    }
+
     // Appends one record, doubling the capacity when full; false when that fails.
     [[nodiscard]] bool Append(const T& value)
     {
-        if (m_size == m_capacity && !Reserve(m_capacity < 16 ? 16 : m_capacity * 2))
+        if (!ReserveOneMore())
             return false;
         std::memcpy(static_cast<void*>(m_data + m_size), &value, sizeof(T));
         ++m_size;

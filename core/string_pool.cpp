@@ -83,7 +83,7 @@ TextIndex StringPool::Intern(std::string_view text)
             return m_table[pos];
         pos = (pos + 1) & mask;
     }
-    if (!m_texts.Reserve(m_texts.Size() + 1))
+    if (!m_texts.ReserveOneMore())
         return 0;
     const char* copy = m_arena.Copy(text);
     if (copy == nullptr)

@@ -23,7 +23,7 @@ const char* TextArena::Copy(std::string_view text)
     {
         const bool own = need > s_blockSize / 4;
         const size_t blockSize = own ? need : s_blockSize;
-        if (!m_blocks.Reserve(m_blocks.Size() + 1))
+        if (!m_blocks.ReserveOneMore())
             return nullptr;
         char* block = static_cast<char*>(std::malloc(blockSize));
         if (block == nullptr)

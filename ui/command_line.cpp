@@ -41,9 +41,16 @@ const CommandLineOption* FindLetter(char letter)
 }
 
 // Stores a value in the settings text the target names. Folder texts may be written the
-// Windows way; the system key is a database name and is kept as it is.
-void StoreValue(OptionTarget target, const std::string& value)
+// Windows way; the system key is a database name and is kept as it is. The home and the
+// incoming folder name a folder whether or not they end with "/" (the other two are patterns
+// whose last part may be a name prefix and stay as written).
+void StoreValue(OptionTarget target, std::string value)
 {
+    if ((target == OptionTarget::IncomingDir || target == OptionTarget::HomeDir) &&
+        !value.empty() && value.back() != '/' && value.back() != '\\')
+    {
+        value += '/';
+    }
     CoreSettings& s = Settings();
     char* field = nullptr;
     std::size_t capacity = 0;

@@ -9,14 +9,16 @@ and finally
 
 What counts as an entry and a file:
   clrmamepro: every block opened by a line 'game (', 'machine (', 'resource (' or 'set (';
-    its name is the value of 'description', else of 'name'; every 'rom ( key value ... )'
-    line in it is a file.
+    its name is the value of its own 'description', else of its own 'name'; every
+    'rom ( key value ... )' line in it is a file, and so is a block 'rom (' whose keys and
+    values stand on the lines up to its own ')'; other blocks inside a game are skipped.
   RomCenter: the lines starting with the sign '¬' after [GAMES] up to [RESOURCES]; fields 2-4
     (parent description, game name, game description) name the game, and consecutive lines
     of one game are its files; the name is field 4, else field 2. A field 9 made of decimal
     digits is the size in place of field 7.
   Logiqx XML: every <game> or <machine> element; name = its <description> else its name
     attribute; its <rom> elements are the files.
+Roms marked as not dumped ('flags nodump' or 'status nodump', status="nodump") are no files.
 A CRC of 0 or none is written as ffffffff (RomCenter: as written). Numbers beyond 32 bits
 are written as ffffffff. Texts are UTF-8 when the file is valid UTF-8,
 else code page 1252.
@@ -45,14 +47,40 @@ def words(text):
     return [w[1:-1] if w.startswith('"') else w for w in re.findall(r'"[^"]*"?|[^ \t"]+', text)]
 
 
+def rom_file(pairs):
+    fields = {}
+    for i in range(0, len(pairs) - 1, 2):
+        key = pairs[i] if pairs[i].lower() == "md5" else pairs[i].lower()
+        fields.setdefault(key, pairs[i + 1])
+    if any(fields.get(k, "").lower() == "nodump" for k in ("flags", "status")):
+        return None
+    return (fields.get("name", ""), size_text(fields.get("size")), crc_text(fields.get("crc")),
+            md5_text(fields.get("md5")))
+
+
 def read_cmp(lines):
     entries = []
     current = None
+    block = None  # the words of an open block inside a game ('rom (' over several lines)
     for line in lines:
         stripped = line.strip()
         opener = re.fullmatch(r"(\w+)\s*\(", stripped)
+        if block is not None:
+            if stripped == ")" and line[0] != ")":
+                if block[0] == "rom":
+                    f = rom_file(block[1:])
+                    if f is not None:
+                        current["files"].append(f)
+                block = None
+                continue
+            if stripped != ")":
+                block.extend(words(stripped))
+                continue
+            block = None
         if opener and opener.group(1).lower() in ("game", "machine", "resource", "set"):
             current = {"name": "", "description": None, "files": []}
+        elif opener and current is not None:
+            block = [opener.group(1).lower()]
         elif stripped == ")":
             if current is not None:
                 entries.append((current["description"] if current["description"] is not None
@@ -66,14 +94,9 @@ def read_cmp(lines):
             if key in ("name", "description") and len(w) > 1:
                 current[key] = w[1]
             elif key == "rom":
-                pairs = w[2:] if len(w) > 1 and w[1] == "(" else w[1:]
-                fields = {}
-                for i in range(0, len(pairs) - 1, 2):
-                    key = pairs[i] if pairs[i].lower() == "md5" else pairs[i].lower()
-                    fields.setdefault(key, pairs[i + 1])
-                current["files"].append((fields.get("name", ""), size_text(fields.get("size")),
-                                         crc_text(fields.get("crc")),
-                                         md5_text(fields.get("md5"))))
+                f = rom_file(w[2:] if len(w) > 1 and w[1] == "(" else w[1:])
+                if f is not None:
+                    current["files"].append(f)
     return "cmp", entries
 
 
@@ -107,7 +130,8 @@ def read_xml(data):
         desc = elem.find("description")
         name = desc.text if desc is not None and desc.text else elem.get("name", "")
         files = [(r.get("name", ""), size_text(r.get("size")), crc_text(r.get("crc")),
-                  md5_text(r.get("md5"))) for r in elem.findall("rom")]
+                  md5_text(r.get("md5"))) for r in elem.findall("rom")
+                 if (r.get("status") or "").lower() != "nodump"]
         entries.append((name, files))
     return "xml", entries
 

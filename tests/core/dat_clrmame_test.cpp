@@ -321,3 +321,73 @@ TEST_F(ClrMameDat, LongLinesAndLongNames)
     EXPECT_EQ(Name(0), longName);
     EXPECT_STREQ(File(0, 0).pszName, ".bin");
 }
+
+// libretro-database writes rom blocks over several lines; their keys belong to the rom, so a
+// game without a description keeps its own name, never a rom's.
+TEST_F(ClrMameDat, RomBlocksOverSeveralLinesBelongToTheRom)
+{
+    ASSERT_EQ(Read("game (\n"
+                   "\tname \"Game One (USA)\"\n"
+                   "\tserial \"GALE01\"\n"
+                   "\trom (\n"
+                   "\t\tname \"Game One (USA) (Disc 1).iso\"\n"
+                   "\t\tsize 1459978240\n"
+                   "\t\tcrc 0A1B2C3D\n"
+                   "\t\tmd5 0123456789abcdef0123456789abcdef\n"
+                   "\t)\n"
+                   "\trom (\n"
+                   "\t\tserial \"GALE01\"\n"
+                   "\t)\n"
+                   "\tvideo (\n"
+                   "\t\tname ignored\n"
+                   "\t)\n"
+                   ")\n"
+                   "game (\n"
+                   "\tname second\n"
+                   "\trom ( name second.bin size 4 crc 4 )\n"
+                   ")\n"),
+              2);
+    EXPECT_EQ(Name(0), "Game One (USA)");
+    ASSERT_EQ(Entry(0).nFiles, 2u);
+    EXPECT_STREQ(File(0, 0).pszName, "Game One (USA) (Disc 1).iso");
+    EXPECT_EQ(File(0, 0).size, 1459978240u);
+    EXPECT_EQ(File(0, 0).crc, 0x0A1B2C3Du);
+    EXPECT_EQ(Md5Hex(File(0, 0)), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(Name(1), "second");
+    EXPECT_EQ(FilesOfEntries(), FileArray().Size());
+}
+
+TEST_F(ClrMameDat, ClosingLineWithBlanksAroundItClosesTheGame)
+{
+    ASSERT_EQ(Read("game (\n"
+                   "\tname one\n"
+                   "\trom ( name one.bin size 1 crc 1 )\n"
+                   ") \t\n"
+                   "game (\n"
+                   "\tname two\n"
+                   "\trom ( name two.bin size 2 crc 2 )\n"
+                   ")  \n"),
+              2);
+    EXPECT_EQ(Name(0), "one");
+    EXPECT_EQ(Name(1), "two");
+}
+
+// A rom of which no dump exists is not part of what the set needs, so the set can be complete.
+TEST_F(ClrMameDat, NoDumpRomsAreLeftOut)
+{
+    ASSERT_EQ(Read("game (\n"
+                   "\tname board\n"
+                   "\trom ( name a.bin size 1 crc 1 md5 00000000000000000000000000000001 )\n"
+                   "\trom ( name b.bin size 1024 flags nodump )\n"
+                   "\trom ( name c.bin size 2 crc 2 md5 00000000000000000000000000000002 "
+                   "status NODUMP )\n"
+                   "\trom ( name d.bin size 3 crc 3 md5 00000000000000000000000000000003 "
+                   "flags baddump )\n"
+                   ")\n"),
+              1);
+    ASSERT_EQ(Entry(0).nFiles, 2u);
+    EXPECT_STREQ(File(0, 0).pszName, "a.bin");
+    EXPECT_STREQ(File(0, 1).pszName, "d.bin");
+    EXPECT_EQ(FileArray().Size(), 2u);
+    EXPECT_EQ(LoadedHeader().bHasMd5, 1) << "a left-out rom does not switch MD5 matching off";
+}

@@ -236,3 +236,16 @@ TEST_F(LogiqxDat, HeaderAloneStopsBeforeTheGames)
     EXPECT_STREQ(LoadedHeader().szAuthor, "A");
     EXPECT_EQ(EntryArray().Size(), 0u);
 }
+
+TEST_F(LogiqxDat, NoDumpRomsAreLeftOut)
+{
+    ASSERT_EQ(Read(Dat("", "<machine name=\"board\">"
+                           "<rom name=\"a.bin\" size=\"1\" crc=\"00000001\"/>"
+                           "<rom name=\"b.bin\" size=\"1024\" status=\"nodump\"/>"
+                           "<rom name=\"c.bin\" size=\"2\" crc=\"00000002\" status=\"baddump\"/>"
+                           "</machine>")),
+              1);
+    ASSERT_EQ(Entry(0).nFiles, 2u);
+    EXPECT_STREQ(File(0, 0).pszName, "a.bin");
+    EXPECT_STREQ(File(0, 1).pszName, "c.bin");
+}

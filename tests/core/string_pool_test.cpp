@@ -64,3 +64,20 @@ TEST(StringPool, ManyTextsSurviveTableGrowthAndClear)
     EXPECT_STREQ(pool.Text(1), "");
     EXPECT_EQ(pool.Intern("text 7"), 1u);
 }
+
+// The text table grows geometrically: interning n new texts resizes it O(log n) times, not
+// once per text (a large dat would otherwise copy the table on every new name).
+TEST(StringPool, TableGrowsGeometricallyNotOneSlotPerText)
+{
+    StringPool pool;
+    size_t changes = 0;
+    size_t last = pool.BytesReserved();
+    for (int i = 0; i < 20000; ++i)
+    {
+        (void)pool.Intern("t" + std::to_string(i));
+        if (pool.BytesReserved() != last)
+            ++changes;
+        last = pool.BytesReserved();
+    }
+    EXPECT_LT(changes, 100u) << "the pool's reserved size changed on almost every new text";
+}

@@ -151,8 +151,9 @@ TEST_F(CommandLineTest, TargetsReceiveTheirValues)
     EXPECT_FALSE(request.bStopped);
     EXPECT_STREQ(s.szSystemPattern, "%t%m/%s/");
     EXPECT_STREQ(s.szBackupPattern, "/b/%s/");
-    EXPECT_STREQ(s.szHomeDir, "/home/me"); // unchanged: no "/" is added
-    EXPECT_STREQ(s.szIncomingDir, "in");
+    // The home and the incoming folder name folders: "/home/me" is that folder, not a prefix.
+    EXPECT_STREQ(s.szHomeDir, "/home/me/");
+    EXPECT_STREQ(s.szIncomingDir, "in/");
     EXPECT_STREQ(s.szSystemKey, "Lynx");
     EXPECT_EQ(s.dwGlobalOpts, 0u);
 }

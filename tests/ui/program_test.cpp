@@ -601,6 +601,20 @@ TEST_F(ProgramTest, HomeFolderFromTheCommandLine)
     EXPECT_NE(text.find("RenameDir=in/"), std::string::npos) << text;
 }
 
+TEST_F(ProgramTest, HomeAndIncomingFoldersWithoutFinalSlashAreThoseFolders)
+{
+    TempFolder other;
+    const std::string home = other.Path() + "/h";
+    fs::create_directories(home);
+    const ProgramRun run = Run({"-t", home, "-q", m_home + "in", "Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(home + "/Acme/Alpha/One.bin")) << run.err;
+    EXPECT_TRUE(fs::exists(home + "/Reports/Acme Alpha_have.txt"));
+    EXPECT_FALSE(fs::exists(home + "Reports"));
+    EXPECT_FALSE(fs::exists(home + "Acme"));
+    EXPECT_FALSE(Exists("in/a.bin"));
+}
+
 TEST_F(ProgramTest, SystemFolderPatternIsReplacedWhenTheSystemLoads)
 {
     const ProgramRun run = Run({"-d", "%tElsewhere/%s/", "Acme Alpha"});
