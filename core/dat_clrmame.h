@@ -22,8 +22,8 @@ void ReadClrMameHeader(char* openingLine);
 // allowed); its name is the value of its own "description", else of its own "name". A block
 // nested in it ("rom (" with one key and value per line up to its own ")") belongs to it: a
 // rom block gives one file, read as a rom line; other nested blocks are skipped. Roms marked
-// nodump are left out of the entry's files. Sets nDatKind to clrmamepro; bHasMd5 stays 1 while every rom
-// carries an MD5 digest. Stops with the entries so far when memory runs out (message 13).
+// nodump are left out of the entry's files. Sets nDatKind to clrmamepro; bHasMd5 stays 1 while
+// every rom carries an MD5 digest. Stops with the entries so far when memory runs out (message 13).
 [[nodiscard]] int krv_ReadClrMameDat();
 
 // The values of one "rom ( ... )" line; texts point into the line.

@@ -123,27 +123,45 @@ int CopyOnce(const std::string& oldPath, const std::string& newPath)
 
 using Attempt = int (*)(const std::string& oldPath, const std::string& newPath);
 
-// Replaces the character before the name's last dot by "0", "1" ... "9" and tries each name.
-// A multi-byte UTF-8 character is replaced whole. Returns 0 on the first success.
-int NumberedRetry(const std::string& oldPath, std::string& newPath, Attempt attempt)
+// Inserts "0", "1" ... "9" before the name's last dot and tries each name, passing over those
+// `skip` names (another entry's standard name). A name already at the longest a component may
+// be loses its last character before the dot (a UTF-8 sequence whole) to make room for the
+// digit. Returns 0 on the first success, with `newPath` the name the file got.
+int NumberedRetry(const std::string& oldPath, std::string& newPath, Attempt attempt,
+                  const RetrySkip* skip)
 {
-    const std::size_t dot = NameDot(newPath);
     const std::size_t start = NameStart(newPath);
+    std::size_t dot = NameDot(newPath);
     if (dot == std::string::npos || dot == start)
     {
         return -1;
     }
-    std::size_t first = dot - 1;
-    while (first > start && IsContinuationByte(static_cast<unsigned char>(newPath[first])))
+    std::string base = newPath;
+    if (base.size() - start >= kMaxNameBytes)
     {
-        --first;
+        std::size_t first = dot - 1;
+        while (first > start && IsContinuationByte(static_cast<unsigned char>(base[first])))
+        {
+            --first;
+        }
+        if (first == start)
+        {
+            return -1;
+        }
+        base.erase(first, dot - first);
+        dot = first;
     }
-    newPath.replace(first, dot - first, 1, '0');
     for (char digit = '0'; digit <= '9'; ++digit)
     {
-        newPath[first] = digit;
-        if (attempt(oldPath, newPath) == 0)
+        std::string candidate = base;
+        candidate.insert(dot, 1, digit);
+        if (skip != nullptr && *skip && (*skip)(std::string_view(candidate).substr(start)))
         {
+            continue;
+        }
+        if (attempt(oldPath, candidate) == 0)
+        {
+            newPath.swap(candidate);
             return 0;
         }
     }
@@ -152,7 +170,8 @@ int NumberedRetry(const std::string& oldPath, std::string& newPath, Attempt atte
 
 } // namespace
 
-int RenameFile(std::string_view oldPathText, std::string& newPath, bool numberedRetry)
+int RenameFile(std::string_view oldPathText, std::string& newPath, bool numberedRetry,
+               const RetrySkip* skip)
 {
     const std::string oldPath(oldPathText);
     ApplyLongNameCut(newPath);
@@ -167,10 +186,11 @@ int RenameFile(std::string_view oldPathText, std::string& newPath, bool numbered
                 newPath.c_str());
         return err;
     }
-    return NumberedRetry(oldPath, newPath, MoveOnce);
+    return NumberedRetry(oldPath, newPath, MoveOnce, skip);
 }
 
-int CopyFileNoReplace(std::string_view oldPathText, std::string& newPath, bool numberedRetry)
+int CopyFileNoReplace(std::string_view oldPathText, std::string& newPath, bool numberedRetry,
+                      const RetrySkip* skip)
 {
     const std::string oldPath(oldPathText);
     ApplyLongNameCut(newPath);
@@ -183,11 +203,12 @@ int CopyFileNoReplace(std::string_view oldPathText, std::string& newPath, bool n
     {
         return err;
     }
-    return NumberedRetry(oldPath, newPath, CopyOnce);
+    return NumberedRetry(oldPath, newPath, CopyOnce, skip);
 }
 
 int PlaceFile(std::string_view fileName, std::string_view folder, const char* newName,
-              std::string_view destFolder, bool numberedRetry)
+              std::string_view destFolder, bool numberedRetry, const RetrySkip* skip,
+              std::string* placedPath)
 {
     std::string oldPath(folder);
     oldPath.append(fileName);
@@ -224,13 +245,20 @@ int PlaceFile(std::string_view fileName, std::string_view folder, const char* ne
 #pragma GCC diagnostic ignored "-Wformat-security"
         LogLine(kLogNote, format, oldPath.c_str());
 #pragma GCC diagnostic pop
+        if (placedPath != nullptr)
+        {
+            *placedPath = newPath;
+        }
         return 0;
     }
 
     const std::uint32_t options = Settings().dwGlobalOpts;
-    if ((options & OPT_COPY_FILES) == 0)
+    const int result = (options & OPT_COPY_FILES) == 0
+                           ? RenameFile(oldPath, newPath, (options & OPT_ROMEO_LENGTHS) != 0, skip)
+                           : CopyFileNoReplace(oldPath, newPath, numberedRetry, skip);
+    if (result == 0 && placedPath != nullptr)
     {
-        return RenameFile(oldPath, newPath, (options & OPT_ROMEO_LENGTHS) != 0);
+        *placedPath = newPath;
     }
-    return CopyFileNoReplace(oldPath, newPath, numberedRetry);
+    return result;
 }

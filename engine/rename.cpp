@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/database.h"
@@ -28,6 +29,11 @@ namespace
 {
 RenameCounts s_counts;
 volatile std::sig_atomic_t s_stop = 0;
+
+// The standard names of the loaded entries, made when a run first needs a numbered retry, so
+// that the retry never gives a file another entry's name. Cleared at the start of each run.
+std::unordered_set<std::string> s_standardNames;
+bool s_standardNamesMade = false;
 
 // The working areas of the standard name and of the folders, in characters.
 constexpr size_t kWorkChars = 500;
@@ -229,6 +235,40 @@ bool SameFile(const std::string& a, const std::string& b)
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// Whether `name` (a candidate of the numbered retry, with the extension it was given) is the
+// standard name of an entry of the loaded database, with or without that extension.
+bool IsStandardName(std::string_view name)
+{
+    if (!s_standardNamesMade)
+    {
+        s_standardNamesMade = true;
+        for (const DbEntry& e : EntryArray())
+        {
+            if (!IsTerminator(e))
+                s_standardNames.insert(SanitiseName(StandardName(e)));
+        }
+    }
+    const size_t dot = name.rfind('.');
+    return s_standardNames.count(std::string(name)) != 0 ||
+           (dot != std::string_view::npos &&
+            s_standardNames.count(std::string(name.substr(0, dot))) != 0);
+}
+
+const RetrySkip s_skipStandardNames = IsStandardName;
+
+// The name to log for a file placed at `placed` where `path` (PlacedPath of `name`) was asked
+// for: `name` itself, or the name the numbered retry gave it, shown the same way (without the
+// extension that placing added).
+std::string GotName(const std::string& placed, const std::string& path, const std::string& name)
+{
+    if (placed.empty() || placed == path)
+        return name;
+    // `path` is the destination folder, `name` and the extension placing added.
+    const size_t added = path.size() - path.rfind('/') - 1 - name.size();
+    const std::string component = placed.substr(placed.rfind('/') + 1);
+    return component.substr(0, component.size() >= added ? component.size() - added : 0);
+}
+
 // A file that already is where it would be placed: said like PlaceFile says it (message 16).
 void LogAlreadyPlaced(const std::string& path)
 {
@@ -267,16 +307,31 @@ void HandleDuplicate(const char* fileName, const char* folder, const DbEntry& e,
             ++s_counts.already;
             return;
         }
+        std::string placedPath;
         placed = !LinkWouldBreak(fileName, folder, dupes) &&
-                 PlaceFile(fileName, folder, target.c_str(), dupes, true) == 0;
+                 PlaceFile(fileName, folder, target.c_str(), dupes, true, &s_skipStandardNames,
+                           &placedPath) == 0;
+        if (!placed)
+        {
+            LogLine(kLogFailure, "Wrn: duplicate %s not moved to %s", source.c_str(),
+                    PlacedPath(dupes, target, fileName).c_str());
+            ++s_counts.left;
+            return;
+        }
+        LogLine(kLogDupe, "DUPE: %s\r\n -> %s", fileName,
+                GotName(placedPath, PlacedPath(dupes, target, fileName), target).c_str());
+        ++s_counts.duplicates;
+        return;
     }
     LogLine(kLogDupe, "DUPE: %s\r\n -> %s", fileName, target.c_str());
-    ++(placed ? s_counts.duplicates : s_counts.left);
+    ++s_counts.duplicates;
 }
 
 void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string name,
                const std::vector<uint32_t>& brought)
 {
+    std::string placedPath;
+    std::string shown = name;
     if ((Settings().dwGlobalOpts & OPT_SCAN_RENAMES) != 0)
     {
         name = NewName(fileName, name);
@@ -292,7 +347,8 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
             ++s_counts.left;
             return;
         }
-        else if (const int err = PlaceFile(fileName, folder, name.c_str(), destination, false);
+        else if (const int err = PlaceFile(fileName, folder, name.c_str(), destination, false,
+                                           &s_skipStandardNames, &placedPath);
                  err != 0)
         {
             // A failed move is logged where it fails; a failed copy is said here, the same way.
@@ -303,8 +359,9 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
             ++s_counts.left;
             return;
         }
+        shown = GotName(placedPath, PlacedPath(destination, name, fileName), name);
     }
-    LogLine(kLogResult, "%s\r\n -> %s", fileName, name.c_str());
+    LogLine(kLogResult, "%s\r\n -> %s", fileName, shown.c_str());
     RecordPresence(e, brought);
     ++s_counts.renamed;
 }
@@ -382,6 +439,8 @@ const RenameCounts& LastRenameCounts()
 int krv_Rename(const char* folder)
 {
     s_counts = RenameCounts();
+    s_standardNames.clear();
+    s_standardNamesMade = false;
     const DbHeader& h = LoadedHeader();
     std::unique_ptr<FileContent> content = FileContent::Create(h.nImage);
     if (!content)

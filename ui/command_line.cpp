@@ -42,12 +42,13 @@ const CommandLineOption* FindLetter(char letter)
 
 // Stores a value in the settings text the target names. Folder texts may be written the
 // Windows way; the system key is a database name and is kept as it is. The home and the
-// incoming folder name a folder whether or not they end with "/" (the other two are patterns
-// whose last part may be a name prefix and stay as written).
+// incoming folder name a folder whether or not they end with "/": the home folder is stored
+// as a folder text (it is joined with names directly), the incoming folder as written (the
+// batch reads it as a folder either way); the patterns stay as written.
 void StoreValue(OptionTarget target, std::string value)
 {
-    if ((target == OptionTarget::IncomingDir || target == OptionTarget::HomeDir) &&
-        !value.empty() && value.back() != '/' && value.back() != '\\')
+    if (target == OptionTarget::HomeDir && !value.empty() && value.back() != '/' &&
+        value.back() != '\\')
     {
         value += '/';
     }

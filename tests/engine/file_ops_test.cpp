@@ -118,19 +118,53 @@ TEST_F(FileOpsTest, RenameNeverReplacesAnExistingTarget)
                          "old.adf\nnew: " + m_dir.Path() + "new.adf\r\n");
 }
 
-TEST_F(FileOpsTest, NumberedRetryOverwritesTheCharacterBeforeTheExtension)
+// The digit goes in before the extension: overwriting the character there would turn
+// "Title 00063.bin" into "Title 00060.bin", another entry's name.
+TEST_F(FileOpsTest, NumberedRetryInsertsADigitBeforeTheExtension)
 {
     m_dir.Write("src.adf", "mine");
     m_dir.Write("Game (1990)(Pub).adf", "first");
-    m_dir.Write("Game (1990)(Pub0.adf", "second");
+    m_dir.Write("Game (1990)(Pub)0.adf", "second");
     std::string newPath = m_dir.Path() + "Game (1990)(Pub).adf";
     EXPECT_EQ(RenameFile(m_dir.Path() + "src.adf", newPath, true), 0);
-    EXPECT_EQ(newPath, m_dir.Path() + "Game (1990)(Pub1.adf");
-    EXPECT_EQ(m_dir.Read("Game (1990)(Pub1.adf"), "mine");
+    EXPECT_EQ(newPath, m_dir.Path() + "Game (1990)(Pub)1.adf");
+    EXPECT_EQ(m_dir.Read("Game (1990)(Pub)1.adf"), "mine");
     EXPECT_EQ(m_dir.Read("Game (1990)(Pub).adf"), "first");
-    EXPECT_EQ(m_dir.Read("Game (1990)(Pub0.adf"), "second");
+    EXPECT_EQ(m_dir.Read("Game (1990)(Pub)0.adf"), "second");
     EXPECT_FALSE(m_dir.Exists("src.adf"));
     EXPECT_EQ(Log(), "");
+}
+
+TEST_F(FileOpsTest, NumberedRetryPassesOverNamesItIsToldToSkip)
+{
+    m_dir.Write("src.bin", "mine");
+    m_dir.Write("Title 00063.bin", "taken");
+    std::vector<std::string> asked;
+    const RetrySkip skip = [&asked](std::string_view name)
+    {
+        asked.emplace_back(name);
+        return name == "Title 000630.bin" || name == "Title 000631.bin";
+    };
+    std::string newPath = m_dir.Path() + "Title 00063.bin";
+    EXPECT_EQ(RenameFile(m_dir.Path() + "src.bin", newPath, true, &skip), 0);
+    EXPECT_EQ(newPath, m_dir.Path() + "Title 000632.bin");
+    EXPECT_EQ(m_dir.Read("Title 000632.bin"), "mine");
+    EXPECT_EQ(asked, (std::vector<std::string>{"Title 000630.bin", "Title 000631.bin",
+                                               "Title 000632.bin"}));
+    EXPECT_FALSE(m_dir.Exists("Title 000630.bin"));
+}
+
+TEST_F(FileOpsTest, NumberedRetryOfANameAtItsLongestMakesRoomForTheDigit)
+{
+    m_dir.Write("src.adf", "mine");
+    const std::string stem(kMaxNameBytes - 4, 'x');
+    m_dir.Write(stem + ".adf", "taken");
+    std::string newPath = m_dir.Path() + stem + ".adf";
+    EXPECT_EQ(RenameFile(m_dir.Path() + "src.adf", newPath, true), 0);
+    const std::string got = stem.substr(0, stem.size() - 1) + "0.adf";
+    EXPECT_EQ(newPath, m_dir.Path() + got);
+    EXPECT_EQ(m_dir.Read(got), "mine");
+    EXPECT_EQ(m_dir.Read(stem + ".adf"), "taken");
 }
 
 TEST_F(FileOpsTest, NumberedRetryGivesUpAfterNineWithoutLogging)
@@ -139,14 +173,14 @@ TEST_F(FileOpsTest, NumberedRetryGivesUpAfterNineWithoutLogging)
     m_dir.Write("Gamex.adf", "taken");
     for (char digit = '0'; digit <= '9'; ++digit)
     {
-        m_dir.Write(std::string("Game") + digit + ".adf", std::string(1, digit));
+        m_dir.Write(std::string("Gamex") + digit + ".adf", std::string(1, digit));
     }
     std::string newPath = m_dir.Path() + "Gamex.adf";
     EXPECT_NE(RenameFile(m_dir.Path() + "src.adf", newPath, true), 0);
     EXPECT_EQ(m_dir.Read("src.adf"), "mine");
     for (char digit = '0'; digit <= '9'; ++digit)
     {
-        EXPECT_EQ(m_dir.Read(std::string("Game") + digit + ".adf"), std::string(1, digit));
+        EXPECT_EQ(m_dir.Read(std::string("Gamex") + digit + ".adf"), std::string(1, digit));
     }
     EXPECT_EQ(Log(), "");
 }
@@ -163,14 +197,17 @@ TEST_F(FileOpsTest, NumberedRetryNeedsADotInTheName)
     EXPECT_EQ(m_dir.Read("dir.d/Game"), "taken");
 }
 
-TEST_F(FileOpsTest, NumberedRetryReplacesAWholeUtf8Character)
+TEST_F(FileOpsTest, NumberedRetryKeepsAUtf8CharacterWhole)
 {
     m_dir.Write("src.adf", "mine");
     m_dir.Write("Caf\xC3\xA9.adf", "taken");
     std::string newPath = m_dir.Path() + "Caf\xC3\xA9.adf";
     EXPECT_EQ(RenameFile(m_dir.Path() + "src.adf", newPath, true), 0);
-    EXPECT_EQ(newPath, m_dir.Path() + "Caf0.adf");
-    EXPECT_EQ(m_dir.Read("Caf0.adf"), "mine");
+    EXPECT_EQ(newPath, m_dir.Path() + "Caf\xC3\xA9"
+                                      "0.adf");
+    EXPECT_EQ(m_dir.Read("Caf\xC3\xA9"
+                         "0.adf"),
+              "mine");
 }
 
 TEST_F(FileOpsTest, LongNamesAreCutOnTheNameKeepingTheExtension)
@@ -232,9 +269,9 @@ TEST_F(FileOpsTest, CrossVolumeMoveOntoAnExistingTargetTakesTheNumberedName)
     FileOps().moveNoReplace = MoveAcrossVolumes;
     std::string newPath = m_dir.Path() + "new.adf";
     EXPECT_EQ(RenameFile(m_dir.Path() + "old.adf", newPath, true), 0);
-    EXPECT_EQ(newPath, m_dir.Path() + "ne0.adf");
+    EXPECT_EQ(newPath, m_dir.Path() + "new0.adf");
     EXPECT_EQ(m_dir.Read("new.adf"), "theirs");
-    EXPECT_EQ(m_dir.Read("ne0.adf"), "mine");
+    EXPECT_EQ(m_dir.Read("new0.adf"), "mine");
     EXPECT_FALSE(m_dir.Exists("old.adf"));
 }
 
@@ -342,7 +379,7 @@ TEST_F(FileOpsTest, PlaceFileMoveUsesTheRetryOnlyWithRomeoLengths)
 
     Settings().dwGlobalOpts = OPT_ROMEO_LENGTHS;
     EXPECT_EQ(PlaceFile("x.adf", in, "Game", out, false), 0);
-    EXPECT_EQ(m_dir.Read("out/Gam0.adf"), "mine");
+    EXPECT_EQ(m_dir.Read("out/Game0.adf"), "mine");
     EXPECT_EQ(m_dir.Read("out/Game.adf"), "theirs");
 }
 
@@ -362,7 +399,7 @@ TEST_F(FileOpsTest, PlaceFileCopyMode)
     EXPECT_EQ(m_dir.Read("out/Game.adf"), "theirs");
 
     EXPECT_EQ(PlaceFile("x.adf", in, "Game", out, true), 0);
-    EXPECT_EQ(m_dir.Read("out/Gam0.adf"), "mine");
+    EXPECT_EQ(m_dir.Read("out/Game0.adf"), "mine");
     EXPECT_EQ(m_dir.Read("out/Game.adf"), "theirs");
     EXPECT_EQ(m_dir.Read("in/x.adf"), "mine");
 }

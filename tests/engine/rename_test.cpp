@@ -242,6 +242,52 @@ TEST_F(Rename, SecondCopyIsADuplicate)
     }
 }
 
+TEST_F(Rename, ADuplicateThatCannotBeMovedIsLoggedAsNotMoved)
+{
+    LoadGames({s_foo});
+    m_dir.Write("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin", "foo content");
+    m_dir.Write("Test/Sys/Dupes/b.bin", "precious");
+    m_dir.Write("in/b.bin", "foo content");
+    krv_ResetHave();
+    Entry(0).nHave = 1;
+    Entry(0).pFiles[0].bHave = 1;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("in/b.bin"), "foo content");
+    EXPECT_EQ(m_dir.Read("Test/Sys/Dupes/b.bin"), "precious");
+    EXPECT_FALSE(Logged("DUPE: b.bin")) << Log();
+    EXPECT_TRUE(
+        Logged("Wrn: duplicate " + In() + "b.bin not moved to " + Sys() + "Dupes/b.bin\r\n"))
+        << Log();
+    EXPECT_EQ(LastRenameCounts().duplicates, 0u);
+    EXPECT_EQ(LastRenameCounts().left, 1u);
+}
+
+// With the numbered retry a third copy of "Title 1" must not land under "Title 10", the name
+// of another entry, and the log names the file it did get.
+TEST_F(Rename, NumberedRetryNeverTakesAnotherEntrysName)
+{
+    LoadGames({{"Title 1", {{"one", "t1.bin"}}}, {"Title 10", {{"ten", "t10.bin"}}}});
+    m_dir.Write("in/a.bin", "one");
+    m_dir.Write("in/b.bin", "one");
+    m_dir.Write("in/c.bin", "one");
+    Settings().dwGlobalOpts = OPT_SCAN_RENAMES | OPT_SCAN_DUPES | OPT_ROMEO_LENGTHS;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/Title 1.bin"), "one");
+    EXPECT_EQ(m_dir.Read("Test/Sys/Dupes/Title 1.bin"), "one");
+    EXPECT_FALSE(m_dir.Exists("Test/Sys/Dupes/Title 10.bin"));
+    EXPECT_EQ(m_dir.Read("Test/Sys/Dupes/Title 11.bin"), "one");
+    EXPECT_TRUE(Logged("DUPE: c.bin\r\n -> Title 11\r\n")) << Log();
+
+    // A new file whose name is taken: the retry passes over "Title 10" there too.
+    fs::remove_all(m_dir.Path() + "Test");
+    m_dir.Write("Test/Sys/Title 1.bin", "not a dump of it");
+    m_dir.Write("in/d.bin", "one");
+    krv_ResetHave();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(m_dir.Read("Test/Sys/Title 11.bin"), "one");
+    EXPECT_TRUE(Logged("d.bin\r\n -> Title 11\r\n")) << Log();
+}
+
 TEST_F(Rename, UnknownFilesStayAndAreLogged)
 {
     LoadGames({s_foo});
@@ -361,7 +407,8 @@ TEST_F(Rename, AnExistingFileIsNeverReplaced)
     Settings().dwGlobalOpts = OPT_SCAN_RENAMES | OPT_ROMEO_LENGTHS;
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "precious");
-    EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US0.bin"), "foo content");
+    EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US)0.bin"), "foo content");
+    EXPECT_TRUE(Logged("foo.bin\r\n -> Foo v1.2 (1990)(Bar)(US)0\r\n"));
 }
 
 TEST_F(Rename, RunsOverTheSystemFolderItself)

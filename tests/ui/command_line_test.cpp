@@ -153,7 +153,7 @@ TEST_F(CommandLineTest, TargetsReceiveTheirValues)
     EXPECT_STREQ(s.szBackupPattern, "/b/%s/");
     // The home and the incoming folder name folders: "/home/me" is that folder, not a prefix.
     EXPECT_STREQ(s.szHomeDir, "/home/me/");
-    EXPECT_STREQ(s.szIncomingDir, "in/");
+    EXPECT_STREQ(s.szIncomingDir, "in"); // read as the folder "in/" by the batch
     EXPECT_STREQ(s.szSystemKey, "Lynx");
     EXPECT_EQ(s.dwGlobalOpts, 0u);
 }
