@@ -44,7 +44,4 @@ using RetrySkip = std::function<bool(std::string_view name)>;
 // Copies `oldPath` to `newPath` without replacing anything, with the same long-name cut and
 // numbered retry as RenameFile (the source stays in place). Returns 0 on success.
 [[nodiscard]] int CopyFileNoReplace(std::string_view oldPath, std::string& newPath,
-// The numbered retry passes over a candidate for which this returns true; it is given the
-// candidate's name component (with its extension), e.g. another entry's standard name.
-using RetrySkip = std::function<bool(std::string_view name)>;
-
+                                    bool numberedRetry, const RetrySkip* skip = nullptr);
