@@ -6,7 +6,8 @@
 #   fileaccess/  archives, checksums, content normalisation, identification of one file
 #   core/        database model, readers, catalogue, matching, have lists
 #   engine/      rename, rebuild, zip writer, database update, the run context
-#   ui/          settings file, command line, batch (Qt-free); above it ui/app/ and ui/window/
+#   ui/          settings file, command line, batch (Qt-free); above it ui/window/, then the
+#                program ui/app/, which opens the window
 # Only ui/window/ and tests/window/ may include Qt headers; nothing outside ui/window/ and
 # tests/window/ includes ui/window/. Tests, tools, benchmarks and plug-ins sit above the layers.
 set -euo pipefail
@@ -25,7 +26,7 @@ if ! awk '
         if (path ~ /^core\//) return 2
         if (path ~ /^engine\//) return 3
         if (path ~ /^ui\/window\//) return 6
-        if (path ~ /^ui\/app\//) return 5
+        if (path ~ /^ui\/app\//) return 7
         if (path ~ /^ui\//) return 4
         return 9
     }

@@ -9,6 +9,9 @@
 #include "platform/version.h"
 #include "ui/batch.h"
 #include "ui/settings.h"
+#ifdef KARVO_HAVE_WINDOW
+#include "ui/window/window_main.h"
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -228,12 +231,31 @@ int CKarvoApp::ExitInstance()
     return m_status;
 }
 
+int CKarvoApp::RunWindow([[maybe_unused]] const char* programName)
+{
+#ifdef KARVO_HAVE_WINDOW
+    m_status = RunMainWindow(programName);
+#endif
+    return m_status;
+}
+
 int RunKarvo(int argc, const char* const* argv)
 {
     CKarvoApp app;
     if (app.InitInstance(argc, argv))
     {
+#ifdef KARVO_HAVE_WINDOW
+        if (WindowDisplayAvailable())
+        {
+            (void)app.RunWindow(argc > 0 && argv[0] != nullptr ? argv[0] : "karvo");
+        }
+        else
+        {
+            (void)app.RunWithoutWindow();
+        }
+#else
         (void)app.RunWithoutWindow();
+#endif
     }
     return app.ExitInstance();
 }

@@ -20,6 +20,10 @@ public:
     // with what the command line can do instead, and returns the exit status.
     int RunWithoutWindow();
 
+    // The window part of a normal start when the program has its window and a display is
+    // there: the main window until it closes. Returns the exit status.
+    int RunWindow(const char* programName);
+
     // Runs the exit sequence and returns the process's exit status.
     int ExitInstance();
 

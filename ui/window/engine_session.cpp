@@ -1,0 +1,260 @@
+#include "ui/window/engine_session.h"
+
+#include "core/catalogue.h"
+#include "core/database.h"
+#include "core/loader.h"
+#include "core/matching.h"
+#include "core/name_builder.h"
+#include "engine/db_update.h"
+#include "engine/rebuild.h"
+#include "engine/rename.h"
+#include "platform/file_ops.h"
+#include "platform/ini.h"
+#include "platform/messages.h"
+#include "platform/outlets.h"
+#include "ui/batch.h"
+#include "ui/session.h"
+#include "ui/settings.h"
+
+#include <cstring>
+
+EngineSession::EngineSession() = default;
+
+EngineSession::~EngineSession() = default;
+
+void EngineSession::InstallOutlets(MessageOutlet* message, QuestionOutlet* question,
+                                   StatusOutlet* status, ProgressOutlet* progress)
+{
+    SetMessageOutlet(message);
+    SetQuestionOutlet(question);
+    SetStatusOutlet(status);
+    SetProgressOutlet(progress);
+}
+
+std::vector<SystemInfo> EngineSession::Catalogue()
+{
+    std::vector<SystemInfo> systems;
+    krv_FreeCatalogue();
+    for (const CatalogueEntry* e = krv_Catalogue(true, true, true, nullptr); e != nullptr;
+         e = krv_Catalogue(false, true, true, nullptr))
+    {
+        SystemInfo info;
+        info.number = e->nIndex;
+        info.name = e->pszName != nullptr ? e->pszName : "";
+        info.group = e->pszGroup != nullptr ? e->pszGroup : "";
+        info.version = e->pszVersion != nullptr ? e->pszVersion : "";
+        info.media = e->nMedia;
+        info.inContainer = e->bInContainer != 0;
+        systems.push_back(std::move(info));
+    }
+    return systems;
+}
+
+bool EngineSession::LoadSystem(int number)
+{
+    (void)krv_FreeData(false);
+    m_loaded = number;
+    if (krv_LoadData(number, true) <= 0)
+    {
+        return false;
+    }
+    NotePresence();
+    return true;
+}
+
+void EngineSession::Unload()
+{
+    (void)krv_FreeData(false);
+    m_loaded = 0;
+    LoadedHeader().nDatKind = static_cast<int32_t>(DatKind::None);
+}
+
+bool EngineSession::IsLoaded() const
+{
+    return LoadedHeader().nDatKind != static_cast<int32_t>(DatKind::None);
+}
+
+bool EngineSession::IsKdb() const
+{
+    return LoadedHeader().nDatKind == static_cast<int32_t>(DatKind::Kdb);
+}
+
+std::size_t EngineSession::EntryCount() const
+{
+    return ::EntryCount();
+}
+
+const DbEntry& EngineSession::Entry(std::size_t position) const
+{
+    return krv_GetEntry(position);
+}
+
+const char* EngineSession::Field(std::size_t position, int column) const
+{
+    const char* text = krv_GetField(krv_GetEntry(position), column);
+    return text != nullptr ? text : "";
+}
+
+std::string EngineSession::EntryName(std::size_t position) const
+{
+    char buffer[1024];
+    if (!krv_BuildName(buffer, sizeof buffer, krv_GetEntry(position)))
+    {
+        return std::string();
+    }
+    return buffer;
+}
+
+const char* EngineSession::ColumnTitle(int column)
+{
+    const char* title = FieldTitle(column);
+    return title != nullptr ? title : "";
+}
+
+std::string EngineSession::Manufacturer() const
+{
+    return LoadedHeader().szMnftr;
+}
+
+std::string EngineSession::SystemName() const
+{
+    return LoadedHeader().szSystem;
+}
+
+std::string EngineSession::Author() const
+{
+    return LoadedHeader().szAuthor;
+}
+
+int EngineSession::Media() const
+{
+    return LoadedHeader().nMedia;
+}
+
+Completeness EngineSession::Presence() const
+{
+    Completeness c;
+    const std::size_t count = ::EntryCount();
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const DbEntry& e = krv_GetEntry(i);
+        c.have += e.nHave;
+        c.total += e.nFiles;
+    }
+    return c;
+}
+
+void EngineSession::NotePresence()
+{
+    if (m_loaded != 0 && IsLoaded())
+    {
+        m_known[m_loaded] = Presence();
+    }
+}
+
+void EngineSession::ResetHave()
+{
+    krv_ResetHave();
+}
+
+RunResult EngineSession::Run(RunKind kind, const std::string& folder)
+{
+    RunResult result;
+    ClearRenameStop();
+    CoreSettings& s = Settings();
+    switch (kind)
+    {
+    case RunKind::Rename:
+        result.ran = krv_Rename(folder.c_str()) == 0;
+        break;
+    case RunKind::Rebuild:
+        result.ran = krv_Rebuild(folder.c_str()) == 0;
+        break;
+    case RunKind::RenameAll:
+    case RunKind::RebuildAll:
+        (void)krv_FreeData(false);
+        m_loaded = 0;
+        s.dwGlobalOpts |= OPT_ALL_DATS;
+        result.ran = BatchRun(1, kind == RunKind::RebuildAll) != 0;
+        s.dwGlobalOpts &= ~OPT_ALL_DATS;
+        break;
+    }
+    if (kind == RunKind::Rename || kind == RunKind::RenameAll)
+    {
+        const RenameCounts& c = LastRenameCounts();
+        result.handled = c.files;
+        result.skipped = c.skipped;
+        result.stopped = c.skipped != 0;
+    }
+    ClearRenameStop();
+    return result;
+}
+
+void EngineSession::RequestStop()
+{
+    RequestRenameStop();
+}
+
+int EngineSession::UpdateDatabase(const std::vector<std::string>& files)
+{
+    krv_FreeCatalogue();
+    const int merged = ::UpdateDatabase(files, HomeFolder() + "karvo.kdb");
+    return merged;
+}
+
+long EngineSession::SaveAsText(const std::string& path, std::string& error) const
+{
+    const std::size_t count = ::EntryCount();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::string text =
+        FormatText(MessageText(1), LoadedHeader().szSystem, static_cast<unsigned>(count));
+#pragma GCC diagnostic pop
+    long written = 0;
+    char buffer[300];
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (krv_BuildName(buffer, sizeof buffer, krv_GetEntry(i)))
+        {
+            text += buffer;
+            text += "\r\n";
+            ++written;
+        }
+    }
+    const int status = WriteFileAtomic(path, text);
+    if (status != 0)
+    {
+        error = std::strerror(status);
+        return -1;
+    }
+    return written;
+}
+
+std::string EngineSession::IncomingFolder()
+{
+    return BatchFolder();
+}
+
+std::string EngineSession::HomeFolder()
+{
+    return Settings().szHomeDir;
+}
+
+std::string EngineSession::MailFallback()
+{
+    IniDocument ini;
+    if (ini.Load(SettingsFilePath()) == 0)
+    {
+        const std::optional<std::string> address = ini.Get("Options", "MailTo");
+        if (address.has_value() && !address->empty())
+        {
+            return *address;
+        }
+    }
+    return kProjectContact;
+}
+
+std::string EngineSession::WebAddress()
+{
+    return kProjectWebAddress;
+}

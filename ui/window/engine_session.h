@@ -1,0 +1,144 @@
+#pragma once
+
+// The window's one door into the engine: the catalogue, loading a system, the entries and their
+// texts, presence, and the long runs (rename, rebuild, the "All" commands, the database update)
+// with their stop request. Nothing else in ui/window calls core/, engine/ or fileaccess/; when
+// the engine's interface changes, this file pair is what follows it.
+//
+// The engine keeps one loaded database for the process. The reading calls are made on the
+// window's thread; a run is started on a worker thread (see RunController) while the window
+// reads nothing from the database: the entry views stop painting for the run's duration and
+// the window is blocked by the run's modal progress dialog.
+
+#include "core/db_model.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class MessageOutlet;
+class QuestionOutlet;
+class StatusOutlet;
+class ProgressOutlet;
+
+// One system of the catalogue, with its texts copied.
+struct SystemInfo
+{
+    int number = 0;      // 1-based catalogue number
+    std::string name;    // member name or dat file name without ".dat"
+    std::string group;   // manufacturer ("_Dat" for dat files); empty when none
+    std::string version; // database version, or empty
+    int media = 0;       // media type
+    bool inContainer = false;
+};
+
+// Have and total files of a loaded system.
+struct Completeness
+{
+    unsigned long have = 0;
+    unsigned long total = 0;
+};
+
+// The long operations of the Tools menu.
+enum class RunKind : int
+{
+    Rename = 0,
+    Rebuild = 1,
+    RenameAll = 2,
+    RebuildAll = 3,
+};
+
+// What a run did, for the status bar.
+struct RunResult
+{
+    bool ran = false;     // the engine ran (a folder that cannot be opened: false)
+    bool stopped = false; // the stop request ended it early
+    unsigned handled = 0; // files handled
+    unsigned skipped = 0; // files not looked at because of the stop request
+};
+
+class EngineSession
+{
+public:
+    EngineSession();
+    ~EngineSession();
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+
+    // Installs the window's outlets (message box, question, status pane 0, progress dialog) for
+    // the engine's reports; null puts the default back.
+    static void InstallOutlets(MessageOutlet* message, QuestionOutlet* question,
+                               StatusOutlet* status, ProgressOutlet* progress);
+
+    // Builds the catalogue again (container members with their headers, then the dat files of
+    // "_Dat") and returns its systems in catalogue order.
+    std::vector<SystemInfo> Catalogue();
+
+    // Unloads what is loaded and loads system `number` with its body. Returns false when the
+    // load failed (the engine has reported why); the database is then empty.
+    bool LoadSystem(int number);
+    // Unloads the database without writing lists.
+    void Unload();
+    // The catalogue number of the loaded system, or 0.
+    [[nodiscard]] int LoadedNumber() const { return m_loaded; }
+    // A database is loaded (its kind is not "none").
+    [[nodiscard]] bool IsLoaded() const;
+    // The loaded database is a KDB database (all columns have texts).
+    [[nodiscard]] bool IsKdb() const;
+
+    [[nodiscard]] std::size_t EntryCount() const;
+    [[nodiscard]] const DbEntry& Entry(std::size_t position) const;
+    // The text of column `column` (0..19) of entry `position`; columns 7 and 8 are built into a
+    // buffer that the next call overwrites, every other one lives until the next unload.
+    [[nodiscard]] const char* Field(std::size_t position, int column) const;
+    // The name of entry `position` in the form the options choose.
+    [[nodiscard]] std::string EntryName(std::size_t position) const;
+    // The title of column `column`.
+    [[nodiscard]] static const char* ColumnTitle(int column);
+
+    // Texts of the loaded database's header.
+    [[nodiscard]] std::string Manufacturer() const;
+    [[nodiscard]] std::string SystemName() const;
+    [[nodiscard]] std::string Author() const;
+    [[nodiscard]] int Media() const;
+
+    // Have and total files of the loaded database; remembered per system after every load and
+    // run (Known).
+    [[nodiscard]] Completeness Presence() const;
+    [[nodiscard]] const std::map<int, Completeness>& Known() const { return m_known; }
+    // Takes the loaded database's presence into Known().
+    void NotePresence();
+
+    // Clears the loaded database's presence (every entry missing).
+    void ResetHave();
+
+    // The following run on the run's worker thread. `folder` is a folder text (ends in "/").
+    RunResult Run(RunKind kind, const std::string& folder);
+    // Asks the run in progress to stop after the file in hand; safe from any thread.
+    static void RequestStop();
+
+    // Merges the update files into "karvo.kdb" of the home folder and builds the catalogue
+    // again. Returns the number of files merged.
+    int UpdateDatabase(const std::vector<std::string>& files);
+
+    // Writes the listing of every entry's standard name (headed by message 1) to `path`, with
+    // CR LF line ends, through a temporary file. Returns the number of names written, or -1 with
+    // `error` set.
+    long SaveAsText(const std::string& path, std::string& error) const;
+
+    // The incoming folder of the settings, or the home folder, as a folder text.
+    [[nodiscard]] static std::string IncomingFolder();
+    // The home folder.
+    [[nodiscard]] static std::string HomeFolder();
+    // The address an e-mail to a database's author goes to when the author text names none:
+    // [Options] MailTo of Karvo.ini, else the project's contact address.
+    [[nodiscard]] static std::string MailFallback();
+    // The project's web address.
+    [[nodiscard]] static std::string WebAddress();
+
+private:
+    int m_loaded = 0;
+    std::map<int, Completeness> m_known;
+};

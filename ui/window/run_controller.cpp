@@ -1,0 +1,216 @@
+#include "ui/window/run_controller.h"
+
+#include "ui/window/window_prompts.h"
+#include "ui/window/window_strings.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+
+#include <climits>
+
+class RunController::Message final : public MessageOutlet
+{
+public:
+    explicit Message(RunController& owner) : m_owner(owner) {}
+    void Show(std::string_view text) override
+    {
+        const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        m_owner.OnWindowThread([this, shown] { m_owner.m_prompts.Inform(m_owner.Parent(), shown); },
+                               true);
+    }
+
+private:
+    RunController& m_owner;
+};
+
+class RunController::Question final : public QuestionOutlet
+{
+public:
+    explicit Question(RunController& owner) : m_owner(owner) {}
+    bool Ask(std::string_view text) override
+    {
+        const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        bool yes = false;
+        m_owner.OnWindowThread(
+            [this, shown, &yes]
+            {
+                yes = m_owner.m_prompts.Ask(m_owner.Parent(), shown,
+                                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+            },
+            true);
+        return yes;
+    }
+
+private:
+    RunController& m_owner;
+};
+
+class RunController::Status final : public StatusOutlet
+{
+public:
+    explicit Status(RunController& owner) : m_owner(owner) {}
+    void Show(std::string_view text) override
+    {
+        QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        shown.replace(u'\n', u' ');
+        m_owner.OnWindowThread([this, shown] { emit m_owner.StatusText(shown); }, false);
+    }
+
+private:
+    RunController& m_owner;
+};
+
+class RunController::Progress final : public ProgressOutlet
+{
+public:
+    explicit Progress(RunController& owner) : m_owner(owner) {}
+    void Start(std::uint64_t position, std::uint64_t total) override
+    {
+        m_owner.OnWindowThread([this, position, total] { m_owner.OnStart(position, total); },
+                               false);
+    }
+    void Advance(std::uint64_t steps) override
+    {
+        m_owner.OnWindowThread([this, steps] { m_owner.OnAdvance(steps); }, false);
+    }
+    void Finish() override {}
+
+private:
+    RunController& m_owner;
+};
+
+RunController::RunController(QWidget* window, EngineSession& engine, Prompts& prompts)
+    : QObject(window), m_window(window), m_engine(engine), m_prompts(prompts),
+      m_message(std::make_unique<Message>(*this)), m_question(std::make_unique<Question>(*this)),
+      m_status(std::make_unique<Status>(*this)), m_progress(std::make_unique<Progress>(*this))
+{
+}
+
+RunController::~RunController()
+{
+    if (m_thread != nullptr)
+    {
+        EngineSession::RequestStop();
+        m_thread->wait();
+    }
+    Uninstall();
+}
+
+QWidget* RunController::Parent() const
+{
+    return m_dialog != nullptr ? static_cast<QWidget*>(m_dialog) : m_window;
+}
+
+void RunController::Install()
+{
+    EngineSession::InstallOutlets(m_message.get(), m_question.get(), m_status.get(),
+                                  m_progress.get());
+}
+
+void RunController::Uninstall()
+{
+    EngineSession::InstallOutlets(nullptr, nullptr, nullptr, nullptr);
+}
+
+void RunController::OnWindowThread(std::function<void()> call, bool wait)
+{
+    if (QThread::currentThread() == thread())
+    {
+        call();
+        return;
+    }
+    QMetaObject::invokeMethod(this, std::move(call),
+                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+}
+
+bool RunController::Start(RunKind kind, const std::string& folder, const QString& label,
+                          std::function<void(const RunResult&)> done)
+{
+    if (m_thread != nullptr)
+    {
+        return false;
+    }
+    m_done = std::move(done);
+    m_position = 0;
+    m_total = 0;
+    m_result = RunResult{};
+    m_dialog = new QProgressDialog(label, tr("Cancel"), 0, 0, m_window);
+    m_dialog->setObjectName(QStringLiteral("runProgress"));
+    m_dialog->setWindowTitle(WindowString::Text(WindowString::AppTitle));
+    m_dialog->setWindowModality(Qt::WindowModal);
+    m_dialog->setAutoClose(false);
+    m_dialog->setAutoReset(false);
+    m_dialog->setMinimumDuration(0);
+    m_dialog->setMinimumWidth(m_dialog->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 60);
+    connect(m_dialog, &QProgressDialog::canceled, this, &RunController::Cancel);
+    m_dialog->show();
+    m_thread = QThread::create([this, kind, folder] { m_result = m_engine.Run(kind, folder); });
+    connect(m_thread, &QThread::finished, this, &RunController::OnFinished);
+    m_thread->start();
+    return true;
+}
+
+void RunController::Cancel()
+{
+    if (m_thread == nullptr)
+    {
+        return;
+    }
+    EngineSession::RequestStop();
+    if (m_dialog != nullptr)
+    {
+        // The dialog stays until the run has ended; it says why it is still there.
+        m_dialog->setLabelText(tr("Stopping after the file in hand..."));
+        if (auto* button = m_dialog->findChild<QPushButton*>())
+        {
+            button->setEnabled(false);
+        }
+        m_dialog->show();
+    }
+}
+
+void RunController::ShowValue()
+{
+    if (m_dialog == nullptr || m_total == 0)
+    {
+        return;
+    }
+    // A range too large for the bar is shown in thousandths.
+    const bool scaled = m_total > static_cast<quint64>(INT_MAX);
+    const quint64 shown = scaled ? m_position * 1000 / m_total : m_position;
+    m_dialog->setMaximum(scaled ? 1000 : static_cast<int>(m_total));
+    m_dialog->setValue(static_cast<int>(std::min<quint64>(shown, scaled ? 1000 : m_total)));
+}
+
+void RunController::OnStart(quint64 position, quint64 total)
+{
+    m_position = position;
+    m_total = total;
+    ShowValue();
+}
+
+void RunController::OnAdvance(quint64 steps)
+{
+    m_position += steps;
+    ShowValue();
+}
+
+void RunController::OnFinished()
+{
+    m_thread->deleteLater();
+    m_thread = nullptr;
+    if (m_dialog != nullptr)
+    {
+        m_dialog->close();
+        m_dialog->deleteLater();
+        m_dialog = nullptr;
+    }
+    if (m_done)
+    {
+        auto done = std::move(m_done);
+        m_done = nullptr;
+        done(m_result);
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+// Runs one long engine operation on a worker thread while the window stays alive: a modal
+// progress dialog follows the folder walk and its Cancel asks the run to stop after the file in
+// hand. The engine's reports of the run (message boxes, the Yes/No question, status texts,
+// progress) arrive on the worker and are handed to the window's thread; a message box or a
+// question holds the worker until the user has answered.
+
+#include "platform/outlets.h"
+#include "ui/window/engine_session.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+#include <QProgressDialog>
+class QThread;
+class QWidget;
+class Prompts;
+
+class RunController final : public QObject
+{
+    Q_OBJECT
+
+public:
+    RunController(QWidget* window, EngineSession& engine, Prompts& prompts);
+    ~RunController() override;
+
+    // Installs the window's outlets for the engine (also outside runs: loads report through
+    // them too).
+    void Install();
+    // Puts the default outlets back.
+    void Uninstall();
+
+    // Starts `kind` on `folder` with `label` in the dialog. `done` runs on the window's thread
+    // when the run has ended. Returns false when a run is already going.
+    bool Start(RunKind kind, const std::string& folder, const QString& label,
+               std::function<void(const RunResult&)> done);
+    [[nodiscard]] bool Running() const { return m_thread != nullptr; }
+    // The progress dialog of the run in progress, or null.
+    [[nodiscard]] QProgressDialog* Dialog() const { return m_dialog; }
+    // Cancel of the dialog: the run stops after the file in hand.
+    void Cancel();
+
+signals:
+    // Status pane 0 text from the engine.
+    void StatusText(const QString& text);
+
+private:
+    class Message;
+    class Question;
+    class Status;
+    class Progress;
+    void OnStart(quint64 position, quint64 total);
+    void OnAdvance(quint64 steps);
+    void OnFinished();
+    void ShowValue();
+    // The window a message box of the run belongs to: the progress dialog while it is up.
+    [[nodiscard]] QWidget* Parent() const;
+    // Runs `call` on the window's thread: at once when already there, else waiting for it
+    // (`wait`) or queued.
+    void OnWindowThread(std::function<void()> call, bool wait);
+
+    QWidget* m_window;
+    EngineSession& m_engine;
+    Prompts& m_prompts;
+    std::unique_ptr<Message> m_message;
+    std::unique_ptr<Question> m_question;
+    std::unique_ptr<Status> m_status;
+    std::unique_ptr<Progress> m_progress;
+    QThread* m_thread = nullptr;
+    QPointer<QProgressDialog> m_dialog;
+    RunResult m_result;
+    std::function<void(const RunResult&)> m_done;
+    quint64 m_position = 0;
+    quint64 m_total = 0;
+};

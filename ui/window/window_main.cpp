@@ -1,0 +1,41 @@
+#include "ui/window/window_main.h"
+
+#include "ui/settings.h"
+#include "ui/window/main_frame.h"
+#include "ui/window/window_strings.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+
+bool WindowDisplayAvailable()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0')
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunMainWindow(const char* programName)
+{
+    // Qt reads none of Karvo's own options: the program's command line was parsed already.
+    int argc = 1;
+    char* argv[] = {const_cast<char*>(programName), nullptr};
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(WindowString::Text(WindowString::AppTitle));
+    QApplication::setApplicationVersion(QStringLiteral("3.66"));
+    CMainFrame frame;
+    frame.show();
+    frame.Start(true);
+    // The very first start: the first-start option values (the Options dialog follows them).
+    if (ApplyFirstRunDefaults())
+    {
+        Settings().bChanged = 1;
+    }
+    return QApplication::exec();
+}
