@@ -27,6 +27,7 @@ namespace
 std::string ThreeSystemContainer()
 {
     std::vector<KdbEntry> blaster = NumberedEntries(5);
+    blaster[0].publisher = "Maker";
     blaster[1].flags = "a";
     blaster[2].flags = "b";
     return ZipArchive({{"Acme Blaster", KdbText("Acme", blaster)},

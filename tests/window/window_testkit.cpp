@@ -64,9 +64,9 @@ bool TempHome::Exists(const std::string& relative) const
     return fs::exists(fs::path(m_path) / relative);
 }
 
-std::vector<std::string> TempHome::Files(const std::string& relative) const
+QStringList TempHome::Files(const std::string& relative) const
 {
-    std::vector<std::string> files;
+    QStringList files;
     const fs::path root = fs::path(m_path) / relative;
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(root, error);
@@ -74,10 +74,10 @@ std::vector<std::string> TempHome::Files(const std::string& relative) const
     {
         if (it->is_regular_file())
         {
-            files.push_back(fs::relative(it->path(), root).string());
+            files << QString::fromStdString(fs::relative(it->path(), root).string());
         }
     }
-    std::sort(files.begin(), files.end());
+    files.sort();
     return files;
 }
 
@@ -170,12 +170,11 @@ std::string ZipArchive(const std::vector<std::pair<std::string, std::string>>& m
 }
 
 std::string KdbText(const std::string& maker, const std::vector<KdbEntry>& entries,
-                    const std::string& author)
+                    const std::string& author, bool sets)
 {
     std::string text = "KDBvs: 98\r\nMnftr: " + maker +
-                       "\r\nTypes: bin\r\nImage: 0\r\nMedia: 2\r\nMulti: 0\r\nVersn: 1.0\r\n"
-                       "Authr: " +
-                       author + "\r\n--==--\r\n";
+                       "\r\nTypes: bin\r\nImage: 0\r\nMedia: 2\r\nMulti: " + (sets ? "1" : "0") +
+                       "\r\nVersn: 1.0\r\nAuthr: " + author + "\r\n--==--\r\n";
     const std::string sep = "\xAC";
     for (const KdbEntry& e : entries)
     {
@@ -213,7 +212,6 @@ std::vector<KdbEntry> NumberedEntries(unsigned count)
     {
         KdbEntry e;
         e.name = "Title " + std::to_string(i);
-        e.publisher = "Maker";
         e.files.emplace_back("file" + std::to_string(i) + ".bin",
                              "content of file number " + std::to_string(i) + "\n");
         entries.push_back(std::move(e));
@@ -221,10 +219,11 @@ std::vector<KdbEntry> NumberedEntries(unsigned count)
     return entries;
 }
 
-std::string RenamingIni()
+std::string RenamingIni(const std::string& options)
 {
     return "[Options]\r\nGlobalOpts=C0283\r\nFlagMask=FFFFFFFF FFFFFFFF\r\nWarnings=3\r\n"
-           "Language=0\r\nCompatibility=1\r\n[Default]\r\nDir=%t%m/%s/\r\n";
+           "Language=0\r\nCompatibility=1\r\n" +
+           options + "[Default]\r\nDir=%t%m/%s/\r\n";
 }
 
 void ScriptedPrompts::Inform(QWidget*, const QString& text)

@@ -34,7 +34,7 @@ public:
     [[nodiscard]] std::string Read(const std::string& relative) const;
     [[nodiscard]] bool Exists(const std::string& relative) const;
     // Files below `relative`, as paths relative to it, sorted.
-    [[nodiscard]] std::vector<std::string> Files(const std::string& relative) const;
+    [[nodiscard]] QStringList Files(const std::string& relative) const;
     // Loads the settings from the folder's Karvo.ini again.
     void LoadSettings() const;
 
@@ -59,15 +59,18 @@ struct KdbEntry
 };
 
 // The KDB text of a database of manufacturer `maker` with `entries`.
+// With `sets` the database matches multi-file sets (rebuilds gather them).
 [[nodiscard]] std::string KdbText(const std::string& maker, const std::vector<KdbEntry>& entries,
-                                  const std::string& author = "Karvo tests <tests@example.org>");
+                                  const std::string& author = "Karvo tests <tests@example.org>",
+                                  bool sets = false);
 
-// `count` entries "Title <n>" with one file each, "file<n>.bin", whose contents differ.
+// `count` entries "Title <n>" (no other field) with one file each, "file<n>.bin", whose contents
+// differ.
 [[nodiscard]] std::vector<KdbEntry> NumberedEntries(unsigned count);
 
 // Karvo.ini text of a home folder whose runs move files (renames on, lists written, both list
-// filters on, every flag shown).
-[[nodiscard]] std::string RenamingIni();
+// filters on, every flag shown), with `options` (lines "Key=value\r\n") added to [Options].
+[[nodiscard]] std::string RenamingIni(const std::string& options = std::string());
 
 // Answers the window's questions from a script; a question without an answer fails the test.
 class ScriptedPrompts final : public Prompts

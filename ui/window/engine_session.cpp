@@ -179,7 +179,11 @@ RunResult EngineSession::Run(RunKind kind, const std::string& folder)
         s.dwGlobalOpts &= ~OPT_ALL_DATS;
         break;
     }
-    if (kind == RunKind::Rename || kind == RunKind::RenameAll)
+    if (kind == RunKind::Rebuild || kind == RunKind::RebuildAll)
+    {
+        result.handled = LastRebuildCounts().archives;
+    }
+    else
     {
         const RenameCounts& c = LastRenameCounts();
         result.handled = c.files;

@@ -6,6 +6,7 @@
 
 #include <QPixmap>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -218,6 +219,27 @@ void CFileListModel::Refresh()
     }
 }
 
+void CFileListModel::Freeze(int first, int count)
+{
+    m_frozenRows.clear();
+    for (int row = std::max(first, 0); row < rowCount() && row < first + count; ++row)
+    {
+        FrozenRow& frozen = m_frozenRows[row];
+        for (int column = 0; column < kColumns; ++column)
+        {
+            frozen.texts[column] = data(index(row, column), Qt::DisplayRole).toString();
+        }
+        frozen.image = PresenceImage(m_engine.Entry(m_rows[static_cast<std::size_t>(row)]));
+    }
+    m_frozen = true;
+}
+
+void CFileListModel::Thaw()
+{
+    m_frozen = false;
+    m_frozenRows.clear();
+}
+
 int CFileListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
@@ -235,6 +257,23 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const
         return QVariant();
     }
     const std::uint32_t position = m_rows[static_cast<std::size_t>(index.row())];
+    if (m_frozen)
+    {
+        const auto found = m_frozenRows.find(index.row());
+        if (found == m_frozenRows.end())
+        {
+            return QVariant();
+        }
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        {
+            return found->second.texts[index.column()];
+        }
+        if (role == Qt::DecorationRole && index.column() == 0)
+        {
+            return m_largeIcons ? m_large[found->second.image] : m_small[found->second.image];
+        }
+        return role == Qt::UserRole ? QVariant::fromValue(position) : QVariant();
+    }
     switch (role)
     {
     case Qt::DisplayRole:

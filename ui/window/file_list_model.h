@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class EngineSession;
@@ -47,6 +48,12 @@ public:
     void SetNameMode(bool standardNames, bool largeIcons);
     // Every shown row's texts and images may have changed (presence after a run).
     void Refresh();
+    // While a run changes the database on its worker thread the model asks the engine nothing:
+    // Freeze keeps the texts and images of `count` rows from `first` on (the rows in view) and
+    // answers from them, other rows stay empty; Thaw goes back to the engine.
+    void Freeze(int first, int count);
+    void Thaw();
+    [[nodiscard]] bool Frozen() const { return m_frozen; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -67,6 +74,13 @@ private:
     bool m_sorted = false;
     bool m_standardNames = false;
     bool m_largeIcons = false;
+    bool m_frozen = false;
+    struct FrozenRow
+    {
+        QString texts[kColumns];
+        int image = 0;
+    };
+    std::map<int, FrozenRow> m_frozenRows;
     QIcon m_small[3];
     QIcon m_large[3];
 };

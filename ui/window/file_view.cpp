@@ -4,6 +4,7 @@
 #include "ui/window/engine_session.h"
 #include "ui/window/window_strings.h"
 
+#include <QAbstractItemView>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -25,6 +26,7 @@ constexpr std::uint16_t kResetWidths[kColumnSlots] = {
     192, 64, 128, 64, 64, 72, 72, 72, 72, 128, 128, 128, 128, 128, 72, 72, 0, 0, 0, 0, 0};
 
 constexpr int kSingleColumnWidth = 600;
+constexpr int kFrozenRows = 400;
 
 // The stored widths are pixels of the 13-pixel-high font they were made for; on a larger font
 // (or a denser screen) the columns grow with it.
@@ -110,10 +112,18 @@ QWidget* CFileView::ActiveView() const
     return m_mode == Mode::Details ? static_cast<QWidget*>(m_table) : m_list;
 }
 
-void CFileView::SetPainting(bool on)
+void CFileView::FreezeForRun(bool frozen)
 {
-    m_table->setUpdatesEnabled(on);
-    m_list->setUpdatesEnabled(on);
+    if (!frozen)
+    {
+        m_model->Thaw();
+        return;
+    }
+    // The rows in view, and a screenful more for a window made larger during the run.
+    QAbstractItemView* view =
+        m_mode == Mode::Details ? static_cast<QAbstractItemView*>(m_table) : m_list;
+    const QModelIndex top = view->indexAt(QPoint(1, 1));
+    m_model->Freeze(top.isValid() ? top.row() : 0, kFrozenRows);
 }
 
 void CFileView::BuildColumns(bool fullSet)

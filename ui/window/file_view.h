@@ -57,8 +57,9 @@ public:
     [[nodiscard]] QLineEdit* QuickFilter() const { return m_quick; }
     // The view that shows the entries in the present mode.
     [[nodiscard]] QWidget* ActiveView() const;
-    // Painting of the entries stops while a run changes the database, and starts again.
-    void SetPainting(bool on);
+    // While a run changes the database the views show the rows in view as they were (Freeze);
+    // Thaw shows the database again.
+    void FreezeForRun(bool frozen);
 
 signals:
     // The shown entries changed: panes 2 and 3.

@@ -384,7 +384,8 @@ void CMainFrame::Start(bool splash)
 void CMainFrame::FillTree()
 {
     const WaitCursor wait;
-    const int systems = m_tree->Fill(m_engine->Catalogue());
+    m_systems = m_engine->Catalogue();
+    const int systems = m_tree->Fill(m_systems);
     m_tree->ShowCompleteness(m_engine->Known());
     if (systems == 0)
     {
@@ -479,7 +480,7 @@ void CMainFrame::RenameOrRebuild(bool rebuild)
     }
     const RunKind kind = rebuild ? RunKind::Rebuild : RunKind::Rename;
     const QString what = RunName(kind);
-    m_list->SetPainting(false);
+    m_list->FreezeForRun(true);
     (void)m_runs->Start(
         kind, folder.toStdString(), WindowString::Format(WindowString::RunLabel, {what, folder}),
         [this, kind, what](const RunResult& result) { RefreshAfterRun(kind, result, what); });
@@ -504,7 +505,7 @@ void CMainFrame::RunAll(bool rebuild)
     const RunKind kind = rebuild ? RunKind::RebuildAll : RunKind::RenameAll;
     const QString what = RunName(kind);
     const QString folder = QString::fromStdString(EngineSession::IncomingFolder());
-    m_list->SetPainting(false);
+    m_list->FreezeForRun(true);
     m_list->Clear();
     (void)m_runs->Start(
         kind, folder.toStdString(), WindowString::Format(WindowString::RunLabel, {what, folder}),
@@ -513,10 +514,11 @@ void CMainFrame::RunAll(bool rebuild)
 
 void CMainFrame::RefreshAfterRun(RunKind kind, const RunResult& result, const QString& what)
 {
-    m_list->SetPainting(true);
+    m_list->FreezeForRun(false);
     if (kind == RunKind::RenameAll || kind == RunKind::RebuildAll)
     {
         LoadSystem(0);
+        m_tree->Forget();
     }
     else
     {
@@ -560,14 +562,26 @@ void CMainFrame::UpdateDatabase()
         const WaitCursor wait;
         merged = m_engine->UpdateDatabase(paths);
     }
-    // The catalogue may have new systems: the tree is filled again and the list emptied.
-    const int loaded = m_engine->LoadedNumber();
+    // The catalogue may have new systems and new numbers: the tree is filled again, and the
+    // system that was loaded loads again from the new container.
+    std::string loaded;
+    for (const SystemInfo& system : m_systems)
+    {
+        if (system.number == m_engine->LoadedNumber())
+        {
+            loaded = system.name;
+        }
+    }
     LoadSystem(0);
     m_tree->Forget();
     FillTree();
-    if (loaded != 0)
+    for (const SystemInfo& system : m_systems)
     {
-        m_tree->SelectSystem(loaded);
+        if (!loaded.empty() && system.name == loaded)
+        {
+            m_tree->SelectSystem(system.number);
+            break;
+        }
     }
     SetFreeMessage(WindowString::Format(
         WindowString::UpdateDone,

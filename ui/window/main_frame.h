@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 class CSystemView;
 #include "ui/window/window_prompts.h"
@@ -131,4 +132,5 @@ private:
     QMenu* m_treeMenu = nullptr;
     QMenu* m_listMenu = nullptr;
     QString m_remembered;
+    std::vector<SystemInfo> m_systems; // the catalogue the tree shows
 };
