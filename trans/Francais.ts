@@ -5,339 +5,331 @@
     <name>CDatabasePropertiesDlg</name>
     <message>
         <source>Database Properties</source>
-        <translation type="unfinished"></translation>
+        <translation>Propriétés de la base</translation>
     </message>
     <message numerus="yes">
         <source>%n entries</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n entrée</numerusform>
+            <numerusform>%n entrées</numerusform>
         </translation>
     </message>
     <message>
         <source>Author: %1 [v %2]</source>
-        <translation type="unfinished"></translation>
+        <translation>Auteur : %1 [v %2]</translation>
     </message>
     <message>
         <source>System folder:</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier du système :</translation>
     </message>
     <message>
         <source>Where this system&apos;s files go. OK keeps this folder for the system in Karvo.ini (unless it is the Base Dir of the Options exactly), so it no longer follows the Base Dir.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Choose the folder in a folder dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;endroit où vont les fichiers de ce système. OK garde ce dossier pour le système dans Karvo.ini (sauf s&apos;il est exactement le dossier de base des options) ; il ne suit alors plus le dossier de base.</translation>
     </message>
     <message>
         <source>&amp;Emu Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Options de l&apos;&amp;émulateur</translation>
     </message>
     <message>
         <source>The emulator that starts this system&apos;s entries. Written to Karvo.ini when that dialog is confirmed, even if this one is then cancelled.</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;émulateur qui lance les entrées de ce système. Écrit dans Karvo.ini dès que cette boîte est validée, même si celle-ci est ensuite annulée.</translation>
     </message>
     <message>
         <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Annuler</translation>
     </message>
     <message>
         <source>No database is loaded!  Open one of the folders on the left and select a system.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucune base n&apos;est chargée !  Ouvrez l&apos;un des dossiers à gauche et choisissez un système.</translation>
     </message>
 </context>
 <context>
     <name>CFrontendOptionsDlg</name>
     <message>
         <source>Frontend Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Options du frontal</translation>
     </message>
     <message>
         <source>&amp;Full Path to emulator:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Chemin complet de l&apos;émulateur :</translation>
     </message>
     <message>
         <source>The emulator program that the entry list&apos;s Run command starts a complete entry with. Left empty, entries cannot be run.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Choose the emulator program</source>
-        <translation type="unfinished"></translation>
+        <translation>Le programme émulateur avec lequel la commande Exécuter de la liste lance une entrée complète. Laissé vide, aucune entrée ne peut être lancée.</translation>
     </message>
     <message>
         <source>Choose the emulator program in a file dialog.</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisir le programme émulateur dans une boîte de dialogue.</translation>
     </message>
     <message>
         <source>&amp;Change to emulator dir before running</source>
-        <translation type="unfinished"></translation>
+        <translation>Aller dans le &amp;dossier de l&apos;émulateur avant le lancement</translation>
     </message>
     <message>
         <source>Not available: the emulator always starts in the home folder. This box is not stored.</source>
-        <translation type="unfinished"></translation>
+        <translation>Non disponible : l&apos;émulateur démarre toujours dans le dossier principal. Cette case n&apos;est pas enregistrée.</translation>
     </message>
     <message>
         <source>&amp;Option String (Ex: -mouse -joy)</source>
-        <translation type="unfinished"></translation>
+        <translation>Chaîne d&apos;&amp;options (ex. : -mouse -joy)</translation>
     </message>
     <message>
         <source>Extra words put on the emulator&apos;s command line after the file to run, split as a shell would split them (quotes keep blanks).</source>
-        <translation type="unfinished"></translation>
+        <translation>Mots ajoutés à la ligne de commande de l&apos;émulateur, après le fichier lancé, découpés comme le ferait un shell (les guillemets gardent les espaces).</translation>
     </message>
 </context>
 <context>
     <name>COptionsDlg</name>
     <message>
         <source>KARVO Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Options de KARVO</translation>
     </message>
     <message>
         <source>Core Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Options principales</translation>
     </message>
     <message>
         <source>Scan &amp;Renames games</source>
-        <translation type="unfinished"></translation>
+        <translation>Le scan &amp;renomme les jeux</translation>
     </message>
     <message>
         <source>Rename / Scan moves (or copies) every recognised file into its system folder under the entry&apos;s standard name. Off, a run only scans: it records which files you have and changes nothing on disk.</source>
-        <translation type="unfinished"></translation>
+        <translation>Renommer / Scanner déplace (ou copie) chaque fichier reconnu dans le dossier de son système sous le nom standard de l&apos;entrée. Désactivé, l&apos;exécution ne fait que scanner : elle note les fichiers que vous avez et ne change rien sur le disque.</translation>
     </message>
     <message>
         <source>Scan renames &amp;Dupes</source>
-        <translation type="unfinished"></translation>
+        <translation>Le scan renomme les &amp;doublons</translation>
     </message>
     <message>
         <source>A second copy of a file you already have goes into the Dupes folder under the entry&apos;s standard name. Off, it keeps its own file name there.</source>
-        <translation type="unfinished"></translation>
+        <translation>Une deuxième copie d&apos;un fichier que vous avez déjà va dans le dossier Dupes sous le nom standard de l&apos;entrée. Désactivé, elle y garde son propre nom.</translation>
     </message>
     <message>
         <source>Limit subdirs to 650 MB</source>
-        <translation type="unfinished"></translation>
+        <translation>Limiter les sous-dossiers à 650 Mo</translation>
     </message>
     <message>
         <source>Not available: system folders are never split by size. This box is not stored.</source>
-        <translation type="unfinished"></translation>
+        <translation>Non disponible : les dossiers de système ne sont jamais découpés par taille. Cette case n&apos;est pas enregistrée.</translation>
     </message>
     <message>
         <source>Copy files (don&apos;t move)</source>
-        <translation type="unfinished"></translation>
+        <translation>Copier les fichiers (ne pas déplacer)</translation>
     </message>
     <message>
         <source>Recognised files are copied into the system folder and the originals stay where they are. Off, they are moved.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les fichiers reconnus sont copiés dans le dossier du système et les originaux restent où ils sont. Désactivé, ils sont déplacés.</translation>
     </message>
     <message>
         <source>MD5 (slow)</source>
-        <translation type="unfinished"></translation>
+        <translation>MD5 (lent)</translation>
     </message>
     <message>
         <source>For databases that list MD5 checksums, files are matched by MD5 instead of by CRC32 and size. Every file is then read in full, which takes longer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Pour les bases qui donnent des sommes MD5, les fichiers sont comparés par MD5 au lieu de CRC32 et taille. Chaque fichier est alors lu en entier, ce qui prend plus de temps.</translation>
     </message>
     <message>
         <source>Recursive &amp;File search</source>
-        <translation type="unfinished"></translation>
+        <translation>Recherche récursive des &amp;fichiers</translation>
     </message>
     <message>
         <source>Rename / Scan and Rebuild also look into the subfolders of the folder they work on.</source>
-        <translation type="unfinished"></translation>
+        <translation>Renommer / Scanner et Reconstruire regardent aussi dans les sous-dossiers du dossier traité.</translation>
     </message>
     <message>
         <source>&amp;Inplace (don&apos;t move)</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Sur place (ne pas déplacer)</translation>
     </message>
     <message>
         <source>A recognised file gets its standard name in its own folder instead of being moved into the system folder. Rebuilds are not affected.</source>
-        <translation type="unfinished"></translation>
+        <translation>Un fichier reconnu reçoit son nom standard dans son propre dossier au lieu d&apos;être déplacé dans le dossier du système. Les reconstructions ne sont pas concernées.</translation>
     </message>
     <message>
         <source>Romeo File Lengths</source>
-        <translation type="unfinished"></translation>
+        <translation>Longueurs de nom Romeo</translation>
     </message>
     <message>
         <source>New names are cut to 128 characters, extension included; when a name is taken, a digit is put before the extension instead of leaving the file where it is.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les nouveaux noms sont coupés à 128 caractères, extension comprise ; quand un nom est pris, un chiffre est placé avant l&apos;extension au lieu de laisser le fichier où il est.</translation>
     </message>
     <message>
         <source>UI Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Options de l&apos;interface</translation>
     </message>
     <message>
         <source>Show Screenshots</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher les captures</translation>
     </message>
     <message>
         <source>The information pane shows the title and in-game screenshots of the selected entry (PNG files named after the entry).</source>
-        <translation type="unfinished"></translation>
+        <translation>Le panneau d&apos;information montre les captures de titre et de jeu de l&apos;entrée choisie (fichiers PNG nommés d&apos;après l&apos;entrée).</translation>
     </message>
     <message>
         <source>Logfile (karvo.log)</source>
-        <translation type="unfinished"></translation>
+        <translation>Journal (karvo.log)</translation>
     </message>
     <message>
         <source>Kept in Karvo.ini only: karvo.log is written as the Warnings level says, with this box on or off.</source>
-        <translation type="unfinished"></translation>
+        <translation>Seulement enregistré dans Karvo.ini : karvo.log est écrit selon le niveau d&apos;avertissement, que cette case soit cochée ou non.</translation>
     </message>
     <message>
         <source>Use Sounds</source>
-        <translation type="unfinished"></translation>
+        <translation>Utiliser les sons</translation>
     </message>
     <message>
         <source>Kept in Karvo.ini only: Karvo plays no sounds.</source>
-        <translation type="unfinished"></translation>
+        <translation>Seulement enregistré dans Karvo.ini : Karvo ne joue aucun son.</translation>
     </message>
     <message>
         <source>Make Lists</source>
-        <translation type="unfinished"></translation>
+        <translation>Créer les listes</translation>
     </message>
     <message>
         <source>Karvo remembers which files you have: a system&apos;s saved have list is read when the system loads, and its have and miss lists in Reports/ are written again when another system is chosen. (A run always writes them.)</source>
-        <translation type="unfinished"></translation>
+        <translation>Karvo se souvient des fichiers que vous avez : la liste enregistrée d&apos;un système est lue quand il se charge, et ses listes des présents et des manquants dans Reports/ sont réécrites quand un autre système est choisi. (Une exécution les écrit toujours.)</translation>
     </message>
     <message>
         <source>&amp;Progress Bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Barre de &amp;progression</translation>
     </message>
     <message>
         <source>Count the files before a run starts and show how far it has got in a progress window.</source>
-        <translation type="unfinished"></translation>
+        <translation>Compter les fichiers avant une exécution et montrer où elle en est dans une fenêtre de progression.</translation>
     </message>
     <message>
         <source>Warnings:</source>
-        <translation type="unfinished"></translation>
+        <translation>Avertissements :</translation>
     </message>
     <message>
         <source>How much karvo.log records, from 0 (only error messages) to 5 (everything): 1 adds files that could not be moved, 2 duplicates, 3 every file renamed and every unknown file, 4 notes such as the lists written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ce que karvo.log enregistre, de 0 (seulement les messages d&apos;erreur) à 5 (tout) : 1 ajoute les fichiers qui n&apos;ont pas pu être déplacés, 2 les doublons, 3 chaque fichier renommé et chaque fichier inconnu, 4 des notes comme les listes écrites.</translation>
     </message>
     <message>
         <source>LORIC Standard</source>
-        <translation type="unfinished"></translation>
+        <translation>Standard LORIC</translation>
     </message>
     <message>
         <source>Game Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom du jeu</translation>
     </message>
     <message>
         <source>Custom</source>
-        <translation type="unfinished"></translation>
+        <translation>Personnalisé</translation>
     </message>
     <message>
         <source>The style of the standard names files get. LORIC Standard: the full name with every field and tag. Game Name: the title, version, flag tags, part and genre only. Custom: the name format of the NameFmt key in Karvo.ini.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le style des noms standard donnés aux fichiers. Standard LORIC : le nom complet avec chaque champ et chaque marque. Nom du jeu : seulement le titre, la version, les marques, la partie et le genre. Personnalisé : le format de la clé NameFmt de Karvo.ini.</translation>
     </message>
     <message>
         <source>Rename files:</source>
-        <translation type="unfinished"></translation>
+        <translation>Renommer les fichiers :</translation>
     </message>
     <message>
         <source>Do not change</source>
-        <translation type="unfinished"></translation>
+        <translation>Ne pas changer</translation>
     </message>
     <message>
         <source>Full name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom complet</translation>
     </message>
     <message>
         <source>Short names (8.1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Noms courts (8.1)</translation>
     </message>
     <message>
         <source>What a rebuild calls the files it gathers into a set&apos;s zip archive. Do not change: the names they had. Full name: the entry&apos;s standard name with the database file&apos;s extension. Short names (8.1): the file names the database lists.</source>
-        <translation type="unfinished"></translation>
+        <translation>Comment une reconstruction nomme les fichiers qu&apos;elle rassemble dans le zip d&apos;un ensemble. Ne pas changer : les noms qu&apos;ils avaient. Nom complet : le nom standard de l&apos;entrée avec l&apos;extension du fichier de la base. Noms courts (8.1) : les noms de fichier que donne la base.</translation>
     </message>
     <message>
         <source>Rename inside zips when rebuilding:</source>
-        <translation type="unfinished"></translation>
+        <translation>Renommer dans les zip lors de la reconstruction :</translation>
     </message>
     <message>
         <source>ClrMame</source>
-        <translation type="unfinished"></translation>
+        <translation>ClrMame</translation>
     </message>
     <message>
         <source>RomCenter</source>
-        <translation type="unfinished"></translation>
+        <translation>RomCenter</translation>
     </message>
     <message>
         <source>Karvo</source>
-        <translation type="unfinished"></translation>
+        <translation>Karvo</translation>
     </message>
     <message>
         <source>How a file&apos;s contents are read before its checksums are compared. ClrMame: the bytes as they are. RomCenter: gzip files are opened and copier headers left out where the database asks for it. Karvo: DMS and MSA disk images are decoded as well (gzip files are taken as they are).</source>
-        <translation type="unfinished"></translation>
+        <translation>Comment le contenu d&apos;un fichier est lu avant la comparaison de ses sommes. ClrMame : les octets tels quels. RomCenter : les fichiers gzip sont ouverts et les en-têtes de copieur omis là où la base le demande. Karvo : les images disque DMS et MSA sont aussi décodées (les gzip sont pris tels quels).</translation>
     </message>
     <message>
         <source>File conversion compatibility</source>
-        <translation type="unfinished"></translation>
+        <translation>Compatibilité de conversion des fichiers</translation>
     </message>
     <message>
         <source>&amp;Base Dir:</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier de &amp;base :</translation>
     </message>
     <message>
         <source>Where the files of each system go, for every system without a folder of its own (Database Properties): %t is the home folder, %m the manufacturer, %s the system name, %v the database version.</source>
-        <translation type="unfinished"></translation>
+        <translation>Où vont les fichiers de chaque système, pour tout système sans dossier propre (Propriétés de la base) : %t est le dossier principal, %m le fabricant, %s le nom du système, %v la version de la base.</translation>
     </message>
     <message>
         <source>Incoming File Dir:</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier des nouveaux fichiers :</translation>
     </message>
     <message>
         <source>The folder of new files that Rename All and Rebuild All work on. Empty: the home folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le dossier des nouveaux fichiers que traitent Tout renommer et Tout reconstruire. Vide : le dossier principal.</translation>
     </message>
     <message>
         <source>Backup Dir</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier de sauvegarde</translation>
     </message>
     <message>
         <source>Where a rebuild or a database update keeps the archives it replaces and the damaged ones it sets aside. The same codes as Base Dir (%t, %m, %s, %v).</source>
-        <translation type="unfinished"></translation>
+        <translation>Où une reconstruction ou une mise à jour de la base garde les archives qu&apos;elle remplace et les archives abîmées qu&apos;elle met de côté. Les mêmes codes que le dossier de base (%t, %m, %s, %v).</translation>
     </message>
     <message>
         <source>Emu/Frontend options</source>
-        <translation type="unfinished"></translation>
+        <translation>Options émulateur/frontal</translation>
     </message>
     <message>
         <source>The emulator that starts entries of systems without an emulator of their own. Its changes are kept even when this dialog is cancelled.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Choose the folder in a folder dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;émulateur qui lance les entrées des systèmes sans émulateur propre. Ses changements restent même si cette boîte est annulée.</translation>
     </message>
     <message>
         <source>0: only error messages</source>
-        <translation type="unfinished"></translation>
+        <translation>0 : seulement les messages d&apos;erreur</translation>
     </message>
     <message>
         <source>1: also files that could not be moved</source>
-        <translation type="unfinished"></translation>
+        <translation>1 : aussi les fichiers qui n&apos;ont pas pu être déplacés</translation>
     </message>
     <message>
         <source>2: also duplicates</source>
-        <translation type="unfinished"></translation>
+        <translation>2 : aussi les doublons</translation>
     </message>
     <message>
         <source>3: also every file renamed and every unknown file</source>
-        <translation type="unfinished"></translation>
+        <translation>3 : aussi chaque fichier renommé et chaque fichier inconnu</translation>
     </message>
     <message>
         <source>4: also notes such as the lists written</source>
-        <translation type="unfinished"></translation>
+        <translation>4 : aussi des notes comme les listes écrites</translation>
     </message>
     <message>
         <source>5: everything</source>
-        <translation type="unfinished"></translation>
+        <translation>5 : tout</translation>
     </message>
 </context>
 <context>
     <name>Settings</name>
     <message>
         <source>The settings could not be written to %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les réglages n&apos;ont pas pu être écrits dans %1.</translation>
+    </message>
+    <message>
+        <source>Choose the folder in a folder dialog</source>
+        <translation>Choisir le dossier dans une boîte de dialogue</translation>
     </message>
 </context>
 </TS>

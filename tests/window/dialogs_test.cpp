@@ -239,12 +239,18 @@ private Q_SLOTS:
             const char* name;
             std::uint32_t bit;
         } rows[] = {
-            {"scanRenames", OPT_SCAN_RENAMES}, {"scanDupes", OPT_SCAN_DUPES},
-            {"copyFiles", OPT_COPY_FILES},     {"md5", OPT_MD5},
-            {"recursive", OPT_RECURSIVE},      {"inPlace", OPT_IN_PLACE},
-            {"romeoLengths", OPT_ROMEO_LENGTHS}, {"screenshots", OPT_SCREENSHOTS},
-            {"logfile", OPT_LOGFILE},          {"sounds", OPT_SOUNDS},
-            {"makeLists", OPT_MAKE_LISTS},     {"progress", OPT_PROGRESS},
+            {"scanRenames", OPT_SCAN_RENAMES},
+            {"scanDupes", OPT_SCAN_DUPES},
+            {"copyFiles", OPT_COPY_FILES},
+            {"md5", OPT_MD5},
+            {"recursive", OPT_RECURSIVE},
+            {"inPlace", OPT_IN_PLACE},
+            {"romeoLengths", OPT_ROMEO_LENGTHS},
+            {"screenshots", OPT_SCREENSHOTS},
+            {"logfile", OPT_LOGFILE},
+            {"sounds", OPT_SOUNDS},
+            {"makeLists", OPT_MAKE_LISTS},
+            {"progress", OPT_PROGRESS},
         };
         for (const auto& row : rows)
         {
@@ -386,10 +392,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("appended") << "incoming" << "incoming/";
-        QTest::newRow("slash kept") << "/data/in/" << "/data/in/";
-        QTest::newRow("windows") << "D:\\in\\" << "D:/in/";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("appended") << "incoming"
+                                  << "incoming/";
+        QTest::newRow("slash kept") << "/data/in/"
+                                    << "/data/in/";
+        QTest::newRow("windows") << "D:\\in\\"
+                                 << "D:/in/";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void optionsFolderSeparators()
@@ -463,9 +473,8 @@ private Q_SLOTS:
         QCOMPARE(std::string(Settings().szIncomingDir), std::string("/in/"));
         QCOMPARE(std::string(Settings().szBackupPattern), std::string("/picked/backup/"));
         // Base Dir started at its own folder expanded, the empty backup at the incoming one.
-        QCOMPARE(pickers.starts,
-                 QStringList({QString::fromStdString(Home() + "Atari/Lynx/"),
-                              QStringLiteral("/in/"), QStringLiteral("/in/")}));
+        QCOMPARE(pickers.starts, QStringList({QString::fromStdString(Home() + "Atari/Lynx/"),
+                                              QStringLiteral("/in/"), QStringLiteral("/in/")}));
     }
 
     // The emulator button's dialog stores its values on its own OK, even when Options is then
@@ -568,9 +577,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("browsed");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("dir");
-        QTest::newRow("browsed") << "/games/lynx/" << "" << "/games/lynx/";
-        QTest::newRow("typed without slash") << "" << "/games/lx" << "/games/lx/";
-        QTest::newRow("the default pattern") << "" << "/base/" << "";
+        QTest::newRow("browsed") << "/games/lynx/"
+                                 << ""
+                                 << "/games/lynx/";
+        QTest::newRow("typed without slash") << ""
+                                             << "/games/lx"
+                                             << "/games/lx/";
+        QTest::newRow("the default pattern") << ""
+                                             << "/base/"
+                                             << "";
     }
 
     void propertiesFolder()
@@ -847,14 +862,16 @@ private Q_SLOTS:
     {
         QFETCH(int, index);
         QFETCH(QString, title);
-        const QString built = QStringLiteral(KARVO_BINARY_DIR "/trans/") + TranslationFileName(index);
+        const QString built =
+            QStringLiteral(KARVO_BINARY_DIR "/trans/") + TranslationFileName(index);
         QVERIFY2(QFile::exists(built), qPrintable(built));
         Start("[Options]\nGlobalOpts=C0243\n");
 
         // Neither in the home folder nor beside the test program: English.
         QCOMPARE(InstallWindowTranslation(index), QString());
         QVERIFY(QDir(m_home->path()).mkdir(QStringLiteral("trans")));
-        const QString local = m_home->filePath(QStringLiteral("trans/") + TranslationFileName(index));
+        const QString local =
+            m_home->filePath(QStringLiteral("trans/") + TranslationFileName(index));
         QVERIFY(QFile::copy(built, local));
         QCOMPARE(InstallWindowTranslation(index), local);
         {
@@ -862,6 +879,12 @@ private Q_SLOTS:
             QCOMPARE(options.windowTitle(), title);
             QVERIFY(Child<QCheckBox>(&options, "scanRenames")->text() !=
                     QStringLiteral("Scan &Renames games"));
+            const QString dir = qEnvironmentVariable("KARVO_SCREENSHOTS");
+            if (!dir.isEmpty())
+            {
+                options.show();
+                options.grab().save(dir + QStringLiteral("/options_%1.png").arg(index));
+            }
         }
         QCOMPARE(InstallWindowTranslation(0), QString());
         COptionsDlg options(nullptr, kLynx);

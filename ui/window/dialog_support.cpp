@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QToolButton>
 
 #include "ui/settings.h"
 
@@ -55,4 +57,30 @@ void ReportSettingsNotWritten(QWidget* parent)
                          QCoreApplication::translate("Settings", "The settings could not be "
                                                                  "written to %1.")
                              .arg(QString::fromStdString(SettingsFilePath())));
+}
+
+QToolButton* BrowseButton(QWidget* parent, const char* name, const QString& what)
+{
+    const QString tip =
+        what.isEmpty()
+            ? QCoreApplication::translate("Settings", "Choose the folder in a folder dialog")
+            : what;
+    auto* button = new QToolButton(parent);
+    button->setText(QStringLiteral("..."));
+    button->setObjectName(QLatin1String(name));
+    button->setAccessibleName(tip);
+    button->setToolTip(tip);
+    return button;
+}
+
+void PickInto(QWidget* parent, QLineEdit* edit, const FolderBrowser& pick, QString start)
+{
+    if (start.isEmpty())
+    {
+        start = FromSettings(Settings().szHomeDir);
+    }
+    if (const std::optional<QString> chosen = pick(parent, start))
+    {
+        edit->setText(*chosen);
+    }
 }

@@ -15,12 +15,13 @@
 #include <string>
 #include <string_view>
 
+class QLineEdit;
+class QToolButton;
 class QWidget;
 
 // Asks for a folder, starting at `start` (a folder text, its trailing "/" may be there or not).
 // Returns the chosen folder with "/" appended, or nothing when the user cancelled.
-using FolderBrowser =
-    std::function<std::optional<QString>(QWidget* parent, const QString& start)>;
+using FolderBrowser = std::function<std::optional<QString>(QWidget* parent, const QString& start)>;
 
 // Asks for an existing file, starting at `start`. Returns its full path, or nothing when the user
 // cancelled.
@@ -46,6 +47,14 @@ struct LoadedSystem
 // A folder typed into a dialog as it is stored: every "\" turned into "/", and "/" appended
 // when the text is not empty and does not end in one.
 std::string FolderText(std::string_view typed);
+
+// The "..." button beside a folder or program text, named `name` for tests, with `what` (the
+// folder dialog when empty) as its tooltip and accessible name.
+QToolButton* BrowseButton(QWidget* parent, const char* name, const QString& what = QString());
+
+// Asks `pick`, starting at `start` (the home folder when empty), and puts the answer into
+// `edit`; a cancelled picker leaves the text as it is.
+void PickInto(QWidget* parent, QLineEdit* edit, const FolderBrowser& pick, QString start);
 
 // Says in a warning box that "Karvo.ini" could not be written, naming its path.
 void ReportSettingsNotWritten(QWidget* parent);

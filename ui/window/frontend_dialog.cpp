@@ -27,11 +27,8 @@ CFrontendOptionsDlg::CFrontendOptionsDlg(QWidget* parent, const QString& path,
                           "complete entry with. Left empty, entries cannot be run."));
     pathLabel->setBuddy(m_path);
 
-    auto* browse = new QToolButton(this);
-    browse->setText(QStringLiteral("..."));
-    browse->setObjectName(QStringLiteral("browseEmulator"));
-    browse->setAccessibleName(tr("Choose the emulator program"));
-    browse->setToolTip(tr("Choose the emulator program in a file dialog."));
+    auto* browse =
+        BrowseButton(this, "browseEmulator", tr("Choose the emulator program in a file dialog."));
     connect(browse, &QToolButton::clicked, this, &CFrontendOptionsDlg::Browse);
 
     m_changeDir = new QCheckBox(tr("&Change to emulator dir before running"), this);
@@ -88,15 +85,7 @@ bool CFrontendOptionsDlg::StoreInSettings() const
 
 void CFrontendOptionsDlg::Browse()
 {
-    QString start = m_path->text();
-    if (start.isEmpty())
-    {
-        start = FromSettings(Settings().szHomeDir);
-    }
-    if (const std::optional<QString> chosen = m_picker(this, start))
-    {
-        m_path->setText(*chosen);
-    }
+    PickInto(this, m_path, m_picker, m_path->text());
 }
 
 namespace

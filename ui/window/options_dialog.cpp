@@ -49,16 +49,6 @@ template <std::size_t N> std::uint32_t BitsOf(const std::uint32_t (&bits)[N], in
 // (normalised contents, MD5), not a user's choice, so the dialog leaves it alone.
 constexpr std::uint32_t kKeptBits = kOptionsDialogKeeps | OPT_READ_CONTENTS;
 
-QToolButton* BrowseButton(QWidget* parent, const char* name, const QString& what)
-{
-    auto* button = new QToolButton(parent);
-    button->setText(QStringLiteral("..."));
-    button->setObjectName(QLatin1String(name));
-    button->setAccessibleName(what);
-    button->setToolTip(what);
-    return button;
-}
-
 } // namespace
 
 COptionsDlg::COptionsDlg(QWidget* parent, LoadedSystem system, FolderBrowser browse,
@@ -158,36 +148,34 @@ COptionsDlg::COptionsDlg(QWidget* parent, LoadedSystem system, FolderBrowser bro
     // Naming, compatibility, folders
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    m_naming = new QComboBox(this);
-    m_naming->setObjectName(QStringLiteral("naming"));
-    m_naming->addItems({tr("LORIC Standard"), tr("Game Name"), tr("Custom")});
-    m_naming->setCurrentIndex(ItemOf(kNamingBits, s.dwGlobalOpts));
-    m_naming->setToolTip(tr("The style of the standard names files get. LORIC Standard: the full "
-                            "name with every field and tag. Game Name: the title, version, flag "
-                            "tags, part and genre only. Custom: the name format of the NameFmt "
-                            "key in Karvo.ini."));
-    form->addRow(tr("Rename files:"), m_naming);
-
-    m_zipNames = new QComboBox(this);
-    m_zipNames->setObjectName(QStringLiteral("zipNames"));
-    m_zipNames->addItems({tr("Do not change"), tr("Full name"), tr("Short names (8.1)")});
-    m_zipNames->setCurrentIndex(ItemOf(kZipNameBits, s.dwGlobalOpts));
-    m_zipNames->setToolTip(tr("What a rebuild calls the files it gathers into a set's zip "
-                              "archive. Do not change: the names they had. Full name: the "
-                              "entry's standard name with the database file's extension. Short "
-                              "names (8.1): the file names the database lists."));
-    form->addRow(tr("Rename inside zips when rebuilding:"), m_zipNames);
-
-    m_compatibility = new QComboBox(this);
-    m_compatibility->setObjectName(QStringLiteral("compatibility"));
-    m_compatibility->addItems({tr("ClrMame"), tr("RomCenter"), tr("Karvo")});
-    m_compatibility->setCurrentIndex(std::clamp(s.iCompatibility, 0, 2));
-    m_compatibility->setToolTip(
+    m_naming = AddList(form, "naming", tr("Rename files:"),
+                       {tr("LORIC Standard"), tr("Game Name"), tr("Custom")},
+                       ItemOf(kNamingBits, s.dwGlobalOpts),
+                       tr("The style of the standard names files get. LORIC Standard: the full "
+                          "name with every field and tag. Game Name: the title, version, flag "
+                          "tags, part and genre only. Custom: the name format of the NameFmt "
+                          "key in Karvo.ini."));
+    m_zipNames = AddList(form, "zipNames", tr("Rename inside zips when rebuilding:"),
+                         {tr("Do not change"), tr("Full name"), tr("Short names (8.1)")},
+                         ItemOf(kZipNameBits, s.dwGlobalOpts),
+                         tr("What a rebuild calls the files it gathers into a set's zip "
+                            "archive. Do not change: the names they had. Full name: the "
+                            "entry's standard name with the database file's extension. Short "
+                            "names (8.1): the file names the database lists."));
+    m_compatibility = AddList(
+        form, "compatibility", tr("File conversion compatibility"),
+        {tr("ClrMame"), tr("RomCenter"), tr("Karvo")}, std::clamp(s.iCompatibility, 0, 2),
         tr("How a file's contents are read before its checksums are compared. ClrMame: the bytes "
            "as they are. RomCenter: gzip files are opened and copier headers left out where the "
            "database asks for it. Karvo: DMS and MSA disk images are decoded as well (gzip "
            "files are taken as they are)."));
-    form->addRow(tr("File conversion compatibility"), m_compatibility);
+    // The three lists line up at the width of the widest.
+    const int listWidth = std::max({m_naming->sizeHint().width(), m_zipNames->sizeHint().width(),
+                                    m_compatibility->sizeHint().width()});
+    for (QComboBox* list : {m_naming, m_zipNames, m_compatibility})
+    {
+        list->setMinimumWidth(listWidth);
+    }
 
     m_baseDir = AddFolderRow(form, "baseDir", tr("&Base Dir:"), s.szDefaultPattern,
                              tr("Where the files of each system go, for every system without a "
@@ -241,6 +229,18 @@ QCheckBox* COptionsDlg::AddBitBox(const char* name, const QString& text, std::ui
     return box;
 }
 
+QComboBox* COptionsDlg::AddList(QFormLayout* form, const char* name, const QString& label,
+                                const QStringList& items, int current, const QString& tip)
+{
+    auto* list = new QComboBox(this);
+    list->setObjectName(QLatin1String(name));
+    list->addItems(items);
+    list->setCurrentIndex(current);
+    list->setToolTip(tip);
+    form->addRow(label, list);
+    return list;
+}
+
 QLineEdit* COptionsDlg::AddFolderRow(QFormLayout* form, const char* name, const QString& label,
                                      const char* text, const QString& tip)
 {
@@ -249,8 +249,7 @@ QLineEdit* COptionsDlg::AddFolderRow(QFormLayout* form, const char* name, const 
     edit->setMaxLength(static_cast<int>(kPathSize - 1));
     edit->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
     edit->setToolTip(tip);
-    auto* button = BrowseButton(this, (std::string(name) + "Browse").c_str(),
-                                tr("Choose the folder in a folder dialog"));
+    auto* button = BrowseButton(this, (std::string(name) + "Browse").c_str());
     connect(button, &QToolButton::clicked, this, [this, edit] { Browse(edit); });
     auto* row = new QHBoxLayout;
     row->addWidget(edit, 1);
@@ -284,14 +283,7 @@ void COptionsDlg::Browse(QLineEdit* edit)
     {
         start = m_incomingDir->text();
     }
-    if (start.isEmpty())
-    {
-        start = FromSettings(s.szHomeDir);
-    }
-    if (const std::optional<QString> chosen = m_browse(this, start))
-    {
-        edit->setText(*chosen);
-    }
+    PickInto(this, edit, m_browse, start);
 }
 
 void COptionsDlg::ApplyToSettings() const

@@ -56,6 +56,8 @@ private:
 
     QCheckBox* AddBitBox(const char* name, const QString& text, std::uint32_t bit,
                          const QString& tip);
+    QComboBox* AddList(class QFormLayout* form, const char* name, const QString& label,
+                       const QStringList& items, int current, const QString& tip);
     QLineEdit* AddFolderRow(class QFormLayout* form, const char* name, const QString& label,
                             const char* text, const QString& tip);
     void Browse(QLineEdit* edit);

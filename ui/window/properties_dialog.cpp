@@ -21,9 +21,10 @@ CDatabasePropertiesDlg::CDatabasePropertiesDlg(QWidget* parent, LoadedSystem sys
     setWindowTitle(tr("Database Properties"));
     setObjectName(QStringLiteral("databaseProperties"));
 
-    auto* names = new QLabel(QStringLiteral("%1 %2").arg(QString::fromStdString(m_system.manufacturer),
-                                             QString::fromStdString(m_system.system)),
-                             this);
+    auto* names =
+        new QLabel(QStringLiteral("%1 %2").arg(QString::fromStdString(m_system.manufacturer),
+                                               QString::fromStdString(m_system.system)),
+                   this);
     names->setObjectName(QStringLiteral("systemNames"));
     QFont bold = names->font();
     bold.setBold(true);
@@ -33,10 +34,10 @@ CDatabasePropertiesDlg::CDatabasePropertiesDlg(QWidget* parent, LoadedSystem sys
     auto* entries = new QLabel(tr("%n entries", nullptr, static_cast<int>(m_system.entries)), this);
     entries->setObjectName(QStringLiteral("entryCount"));
 
-    auto* author = new QLabel(tr("Author: %1 [v %2]")
-                                  .arg(QString::fromStdString(m_system.author),
-                                       QString::fromStdString(m_system.version)),
-                              this);
+    auto* author = new QLabel(
+        tr("Author: %1 [v %2]")
+            .arg(QString::fromStdString(m_system.author), QString::fromStdString(m_system.version)),
+        this);
     author->setObjectName(QStringLiteral("author"));
     author->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -50,11 +51,7 @@ CDatabasePropertiesDlg::CDatabasePropertiesDlg(QWidget* parent, LoadedSystem sys
                             "it no longer follows the Base Dir."));
     folderLabel->setBuddy(m_folder);
 
-    auto* browseButton = new QToolButton(this);
-    browseButton->setText(QStringLiteral("..."));
-    browseButton->setObjectName(QStringLiteral("systemFolderBrowse"));
-    browseButton->setAccessibleName(tr("Choose the folder in a folder dialog"));
-    browseButton->setToolTip(tr("Choose the folder in a folder dialog"));
+    auto* browseButton = BrowseButton(this, "systemFolderBrowse");
     connect(browseButton, &QToolButton::clicked, this, &CDatabasePropertiesDlg::Browse);
 
     auto* emulator = new QPushButton(tr("&Emu Options"), this);
@@ -64,7 +61,8 @@ CDatabasePropertiesDlg::CDatabasePropertiesDlg(QWidget* parent, LoadedSystem sys
                             "Karvo.ini when that dialog is confirmed, even if this one is then "
                             "cancelled."));
     connect(emulator, &QPushButton::clicked, this,
-            [this] { (void)CFrontendOptionsDlg::RunForSystem(this, Settings().szSystemKey, m_picker); });
+            [this]
+            { (void)CFrontendOptionsDlg::RunForSystem(this, Settings().szSystemKey, m_picker); });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->addButton(tr("&Cancel"), QDialogButtonBox::RejectRole);
@@ -93,15 +91,7 @@ CDatabasePropertiesDlg::CDatabasePropertiesDlg(QWidget* parent, LoadedSystem sys
 
 void CDatabasePropertiesDlg::Browse()
 {
-    QString start = m_folder->text();
-    if (start.isEmpty())
-    {
-        start = FromSettings(Settings().szHomeDir);
-    }
-    if (const std::optional<QString> chosen = m_browse(this, start))
-    {
-        m_folder->setText(*chosen);
-    }
+    PickInto(this, m_folder, m_browse, m_folder->text());
 }
 
 bool CDatabasePropertiesDlg::ApplyToSettings()
@@ -127,8 +117,8 @@ void CDatabasePropertiesDlg::accept()
     QDialog::accept();
 }
 
-bool CDatabasePropertiesDlg::Run(QWidget* parent, const LoadedSystem& system,
-                                 FolderBrowser browse, FilePicker picker)
+bool CDatabasePropertiesDlg::Run(QWidget* parent, const LoadedSystem& system, FolderBrowser browse,
+                                 FilePicker picker)
 {
     if (Settings().szSystemKey[0] == '\0')
     {
