@@ -2,8 +2,8 @@
 // dialogs are opened with their Run functions, their controls set and their buttons clicked
 // while they are shown modally. Run offscreen.
 
-#include "platform/messages.h"
 #include "platform/ini.h"
+#include "platform/messages.h"
 #include "ui/settings.h"
 #include "ui/window/first_start.h"
 #include "ui/window/frontend_dialog.h"
