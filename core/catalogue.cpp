@@ -10,8 +10,8 @@
 #include "core/pod_array.h"
 #include "core/text_arena.h"
 #include "core/text_encoding.h"
+#include "platform/current_run.h"
 #include "platform/messages.h"
-#include "platform/settings_record.h"
 #include "platform/walk.h"
 
 namespace
@@ -91,7 +91,7 @@ void Build(bool readHeaders, bool scanDats, const char* containerPath)
                            });
     if (scanDats)
     {
-        std::string folder = Settings().szHomeDir;
+        std::string folder = CurrentRun().options->homeFolder;
         folder += kDatFolder;
         folder += '/';
         (void)WalkFolder(folder.c_str(), AddDatFile, "*.dat", 0, 0, &counter);

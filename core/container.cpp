@@ -4,8 +4,8 @@
 #include <new>
 
 #include "fileaccess/archive_stream.h"
+#include "platform/current_run.h"
 #include "platform/messages.h"
-#include "platform/settings_record.h"
 
 namespace
 {
@@ -54,7 +54,7 @@ bool AllocateText(DatabaseText& text, size_t length)
 bool ForEachContainerMember(const char* path, bool readText,
                             const std::function<void(const char* name, DatabaseText* text)>& visit)
 {
-    std::unique_ptr<ArchiveStream> stream = OpenArchive(path, Settings().iCompatibility);
+    std::unique_ptr<ArchiveStream> stream = OpenArchive(path, CurrentRun().options->compatibility);
     if (!stream)
         return false;
     while (stream->NextMember())
@@ -76,7 +76,7 @@ bool ReadContainerMember(const char* path, int position, DatabaseText& text,
 {
     if (position < 1)
         return false;
-    std::unique_ptr<ArchiveStream> stream = OpenArchive(path, Settings().iCompatibility);
+    std::unique_ptr<ArchiveStream> stream = OpenArchive(path, CurrentRun().options->compatibility);
     if (!stream)
         return false;
     for (int i = 0; i < position; ++i)

@@ -48,6 +48,12 @@ DbHeader& LoadedHeader()
     return s_header;
 }
 
+bool& MembersMustBeRead()
+{
+    static bool s_mustRead = false;
+    return s_mustRead;
+}
+
 void ClearHeader()
 {
     s_header = DbHeader{};

@@ -53,6 +53,10 @@ DbEntry& krv_GetEntry(size_t position);
 [[nodiscard]] const char* FieldTitle(int column);
 inline constexpr int kFieldCount = 20;
 
+// True once a database was loaded that normalises its files or whose MD5 digests are compared
+// (identification then reads every member's contents); false again after krv_FreeData.
+bool& MembersMustBeRead();
+
 // Frees the loaded database: with `writeLists` and OPT_MAKE_LISTS the have and miss lists
 // are written first; every file name is freed and both arrays are emptied (their capacity is
 // kept). The string pool is cleared in every case; header and catalogue stay. Returns 1.

@@ -93,12 +93,13 @@ int krv_FreeData(bool writeLists)
     InvalidateMatchIndex();
     if (!EntryArray().Empty())
     {
-        if (writeLists && (Settings().dwGlobalOpts & OPT_MAKE_LISTS) != 0)
+        if (writeLists && CurrentRun().options->Has(OPT_MAKE_LISTS))
             (void)CallWriteLists();
         FileNameStore().Clear();
         FileArray().Clear();
         EntryArray().Clear();
     }
     Pool().Clear();
+    MembersMustBeRead() = false;
     return 1;
 }

@@ -42,23 +42,6 @@ std::string MessageFormat(int code, ...)
     return text;
 }
 
-// Clears the name-style options while the lists are built and puts the options word back on
-// every way out.
-class StandardNaming
-{
-public:
-    StandardNaming() : m_saved(Settings().dwGlobalOpts)
-    {
-        Settings().dwGlobalOpts &= ~(OPT_NAME_GAME | OPT_NAME_CUSTOM);
-    }
-    ~StandardNaming() { Settings().dwGlobalOpts = m_saved; }
-    StandardNaming(const StandardNaming&) = delete;
-    StandardNaming& operator=(const StandardNaming&) = delete;
-
-private:
-    uint32_t m_saved;
-};
-
 // Permission bits for a new file: what creating it with fopen would give.
 mode_t CreationMode()
 {
@@ -237,13 +220,12 @@ void PutChecksum(ListFile& cache, const DbFile& file, bool md5)
 // and incomplete entries that are shown to the miss list.
 void WriteEntries(ListFile (&files)[3], size_t first, size_t last, bool md5)
 {
-    char buffer[kNameBytes];
     for (size_t i = first; i < last; ++i)
     {
         const DbEntry& e = krv_GetEntry(i);
-        buffer[0] = '\0';
-        (void)krv_BuildName(buffer, sizeof buffer, e);
-        const std::string_view whole(buffer);
+        // The lists always name entries in the standard form, whatever the run's naming.
+        const std::string built = BuildName(e, NameForm{});
+        const std::string_view whole(built);
         const std::string_view name = whole.substr(0, CutUtf8(whole, kNameChars, whole.size()));
         const bool complete = IsComplete(e);
         for (uint32_t f = 0; f < FileCount(e); ++f)
@@ -279,7 +261,8 @@ void WriteEntries(ListFile (&files)[3], size_t first, size_t last, bool md5)
 // Joins and creates the reports folder; message 10 and false when that fails.
 bool MakeReportsFolder(std::string& folder)
 {
-    if (JoinFolder(folder, Settings().szHomeDir, MessageText(5), kReportsFolderLimit, true) == 0)
+    if (JoinFolder(folder, CurrentRun().options->homeFolder, MessageText(5), kReportsFolderLimit,
+                   true) == 0)
     {
         ReportMessage(10, MessageText(5));
         return false;
@@ -304,7 +287,6 @@ bool AllFilesHaveMd5(size_t first, size_t last)
 // The per-database form: one set of files for each run of entries with the same system key.
 int WriteListsPerDatabase()
 {
-    StandardNaming naming;
     std::string folder;
     if (!MakeReportsFolder(folder))
         return 0;
@@ -341,7 +323,6 @@ int WriteListsPerDatabase()
 
 int WriteListsSingle()
 {
-    StandardNaming naming;
     const size_t count = EntryCount();
     unsigned long present = 0;
     unsigned long missing = 0;
@@ -361,7 +342,7 @@ int WriteListsSingle()
         return 0;
     if (present == 0)
         return 0;
-    const std::string systemKey = Settings().szSystemKey;
+    const std::string systemKey = CurrentRun().system->key;
     ListFile files[3];
     if (!CreateAll(files, folder, systemKey))
         return 0;
@@ -427,7 +408,8 @@ const Registration s_registration;
 std::string ReportsFolder()
 {
     std::string folder;
-    (void)JoinFolder(folder, Settings().szHomeDir, MessageText(5), kReportsFolderLimit, false);
+    (void)JoinFolder(folder, CurrentRun().options->homeFolder, MessageText(5), kReportsFolderLimit,
+                     false);
     return folder;
 }
 
@@ -446,16 +428,16 @@ std::string ListPath(const std::string& reportsFolder, std::string_view systemKe
 int krv_WriteLists()
 {
     LogLine(kLogResult, "Writing .db file");
-    if ((Settings().dwGlobalOpts & OPT_ALL_DATS) != 0)
+    if (CurrentRun().options->Has(OPT_ALL_DATS))
         return WriteListsPerDatabase();
     return WriteListsSingle();
 }
 
 int krv_ReadHaveList()
 {
-    if ((Settings().dwGlobalOpts & OPT_CLEAR_HAVE) != 0)
+    if (CurrentRun().options->Has(OPT_CLEAR_HAVE))
         return 0;
-    const std::string path = ListPath(ReportsFolder(), Settings().szSystemKey, ".db");
+    const std::string path = ListPath(ReportsFolder(), CurrentRun().system->key, ".db");
     std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
     if (!file)
     {

@@ -4,16 +4,18 @@
 #include "core/identify_options.h"
 
 #include "core/database.h"
-#include "platform/settings_record.h"
+#include "platform/current_run.h"
 
 IdentifyOptions CurrentIdentifyOptions()
 {
-    const CoreSettings& settings = Settings();
+    const RunOptions& run = *CurrentRun().options;
     const DbHeader& header = LoadedHeader();
     IdentifyOptions options;
-    options.compatibility = settings.iCompatibility;
+    options.compatibility = run.compatibility;
     options.normalisationType = header.nNormType;
-    options.readContents = (settings.dwGlobalOpts & OPT_READ_CONTENTS) != 0;
-    options.md5 = header.bHasMd5 != 0 && (settings.dwGlobalOpts & OPT_MD5) != 0;
+    options.md5 = header.bHasMd5 != 0 && run.Has(OPT_MD5);
+    // A database that normalises its files, or whose MD5 digests are compared, is matched on the
+    // members' contents: archive directories know neither.
+    options.readContents = run.Has(OPT_READ_CONTENTS) || MembersMustBeRead();
     return options;
 }

@@ -4,6 +4,8 @@
 
 #include "fileaccess/identify.h"
 
-// The options of this moment: the compatibility setting, the loaded database's normalisation
-// type, OPT_READ_CONTENTS, and MD5 when the database carries MD5 (bHasMd5) and OPT_MD5 is set.
+// The options of the current run over the loaded database: the compatibility setting, the
+// database's normalisation type, reading every member's contents with OPT_READ_CONTENTS or when
+// the loaded database asks for it (MembersMustBeRead), and MD5 when the database carries MD5
+// (bHasMd5) and OPT_MD5 is set.
 [[nodiscard]] IdentifyOptions CurrentIdentifyOptions();

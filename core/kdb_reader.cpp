@@ -11,8 +11,8 @@
 #include "core/string_pool.h"
 #include "core/text_numbers.h"
 #include "core/text_scan.h"
+#include "platform/current_run.h"
 #include "platform/messages.h"
-#include "platform/settings_record.h"
 
 namespace
 {
@@ -490,7 +490,7 @@ int krv_ReadKdb()
             break;
         }
         ++count;
-        if ((Settings().dwGlobalOpts & OPT_ALL_DATS) == 0 &&
+        if (!CurrentRun().options->Has(OPT_ALL_DATS) &&
             entries.Size() != static_cast<size_t>(count))
         {
             ReportMessage(21, static_cast<unsigned>(entries.Size()));

@@ -50,7 +50,7 @@ bool ReadDatabaseText(const CatalogueEntry& entry, DatabaseText& text)
         SetHeaderText(h.szSystem, kSystemChars, ToUtf8(memberName));
         return true;
     }
-    std::string path = Settings().szHomeDir;
+    std::string path = CurrentRun().options->homeFolder;
     path += kDatFolder;
     path += '/';
     if (entry.pszFile != nullptr)
@@ -124,10 +124,10 @@ void StripManufacturer(char* system, const char* manufacturer)
 int krv_IndexData(size_t entriesBefore)
 {
     InvalidateMatchIndex();
-    CoreSettings& s = Settings();
-    const TextIndex systemFolder = Pool().Intern(s.szSystemDir);
-    const TextIndex backupFolder = Pool().Intern(s.szBackupDir);
-    const TextIndex systemKey = Pool().Intern(s.szSystemKey);
+    const RunSystem& system = *CurrentRun().system;
+    const TextIndex systemFolder = Pool().Intern(system.folder);
+    const TextIndex backupFolder = Pool().Intern(system.backupFolder);
+    const TextIndex systemKey = Pool().Intern(system.key);
 
     PodArray<DbEntry>& entries = EntryArray();
     PodArray<DbFile>& files = FileArray();
@@ -171,15 +171,16 @@ int krv_IndexData(size_t entriesBefore)
     return static_cast<int>(added);
 }
 
-int LoadDatabase(int number, bool loadBody, const SystemSetup& setup)
+int LoadDatabase(RunContext& context, int number, bool loadBody, const SystemSetup& setup)
 {
+    CurrentRunScope scope(context.Handles());
+    const RunOptions& options = context.options;
     DbHeader& h = LoadedHeader();
-    CoreSettings& s = Settings();
     int result = 0;
     auto finish = [&]()
     {
-        if (h.nNormType != 0 || (h.bHasMd5 == 1 && (s.dwGlobalOpts & OPT_MD5) != 0))
-            s.dwGlobalOpts |= OPT_READ_CONTENTS;
+        if (h.nNormType != 0 || (h.bHasMd5 == 1 && options.Has(OPT_MD5)))
+            MembersMustBeRead() = true;
         if (result == 0)
             h.nDatKind = static_cast<int32_t>(DatKind::None);
         ShowStatus("\n");
@@ -209,10 +210,9 @@ int LoadDatabase(int number, bool loadBody, const SystemSetup& setup)
     if (h.szMnftr[0] == '\0')
         SetHeaderText(h.szMnftr, kMnftrChars, MessageText(98));
     StripManufacturer(h.szSystem, h.szMnftr);
-    SetText(s.szSystemKey, std::string(h.szMnftr) + " " + h.szSystem);
-
+    context.system.key = std::string(h.szMnftr) + " " + h.szSystem;
     if (setup)
-        setup(h);
+        setup(h, context.system);
 
     if (!loadBody)
     {
@@ -221,7 +221,7 @@ int LoadDatabase(int number, bool loadBody, const SystemSetup& setup)
         return finish();
     }
 
-    LogLine(4, "%s", s.szSystemDir);
+    LogLine(4, "%s", context.system.folder.c_str());
     ShowStatus("%s", MessageText(6));
     const size_t before = EntryArray().Size();
     const int read = kind == static_cast<int>(HeaderKind::Error) ? -1 : ReadBody(kind, text);
@@ -234,7 +234,7 @@ int LoadDatabase(int number, bool loadBody, const SystemSetup& setup)
     result = read;
     ChooseDatMatchingMode(before);
     ShowLoadedStatus(static_cast<unsigned>(result), h.szAuthor, h.szVersion);
-    if (krv_IndexData(before) != -1 && (s.dwGlobalOpts & OPT_MAKE_LISTS) != 0)
+    if (krv_IndexData(before) != -1 && options.Has(OPT_MAKE_LISTS))
         (void)CallReadHaveList();
     return finish();
 }

@@ -5,8 +5,8 @@
 
 #include "core/database.h"
 #include "core/pod_array.h"
+#include "platform/current_run.h"
 #include "platform/messages.h"
-#include "platform/settings_record.h"
 
 namespace
 {
@@ -414,13 +414,13 @@ DbEntry* FirstHoldingAll(size_t from, const DbFile* list, size_t n, bool byMd5)
 
 bool MatchByMd5()
 {
-    return LoadedHeader().bHasMd5 != 0 && (Settings().dwGlobalOpts & OPT_MD5) != 0;
+    return LoadedHeader().bHasMd5 != 0 && CurrentRun().options->Has(OPT_MD5);
 }
 
 void LogMd5MatchingOff()
 {
     const DbHeader& h = LoadedHeader();
-    if ((Settings().dwGlobalOpts & OPT_MD5) == 0 || h.bHasMd5 != 0)
+    if (!CurrentRun().options->Has(OPT_MD5) || h.bHasMd5 != 0)
         return;
     static constexpr uint8_t s_none[16] = {};
     size_t without = 0;
@@ -430,7 +430,7 @@ void LogMd5MatchingOff()
     LogLine(kLogFailure,
             "Wrn: MD5 matching is off for %s: %zu of its %zu files have no MD5 in the database; "
             "files are matched by CRC32 and size",
-            Settings().szSystemKey, without, FileArray().Size());
+            CurrentRun().system->key.c_str(), without, FileArray().Size());
 }
 
 bool IsSameFile(const DbFile& dbFile, const DbFile& record, bool byMd5)

@@ -344,21 +344,38 @@ void AppendCustomName(std::string& out, const DbEntry& entry, int media, const c
         out.pop_back();
 }
 
+NameForm NameFormOf(const RunOptions& options)
+{
+    NameForm form;
+    if (options.Has(OPT_NAME_CUSTOM) && !options.nameFormat.empty())
+    {
+        form.style = NameForm::Style::Custom;
+        form.customFormat = options.nameFormat;
+    }
+    else if (options.Has(OPT_NAME_GAME))
+        form.style = NameForm::Style::GameName;
+    return form;
+}
+
+std::string BuildName(const DbEntry& entry, const NameForm& form)
+{
+    std::string text;
+    if (IsTerminator(entry))
+        return text;
+    const DbHeader& h = LoadedHeader();
+    if (h.nDatKind != static_cast<int32_t>(DatKind::Kdb))
+        text = PoolText(entry.iName);
+    else if (form.style == NameForm::Style::Custom)
+        AppendCustomName(text, entry, h.nMedia, std::string(form.customFormat).c_str());
+    else
+        AppendStandardName(text, entry, h.nMedia, form.style == NameForm::Style::GameName);
+    return text;
+}
+
 bool krv_BuildName(char* buffer, size_t capacity, const DbEntry& entry)
 {
     if (IsTerminator(entry))
         return false;
-    static std::string s_name;
-    std::string& text = s_name;
-    text.clear();
-    const DbHeader& h = LoadedHeader();
-    const CoreSettings& s = Settings();
-    if (h.nDatKind != static_cast<int32_t>(DatKind::Kdb))
-        text = PoolText(entry.iName);
-    else if ((s.dwGlobalOpts & OPT_NAME_CUSTOM) != 0 && s.szNameFmt[0] != '\0')
-        AppendCustomName(text, entry, h.nMedia, s.szNameFmt);
-    else
-        AppendStandardName(text, entry, h.nMedia, (s.dwGlobalOpts & OPT_NAME_GAME) != 0);
-    CopyCut(buffer, capacity, text);
+    CopyCut(buffer, capacity, BuildName(entry, NameFormOf(*CurrentRun().options)));
     return true;
 }

@@ -9,8 +9,33 @@
 #include <string>
 
 #include "core/db_model.h"
+#include "platform/current_run.h"
 
-// Writes the name of `entry` in the form the options select into `buffer` of `capacity` bytes
+#include <string_view>
+
+// The form of a name: the standard form, "Game Name" (OPT_NAME_GAME), or the custom format
+// (OPT_NAME_CUSTOM with a non-empty name format).
+struct NameForm
+{
+    enum class Style
+    {
+        Standard,
+        GameName,
+        Custom,
+    };
+    Style style = Style::Standard;
+    std::string_view customFormat; // the format of Style::Custom; must outlive the form
+};
+
+// The form a run's options select (the custom format refers to options.nameFormat).
+[[nodiscard]] NameForm NameFormOf(const RunOptions& options);
+
+// The name of `entry` in `form`, or "" for the terminator entry. Databases that are not KDB
+// databases give the entry's name alone. The text is the caller's: two names can be compared.
+[[nodiscard]] std::string BuildName(const DbEntry& entry, const NameForm& form);
+
+// Writes the name of `entry` in the form the current run's options select into `buffer` of
+// `capacity` bytes
 // (cut at its end, never inside a UTF-8 sequence, always NUL-terminated when capacity > 0).
 // Returns false, writing nothing, for the terminator entry. Databases that are not KDB
 // databases give the entry's name alone.

@@ -7,8 +7,8 @@
 //
 // How a frontend runs an operation:
 //   1. On its own thread it fills a context: `options = RunOptions::From(Settings())`, the
-//      database (a loaded Database object the run may change) and its sinks. The system and its
-//      folders are set by the load (or copied from the database's own system).
+//      system (`RunSystem::From(Settings())` after a load, which sets the system's folders), the
+//      database and its sinks.
 //   2. It starts a worker thread that calls the operation, e.g. `RenameFolder(context, folder)`
 //      (engine/), and keeps the counts it returns.
 //   3. The run calls the sinks on the worker thread. A window's sinks queue every call to the
@@ -22,76 +22,29 @@
 // The batch does the same on its one thread (ui/session.h keeps the program's entry points,
 // krv_Rename, krv_Rebuild, krv_LoadData, as wrappers over a current session).
 
-#include "platform/messages.h"
-#include "platform/run_sinks.h"
-#include "platform/settings_record.h"
-
-#include <cstdarg>
-#include <cstdint>
-#include <string>
+#include "platform/current_run.h"
 
 class Database;
 
-// The options of a run, copied from the settings record when it starts.
-struct RunOptions
-{
-    std::uint32_t globalOpts = 0;       // OPT_* bits
-    std::uint32_t flagMask[2] = {0, 0}; // entry flag filter, low word first
-    std::int32_t compatibility = 0;     // a Compatibility value as a number
-    std::int32_t warningLevel = 0;      // log threshold 0..5
-    std::int32_t language = 0;          // language index 0..4 of the numbered messages
-    std::int32_t nameLimit = 128;       // the cut of long names under OPT_ROMEO_LENGTHS
-    std::uint32_t memoryLimit = 0;      // content buffer reuse bound in bytes
-    std::string nameFormat;             // the name builder's custom format
-    std::string homeFolder;             // the home folder, ending in "/" (%t)
-    std::string incomingFolder;         // the batch's incoming folder
-    std::string defaultPattern;         // folder pattern of a system without its own
-    std::string backupPattern;          // backup folder pattern
-
-    [[nodiscard]] bool Has(std::uint32_t bits) const { return (globalOpts & bits) == bits; }
-
-    // The values of `settings` as they are now.
-    [[nodiscard]] static RunOptions From(const CoreSettings& settings);
-};
-
-// The system a run works for: its key ("<manufacturer> <system>"), the texts of its database
-// header, its folder pattern and the folders expanded from the patterns (ending in "/").
-struct RunSystem
-{
-    std::string key;
-    std::string manufacturer;
-    std::string name;
-    std::string version;
-    std::string pattern;
-    std::string folder;
-    std::string backupFolder;
-};
-
-// The sinks a context uses when it is given none: no progress; messages, status and questions
-// through the process-wide outlets of platform/outlets.h and log lines appended to "karvo.log"
-// of the current folder, as the batch does.
-ProgressSink& SilentProgress();
-MessageSink& OutletMessages();
-
+// Everything a long run works with. The operation makes it the current run of its thread
+// (Handles(), platform/current_run.h) for as long as it runs.
 struct RunContext
 {
     RunOptions options;
     RunSystem system;
-    Database* database = nullptr;
-    ProgressSink* progress = &SilentProgress();
+    Database* database = nullptr; // null: the process-wide database of core/database.h
+    ProgressSink* progress = &OutletProgress();
     MessageSink* messages = &OutletMessages();
     StopRequest* stop = nullptr;
 
     [[nodiscard]] bool StopRequested() const { return stop != nullptr && stop->Requested(); }
 
-    // Numbered message `code` with its arguments (as ReportMessage takes them), formatted in the
-    // run's language; nothing under OPT_AUTOMATIC.
-    void Report(int code, ...) const;
-    // A log line at `level`, formatted; nothing when level is above the run's warning level.
-    [[gnu::format(printf, 3, 4)]] void Log(int level, const char* format, ...) const;
-    // The status line's text, formatted; nothing in an All Dats run.
-    [[gnu::format(printf, 2, 3)]] void Status(const char* format, ...) const;
-    [[nodiscard]] bool Ask(std::string_view question) const { return messages->Ask(question); }
+    // The context as the current run of a thread sees it (valid while the context lives).
+    [[nodiscard]] RunHandles Handles() { return {&options, &system, messages, progress, stop}; }
+
+    // A context with the options, the system, the sinks and the stop request of the current run
+    // of this thread (outside every run: the settings as they are now and the default sinks).
+    [[nodiscard]] static RunContext FromCurrent();
 };
 
 // How a run ended.

@@ -1,8 +1,8 @@
 #include "engine/file_ops.h"
 
+#include "platform/current_run.h"
 #include "platform/file_ops.h"
 #include "platform/messages.h"
-#include "platform/settings_record.h"
 
 #include <cerrno>
 #include <cstring>
@@ -252,7 +252,7 @@ int PlaceFile(std::string_view fileName, std::string_view folder, const char* ne
         return 0;
     }
 
-    const std::uint32_t options = Settings().dwGlobalOpts;
+    const std::uint32_t options = CurrentRun().options->globalOpts;
     const int result = (options & OPT_COPY_FILES) == 0
                            ? RenameFile(oldPath, newPath, (options & OPT_ROMEO_LENGTHS) != 0, skip)
                            : CopyFileNoReplace(oldPath, newPath, numberedRetry, skip);

@@ -89,7 +89,7 @@ class SetMemberNames
 public:
     SetMemberNames(const DbEntry& e, const std::string& standard)
     {
-        const bool full = (Settings().dwGlobalOpts & OPT_ZIPNAME_FULL) != 0;
+        const bool full = CurrentRun().options->Has(OPT_ZIPNAME_FULL);
         m_planned.resize(e.nFiles);
         m_own.resize(e.nFiles);
         for (std::uint32_t j = 0; j < e.nFiles; ++j)
@@ -172,9 +172,17 @@ bool Arrived(const ArchiveRun& run, const ZipItem& item, const DbFile& record,
            there->second.crc == src->second.crc && there->second.size == src->second.size;
 }
 
-// The destination folder made last in this run; it is not made again for every entry.
-std::string s_madeFolder;
-RebuildCounts s_counts;
+// The state of the rebuild in progress on this thread: its counts and the destination folder
+// made last, which is not made again for every entry.
+struct RebuildState
+{
+    RebuildCounts counts;
+    std::string madeFolder;
+};
+thread_local RebuildState* t_rebuild = nullptr;
+
+// The counts of the last krv_Rebuild.
+RebuildCounts s_lastCounts;
 
 // Moves the members of the archive that belong to entry e, from record `first` on, into e's set
 // archive. False when memory for the member list ran out (message 13).
@@ -251,15 +259,16 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
 
     if (n != 0)
     {
-        const bool placed = destFolder == s_madeFolder || MakeFolders(destFolder) != 0;
-        s_madeFolder = placed ? destFolder : std::string();
+        const bool placed = destFolder == t_rebuild->madeFolder || MakeFolders(destFolder) != 0;
+        t_rebuild->madeFolder = placed ? destFolder : std::string();
         MemberTable target;
         if (placed)
         {
-            if ((Settings().dwGlobalOpts & OPT_ALL_DATS) != 0)
+            const RunHandles& current = CurrentRun();
+            if (current.options->Has(OPT_ALL_DATS))
             {
                 // A damaged set archive goes to the backup folder of the entry's own system.
-                SetText(Settings().szBackupDir, Pool().Text(e.iBackupFolder));
+                current.system->backupFolder = Pool().Text(e.iBackupFolder);
             }
             bool digested = false; // some member was identified from its content
             for (std::size_t i = 0; i < n; ++i)
@@ -282,18 +291,18 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
             if (placed && Arrived(run, items[i], run.records[picks[i].record], target))
             {
                 run.taken[picks[i].record] = 1;
-                ++s_counts.moved;
+                ++t_rebuild->counts.moved;
             }
             else
             {
                 picks[i].file->bHave = 0;
                 --e.nHave;
-                ++s_counts.failed;
+                ++t_rebuild->counts.failed;
             }
         }
         if (IsComplete(e))
         {
-            ++s_counts.completed;
+            ++t_rebuild->counts.completed;
         }
     }
     if (e.nHave > e.nFiles)
@@ -308,8 +317,13 @@ int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*
                       std::intptr_t /*value*/, void* context)
 {
     auto& content = *static_cast<FileContent*>(context);
+    if (CurrentRun().StopRequested())
+    {
+        ++t_rebuild->counts.skipped;
+        return 0;
+    }
     ArchiveRun run;
-    const unsigned opts = Settings().dwGlobalOpts;
+    const unsigned opts = CurrentRun().options->globalOpts;
     run.zipFlags = (opts & (OPT_ZIPNAME_FULL | OPT_ZIPNAME_SHORT)) != 0 ? MERGE_RENAME_LISTED : 0;
 
     run.records = IdentifyFile(content, folder, fileName, CurrentIdentifyOptions());
@@ -342,17 +356,23 @@ int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*
         }
     }
 
-    ++s_counts.archives;
-    s_counts.members += static_cast<unsigned>(run.count);
+    ++t_rebuild->counts.archives;
+    t_rebuild->counts.members += static_cast<unsigned>(run.count);
     const int mode = content.MultiMode();
     const DbEntry* lastHandled = nullptr;
     for (std::size_t s = 0; s < run.count; ++s)
     {
+        if (CurrentRun().StopRequested())
+        {
+            // Every set archive written so far is complete; the members not yet looked at stay.
+            t_rebuild->counts.stoppedInside = true;
+            break;
+        }
         const DbFile alone[2] = {run.records[s], DbFile{}};
         DbEntry* e = &krv_FindEntry(-1, alone, mode);
         if (IsTerminator(*e))
         {
-            ++s_counts.unknown;
+            ++t_rebuild->counts.unknown;
         }
         for (; !IsTerminator(*e); e = &krv_FindEntry(e->nIndex, alone, mode))
         {
@@ -373,20 +393,36 @@ int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*
 
 const RebuildCounts& LastRebuildCounts()
 {
-    return s_counts;
+    return s_lastCounts;
 }
 
 int krv_Rebuild(const char* folder)
 {
-    s_counts = RebuildCounts();
+    RunContext context = RunContext::FromCurrent();
+    s_lastCounts = RebuildCounts();
+    s_lastCounts = RebuildFolder(context, folder);
+    return s_lastCounts.end == RunEnd::Failed ? 1 : 0;
+}
+
+RebuildCounts RebuildFolder(RunContext& context, const char* folder)
+{
+    CurrentRunScope scope(context.Handles());
+    RebuildState state;
+    RebuildState* const outer = t_rebuild;
+    t_rebuild = &state;
+    struct Restore
+    {
+        RebuildState* outer;
+        ~Restore() { t_rebuild = outer; }
+    } restore{outer};
     const DbHeader& header = LoadedHeader();
     std::unique_ptr<FileContent> content = FileContent::Create(header.nImage);
     if (!content)
     {
-        return 1;
+        state.counts.end = RunEnd::Failed;
+        return state.counts;
     }
     content->SetMultiMode(header.nMulti);
-    s_madeFolder.clear();
     LogMd5MatchingOff();
     static_cast<void>(BuildMatchIndex());
     if (!content->Accepts(header.szTypes))
@@ -395,15 +431,18 @@ int krv_Rebuild(const char* folder)
     }
     else
     {
-        if ((Settings().dwGlobalOpts & OPT_CLEAR_HAVE) != 0 ||
-            CurrentQuestionOutlet().Ask(MessageText(93)))
+        if (context.options.Has(OPT_CLEAR_HAVE) || context.messages->Ask(MessageText(93)))
         {
             krv_ResetHave();
         }
-        WalkFolder(folder, RebuildOneArchive, "*.zip", Settings().dwGlobalOpts & OPT_RECURSIVE, 0,
-                   content.get());
+        WalkFolder(folder, RebuildOneArchive, "*.zip", context.options.globalOpts & OPT_RECURSIVE,
+                   0, content.get());
     }
     content.reset();
     static_cast<void>(krv_WriteLists());
-    return 0;
+    if (state.counts.skipped != 0 || state.counts.stoppedInside)
+    {
+        state.counts.end = RunEnd::Stopped;
+    }
+    return state.counts;
 }

@@ -27,13 +27,17 @@
 
 namespace
 {
-RenameCounts s_counts;
-volatile std::sig_atomic_t s_stop = 0;
+// The counts of the last krv_Rename, and the request RequestRenameStop sets for it.
+RenameCounts s_lastCounts;
+StopRequest s_renameStop;
+
+// The counts of the run in progress on this thread (RenameFolder).
+thread_local RenameCounts* t_counts = nullptr;
 
 // The standard names of the loaded entries, made when a run first needs a numbered retry, so
 // that the retry never gives a file another entry's name. Cleared at the start of each run.
-std::unordered_set<std::string> s_standardNames;
-bool s_standardNamesMade = false;
+thread_local std::unordered_set<std::string> s_standardNames;
+thread_local bool s_standardNamesMade = false;
 
 // The working areas of the standard name and of the folders, in characters.
 constexpr size_t kWorkChars = 500;
@@ -137,7 +141,7 @@ void RecordPresence(DbEntry& e, const std::vector<uint32_t>& brought)
 // link whose target is relative, and the destination is another folder. Logs the refusal.
 bool LinkWouldBreak(const char* fileName, const char* folder, const std::string& destination)
 {
-    if ((Settings().dwGlobalOpts & OPT_COPY_FILES) != 0)
+    if (CurrentRun().options->Has(OPT_COPY_FILES))
         return false;
     const std::string path = std::string(folder) + fileName;
     struct stat link = {};
@@ -176,9 +180,9 @@ unsigned KnownMembers(const DbFile* list)
 // (its own extension, added by PlaceFile, then fills the limit), made safe as a name.
 std::string NewName(const char* fileName, std::string name)
 {
-    const CoreSettings& s = Settings();
-    const size_t limit = static_cast<size_t>(s.iNameLimit > 0 ? s.iNameLimit : kDefaultNameLimit);
-    if ((s.dwGlobalOpts & OPT_ROMEO_LENGTHS) != 0 && Utf8Length(name) > limit)
+    const RunOptions& o = *CurrentRun().options;
+    const size_t limit = static_cast<size_t>(o.nameLimit > 0 ? o.nameLimit : kDefaultNameLimit);
+    if (o.Has(OPT_ROMEO_LENGTHS) && Utf8Length(name) > limit)
     {
         const size_t extension = Utf8Length(OwnExtension(fileName));
         const size_t allowed = extension < limit ? limit - extension : 0;
@@ -191,11 +195,11 @@ std::string NewName(const char* fileName, std::string name)
 // folder with the extension and country subfolders the options ask for.
 std::string NewFolder(const char* folder, const DbEntry& e)
 {
-    const CoreSettings& s = Settings();
-    const uint32_t options = s.dwGlobalOpts;
+    const RunHandles& run = CurrentRun();
+    const uint32_t options = run.options->globalOpts;
     if ((options & OPT_IN_PLACE) != 0)
         return folder;
-    std::string destination = s.szSystemDir;
+    std::string destination = run.system->folder;
     const std::string_view extension = DatabaseExtension(e);
     if (!extension.empty() && (options & OPT_EXT_SUBDIRS) != 0)
         AppendFolder(destination, UpperAscii(extension));
@@ -283,28 +287,28 @@ void LogAlreadyPlaced(const std::string& path)
 void HandleDuplicate(const char* fileName, const char* folder, const DbEntry& e,
                      const std::string& name)
 {
-    const CoreSettings& s = Settings();
+    const RunHandles& run = CurrentRun();
     const std::string source = std::string(folder) + fileName;
-    if ((s.dwGlobalOpts & OPT_SCAN_RENAMES) != 0 &&
+    if (run.options->Has(OPT_SCAN_RENAMES) &&
         SameFile(source, PlacedPath(NewFolder(folder, e), NewName(fileName, name), fileName)))
     {
         // The entry's own copy, where a new file of it would have been put: a run over the
         // system folder finds it again and must leave it there.
         LogAlreadyPlaced(source);
-        ++s_counts.already;
+        ++t_counts->already;
         return;
     }
     const std::string target =
-        (s.dwGlobalOpts & OPT_SCAN_DUPES) != 0 ? SanitiseName(name) : std::string(fileName);
+        run.options->Has(OPT_SCAN_DUPES) ? SanitiseName(name) : std::string(fileName);
     std::string dupes;
-    (void)JoinFolder(dupes, s.szSystemDir, MessageText(4), kWorkChars, false);
+    (void)JoinFolder(dupes, run.system->folder, MessageText(4), kWorkChars, false);
     bool placed = true;
-    if ((s.dwGlobalOpts & OPT_SCAN_RENAMES) != 0)
+    if (run.options->Has(OPT_SCAN_RENAMES))
     {
         if (SameFile(source, PlacedPath(dupes, target, fileName)))
         {
             LogAlreadyPlaced(source);
-            ++s_counts.already;
+            ++t_counts->already;
             return;
         }
         std::string placedPath;
@@ -315,16 +319,16 @@ void HandleDuplicate(const char* fileName, const char* folder, const DbEntry& e,
         {
             LogLine(kLogFailure, "Wrn: duplicate %s not moved to %s", source.c_str(),
                     PlacedPath(dupes, target, fileName).c_str());
-            ++s_counts.left;
+            ++t_counts->left;
             return;
         }
         LogLine(kLogDupe, "DUPE: %s\r\n -> %s", fileName,
                 GotName(placedPath, PlacedPath(dupes, target, fileName), target).c_str());
-        ++s_counts.duplicates;
+        ++t_counts->duplicates;
         return;
     }
     LogLine(kLogDupe, "DUPE: %s\r\n -> %s", fileName, target.c_str());
-    ++s_counts.duplicates;
+    ++t_counts->duplicates;
 }
 
 void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string name,
@@ -332,7 +336,7 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
 {
     std::string placedPath;
     std::string shown = name;
-    if ((Settings().dwGlobalOpts & OPT_SCAN_RENAMES) != 0)
+    if (CurrentRun().options->Has(OPT_SCAN_RENAMES))
     {
         name = NewName(fileName, name);
         const std::string destination = NewFolder(folder, e);
@@ -344,7 +348,7 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
         }
         else if (LinkWouldBreak(fileName, folder, destination))
         {
-            ++s_counts.left;
+            ++t_counts->left;
             return;
         }
         else if (const int err = PlaceFile(fileName, folder, name.c_str(), destination, false,
@@ -352,18 +356,18 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
                  err != 0)
         {
             // A failed move is logged where it fails; a failed copy is said here, the same way.
-            if ((Settings().dwGlobalOpts & OPT_COPY_FILES) != 0)
+            if (CurrentRun().options->Has(OPT_COPY_FILES))
                 LogLine(kLogFailure, "copy(): %s\nold: %s\nnew: %s",
                         err > 0 ? std::strerror(err) : "failed", source.c_str(),
                         PlacedPath(destination, name, fileName).c_str());
-            ++s_counts.left;
+            ++t_counts->left;
             return;
         }
         shown = GotName(placedPath, PlacedPath(destination, name, fileName), name);
     }
     LogLine(kLogResult, "%s\r\n -> %s", fileName, shown.c_str());
     RecordPresence(e, brought);
-    ++s_counts.renamed;
+    ++t_counts->renamed;
 }
 } // namespace
 
@@ -372,9 +376,9 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
 {
     static_cast<void>(walkFlags);
     static_cast<void>(value);
-    if (s_stop != 0)
+    if (CurrentRun().StopRequested())
     {
-        ++s_counts.skipped;
+        ++t_counts->skipped;
         return 0;
     }
     FileContent& run = *static_cast<FileContent*>(content);
@@ -384,7 +388,7 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
         ClearIdentification();
         return 0;
     }
-    ++s_counts.files;
+    ++t_counts->files;
     DbEntry& e = krv_FindEntry(-1, list, run.MultiMode());
     if (IsTerminator(e))
     {
@@ -396,20 +400,21 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
                     "Wrn: %s holds %u files of entries (recorded as present); it "
                     "stays as it is",
                     fileName, known);
-            ++s_counts.packed;
+            ++t_counts->packed;
         }
         else
         {
-            ++s_counts.unknown;
+            ++t_counts->unknown;
         }
         ClearIdentification();
         return 1;
     }
-    CoreSettings& s = Settings();
-    if ((s.dwGlobalOpts & OPT_ALL_DATS) != 0)
+    const RunHandles& current = CurrentRun();
+    if (current.options->Has(OPT_ALL_DATS))
     {
-        SetText(s.szSystemDir, Pool().Text(e.iSystemFolder));
-        SetText(s.szBackupDir, Pool().Text(e.iBackupFolder));
+        // Each file goes to the folders of its own entry's system.
+        current.system->folder = Pool().Text(e.iSystemFolder);
+        current.system->backupFolder = Pool().Text(e.iBackupFolder);
     }
     const std::vector<uint32_t> brought = FilesBrought(e, list, run.MultiMode());
     const std::string name = StandardName(e);
@@ -423,28 +428,48 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
 
 void RequestRenameStop()
 {
-    s_stop = 1;
+    s_renameStop.Request();
 }
 
 void ClearRenameStop()
 {
-    s_stop = 0;
+    s_renameStop.Clear();
 }
 
 const RenameCounts& LastRenameCounts()
 {
-    return s_counts;
+    return s_lastCounts;
 }
 
 int krv_Rename(const char* folder)
 {
-    s_counts = RenameCounts();
+    RunContext context = RunContext::FromCurrent();
+    context.stop = &s_renameStop;
+    s_lastCounts = RenameCounts();
+    s_lastCounts = RenameFolder(context, folder);
+    return s_lastCounts.end == RunEnd::Failed ? 1 : 0;
+}
+
+RenameCounts RenameFolder(RunContext& context, const char* folder)
+{
+    CurrentRunScope scope(context.Handles());
+    RenameCounts counts;
+    RenameCounts* const outer = t_counts;
+    t_counts = &counts;
+    struct Restore
+    {
+        RenameCounts* outer;
+        ~Restore() { t_counts = outer; }
+    } restore{outer};
     s_standardNames.clear();
     s_standardNamesMade = false;
     const DbHeader& h = LoadedHeader();
     std::unique_ptr<FileContent> content = FileContent::Create(h.nImage);
     if (!content)
-        return 1;
+    {
+        counts.end = RunEnd::Failed;
+        return counts;
+    }
     content->SetMultiMode(h.nMulti);
     LogMd5MatchingOff();
     (void)BuildMatchIndex();
@@ -455,9 +480,11 @@ int krv_Rename(const char* folder)
     if (!content->Accepts(h.szTypes))
         ReportMessage(89, "krv_Rename()");
     else
-        (void)WalkFolder(folderText.c_str(), RenameOneFile, nullptr, Settings().dwGlobalOpts, 0,
+        (void)WalkFolder(folderText.c_str(), RenameOneFile, nullptr, context.options.globalOpts, 0,
                          content.get());
     content.reset();
     (void)krv_WriteLists();
-    return 0;
+    if (counts.skipped != 0)
+        counts.end = RunEnd::Stopped;
+    return counts;
 }

@@ -6,6 +6,8 @@
 // are present already). Unknown files are only logged. Without OPT_SCAN_RENAMES nothing on disk
 // changes: the run records presence and logs what it would do.
 
+#include "core/run_context.h"
+
 #include <cstdint>
 
 class FileContent;
@@ -22,6 +24,7 @@ struct RenameCounts
     unsigned left = 0;       // matched files that could not be placed and stayed where they were
     unsigned already = 0;    // duplicates that are the entry's own copy in its place: they stay
     unsigned skipped = 0;    // files not looked at because the run was asked to stop
+    RunEnd end = RunEnd::Completed;
 };
 
 // Asks the run in progress to stop after the file at hand: the files the walk still passes are
@@ -43,6 +46,12 @@ void ClearRenameStop();
 // 0 after a run, 1 when no run took place because the content buffer could not be created (message
 // 13).
 int krv_Rename(const char* folder);
+
+// The same run with the context's options, system, sinks and stop request (a stop ends it after
+// the file in hand: the files the walk still passes are counted as skipped, the presence cache
+// and the lists are written for what was done). Returns the run's counts; `end` is Failed when
+// the content buffer could not be created, Stopped when files were skipped.
+RenameCounts RenameFolder(RunContext& context, const char* folder);
 
 // The per-file step of the run, in the form of the walk's step (platform/walk.h): the file's name
 // and folder, the walk flags and an ignored value, and the run's content buffer as context.

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/zip_writer_plan.h"
+#include "platform/current_run.h"
 #include "platform/messages.h"
-#include "platform/settings_record.h"
 
 namespace
 {
@@ -98,7 +98,7 @@ bool FitsWithoutZip64(std::uint64_t members, std::uint64_t bytes)
 void ReportZip64(const std::string& path)
 {
     // Logged like a numbered message: at level 0, and not at all in automatic mode.
-    if ((Settings().dwGlobalOpts & OPT_AUTOMATIC) != 0)
+    if (CurrentRun().options->Has(OPT_AUTOMATIC))
     {
         return;
     }

@@ -15,9 +15,9 @@
 #include "engine/file_ops.h"
 #include "engine/zip_writer.h"
 #include "engine/zip_writer_plan.h"
+#include "platform/current_run.h"
 #include "platform/file_ops.h"
 #include "platform/messages.h"
-#include "platform/settings_record.h"
 
 namespace
 {
@@ -57,7 +57,7 @@ bool CarriedOver(const PassPlan& plan)
 // replaces it.
 bool BackUpTarget(const ZipArchiveIn& target)
 {
-    std::string folder = Settings().szBackupDir;
+    std::string folder = CurrentRun().system->backupFolder;
     if (folder.empty())
     {
         folder = FolderOf(target.Path());

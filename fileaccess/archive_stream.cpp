@@ -2,8 +2,8 @@
 
 #include "fileaccess/crc32.h"
 #include "fileaccess/rar_stream.h"
+#include "platform/current_run.h"
 #include "platform/messages.h"
-#include "platform/settings_record.h"
 
 #include <zlib.h>
 
@@ -384,5 +384,5 @@ std::unique_ptr<ArchiveStream> OpenArchive(const char* path, std::int32_t compat
 
 std::unique_ptr<ArchiveStream> OpenArchive(const char* path)
 {
-    return OpenArchive(path, Settings().iCompatibility);
+    return OpenArchive(path, CurrentRun().options->compatibility);
 }

@@ -4,8 +4,8 @@
 #include "fileaccess/dms.h"
 #include "fileaccess/md5.h"
 #include "fileaccess/msa.h"
+#include "platform/current_run.h"
 #include "platform/messages.h"
-#include "platform/settings_record.h"
 
 #include <algorithm>
 #include <array>
@@ -75,7 +75,7 @@ std::size_t FileContent::RangeLength() const
 
 std::uint8_t* FileContent::ReAllocate(std::size_t n)
 {
-    const std::size_t limit = Settings().dwMemoryLimit;
+    const std::size_t limit = CurrentRun().options->memoryLimit;
     const bool keep = n != 0 && n <= m_capacity && (limit == 0 || m_capacity <= limit);
     if (!keep)
     {

@@ -1,12 +1,11 @@
 #include "platform/messages.h"
 
-#include "platform/file_ops.h"
-#include "platform/outlets.h"
-#include "platform/settings_record.h"
+#include "platform/current_run.h"
 
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <vector>
 
 std::string FormatTextV(const char* format, std::va_list args)
 {
@@ -41,9 +40,63 @@ std::string FormatText(const char* format, ...)
     return text;
 }
 
+namespace
+{
+
+// The values of the placeholders of `format` (printf conversions %s, %c, %d, %u, %x with flags
+// and widths; "%%" is none) as texts, taken from `args` in order.
+std::vector<std::string> ArgumentTexts(const char* format, std::va_list args)
+{
+    std::vector<std::string> texts;
+    for (const char* p = format; *p != '\0'; ++p)
+    {
+        if (*p != '%')
+        {
+            continue;
+        }
+        ++p;
+        while (*p == '-' || *p == '.' || (*p >= '0' && *p <= '9'))
+        {
+            ++p;
+        }
+        char buffer[32];
+        switch (*p)
+        {
+        case 's':
+        {
+            const char* text = va_arg(args, const char*);
+            texts.emplace_back(text != nullptr ? text : "");
+            break;
+        }
+        case 'c':
+            texts.emplace_back(1, static_cast<char>(va_arg(args, int)));
+            break;
+        case 'd':
+            std::snprintf(buffer, sizeof buffer, "%d", va_arg(args, int));
+            texts.emplace_back(buffer);
+            break;
+        case 'u':
+            std::snprintf(buffer, sizeof buffer, "%u", va_arg(args, unsigned));
+            texts.emplace_back(buffer);
+            break;
+        case 'x':
+            std::snprintf(buffer, sizeof buffer, "%x", va_arg(args, unsigned));
+            texts.emplace_back(buffer);
+            break;
+        case '\0':
+            return texts;
+        default:
+            break;
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
 const char* MessageText(int code)
 {
-    int language = Settings().iLanguage;
+    int language = CurrentRun().options->language;
     if (language < 0 || language >= kMessageLanguages)
     {
         language = 0;
@@ -53,13 +106,12 @@ const char* MessageText(int code)
 
 void LogLineV(int level, const char* format, std::va_list args)
 {
-    if (level > Settings().iWarningLevel)
+    const RunHandles& run = CurrentRun();
+    if (level > run.options->warningLevel)
     {
         return;
     }
-    std::string line = FormatTextV(format, args);
-    line += "\r\n";
-    AppendToFileLocked(kLogFileName, line);
+    run.messages->Log(level, FormatTextV(format, args));
 }
 
 void LogLine(int level, const char* format, ...)
@@ -72,7 +124,8 @@ void LogLine(int level, const char* format, ...)
 
 void ReportMessageV(int code, std::va_list args)
 {
-    if ((Settings().dwGlobalOpts & OPT_AUTOMATIC) != 0)
+    const RunHandles& run = CurrentRun();
+    if (run.options->Has(OPT_AUTOMATIC))
     {
         return;
     }
@@ -81,14 +134,19 @@ void ReportMessageV(int code, std::va_list args)
     {
         return;
     }
+    RunMessage message;
+    message.code = code;
+    std::va_list again;
+    va_copy(again, args);
     // The table's texts are the formats of their messages; the values were chosen by the caller
     // for exactly that code.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const std::string text = FormatTextV(format, args);
+    message.text = FormatTextV(format, args);
 #pragma GCC diagnostic pop
-    LogLine(kLogMessage, "%s", text.c_str());
-    CurrentMessageOutlet().Show(text);
+    message.arguments = ArgumentTexts(format, again);
+    va_end(again);
+    run.messages->Message(message);
 }
 
 void ReportMessage(int code, ...)
@@ -101,7 +159,8 @@ void ReportMessage(int code, ...)
 
 void ShowStatus(const char* format, ...)
 {
-    if ((Settings().dwGlobalOpts & OPT_ALL_DATS) != 0)
+    const RunHandles& run = CurrentRun();
+    if (run.options->Has(OPT_ALL_DATS))
     {
         return;
     }
@@ -109,5 +168,5 @@ void ShowStatus(const char* format, ...)
     va_start(args, format);
     const std::string text = FormatTextV(format, args);
     va_end(args);
-    CurrentStatusOutlet().Show(text);
+    run.messages->Status(text);
 }

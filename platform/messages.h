@@ -2,11 +2,13 @@
 
 // Numbered messages, the log and the status line.
 //
-// A numbered message (code 0..98) selects a text of the built-in table in the current language
-// (Settings().iLanguage). ReportMessage formats it, writes it to the log at level 0 and shows it
-// through the message outlet (platform/outlets.h). LogLine appends one formatted text plus CR LF to
-// "karvo.log" in the current directory when its level is at most Settings().iWarningLevel.
-// ShowStatus puts a text into the status outlet. All texts are UTF-8.
+// Everything here goes to the current run of the calling thread (platform/current_run.h): a
+// numbered message (code 0..98) selects a text of the built-in table in the run's language;
+// ReportMessage formats it and hands it, with its arguments, to the run's message sink (the
+// batch's sink logs it at level 0 and shows it through the message outlet). LogLine hands one
+// formatted line to the sink when its level is at most the run's warning level (the batch's
+// sink appends it plus CR LF to "karvo.log" in the current directory). ShowStatus sets the
+// status text. All texts are UTF-8.
 
 #include <cstdarg>
 #include <string>
@@ -43,7 +45,8 @@ const char* MessageTextIn(int language, int code);
 
 // Reports numbered message `code` with the values for its placeholders: nothing at all when
 // OPT_AUTOMATIC is set; otherwise the formatted text goes to the log at level 0 (as text, never
-// again as a format) and to the message outlet, which returns when the user has closed the box.
+// again as a format) and to the message outlet, which returns when the user has closed the box
+// (as the batch's sink does; a window's sink shows it without waiting).
 void ReportMessage(int code, ...);
 void ReportMessageV(int code, std::va_list args);
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The settings record, its option bits and the built-in values: the one record of option values
-// every layer may read. The user-interface layer fills it from "Karvo.ini" (ui/settings.h) and
-// keeps the process-wide instance; a run copies the values it needs when it starts.
+// the user-interface layer keeps (ui/settings.h: Settings(), filled from "Karvo.ini"). A run
+// copies the values it needs when it starts (platform/current_run.h); the layers below the user
+// interface read only that copy.
 //
 // Text fields are fixed character arrays inside the record; a longer text is cut to fit (never
 // inside a UTF-8 sequence) by SetText. Paths use "/" as separator and folder texts end with "/".
@@ -103,13 +104,6 @@ inline constexpr const char* kDefaultFolderPattern = "%t%m/%s/";
 inline constexpr const char* kDefaultBackupPattern = "%t%m/%s/backup/";
 inline constexpr const char* kDefaultNameFormat =
     "%n <v%v ><(%d) ><(%y)><(%p)><(%s)><(%i)><(%c)><(%?)><(%b)>%f<(%m)>%g<(%l)><[%e]>";
-
-// The process-wide record. Before LoadSettings it holds the built-in values of ResetSettings.
-CoreSettings& Settings();
-
-// Puts the record back to its built-in values: every text empty except the default patterns and
-// the name format, no option bits, warning level 0, language 0, columns built in, order 0..20.
-void ResetSettings();
 
 // Copies text into a fixed field, cut to the field's capacity without splitting a UTF-8
 // sequence. Returns false when the text had to be cut.

@@ -1,6 +1,6 @@
 #include "platform/walk.h"
 
-#include "platform/outlets.h"
+#include "platform/current_run.h"
 #include "platform/settings_record.h"
 
 #include <algorithm>
@@ -215,10 +215,11 @@ std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,
     }
     const std::uint64_t count = ListFolder(root, pattern, walkFlags, list);
 
-    const bool progress = (Settings().dwGlobalOpts & OPT_PROGRESS) != 0;
+    const RunHandles& run = CurrentRun();
+    const bool progress = run.options->Has(OPT_PROGRESS);
     if (progress)
     {
-        CurrentProgressOutlet().Start(0, list.items.size());
+        run.progress->Start(0, list.items.size());
     }
     for (const WalkItem& item : list.items)
     {
@@ -228,12 +229,12 @@ std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,
         }
         if (progress)
         {
-            CurrentProgressOutlet().Advance(1);
+            run.progress->Advance(1);
         }
     }
     if (progress)
     {
-        CurrentProgressOutlet().Finish();
+        run.progress->Finish();
     }
     return count;
 }

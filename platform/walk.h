@@ -16,7 +16,7 @@ using WalkStep = int (*)(const char* fileName, const char* folder, std::uint32_t
 // folder come in sorted order (without regard to case, then by bytes); a subfolder's files take the
 // subfolder's place in that order. Names starting with "." are skipped, symbolic links to folders
 // are not entered. No step runs before the whole tree is listed, so files the steps create are
-// never seen. With OPT_PROGRESS in Settings().dwGlobalOpts the progress outlet is started with the
+// never seen. With OPT_PROGRESS in the current run's options its progress sink is started with the
 // number of files, advanced after every step and finished. A folder that cannot be listed
 // contributes nothing. Returns the number of folders opened plus the number of files collected.
 std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,

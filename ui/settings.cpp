@@ -1,5 +1,6 @@
 #include "ui/settings.h"
 
+#include "platform/current_run.h"
 #include "platform/ini.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -164,6 +165,62 @@ bool Store(const IniDocument& ini)
 }
 
 } // namespace
+
+namespace
+{
+
+void ResetRecord(CoreSettings& s)
+{
+    SetText(s.szNameFmt, kDefaultNameFormat);
+    s.szHomeDir[0] = '\0';
+    SetText(s.szSystemPattern, kDefaultFolderPattern);
+    SetText(s.szDefaultPattern, kDefaultFolderPattern);
+    s.szSystemDir[0] = '\0';
+    s.szBackupDir[0] = '\0';
+    SetText(s.szBackupPattern, kDefaultBackupPattern);
+    s.szIncomingDir[0] = '\0';
+    s.szSystemKey[0] = '\0';
+    s.iNameLimit = 128;
+    s.iCompatibility = 0;
+    s.iWarningLevel = 0;
+    s.dwMemoryLimit = 0;
+    s.dwGlobalOpts = 0;
+    s.dwFlagMask[0] = 0;
+    s.dwFlagMask[1] = 0;
+    s.iLanguage = 0;
+    s.bChanged = 0;
+    s.szEmuPath[0] = '\0';
+    s.pszEmuOpts.reset();
+    s.bEmuChanged = 0;
+    for (std::size_t i = 0; i < kColumnSlots; ++i)
+    {
+        s.bPosition[i] = static_cast<std::uint8_t>(i);
+        s.wColumns[i] = kBuiltInColumnWidths[i];
+    }
+}
+
+// What a thread reads outside every run (platform/current_run.h): the record as it is now.
+void FillDefaultRun(RunOptions& options, RunSystem& system)
+{
+    const CoreSettings& s = Settings();
+    options = RunOptions::From(s);
+    system = RunSystem::From(s);
+}
+
+} // namespace
+
+CoreSettings& Settings()
+{
+    static CoreSettings record;
+    static const bool ready = (ResetRecord(record), SetDefaultRunSource(FillDefaultRun), true);
+    (void)ready;
+    return record;
+}
+
+void ResetSettings()
+{
+    ResetRecord(Settings());
+}
 
 std::string SettingsFilePath()
 {

@@ -3,10 +3,11 @@
 // The process-wide settings record, its option bits, the settings file "Karvo.ini" (load,
 // per-system load, save, emulator keys), the folder-pattern expansion and the built-in languages.
 //
-// Every subsystem reads Settings() at the moment of use; only the user-interface thread touches
-// it. Text fields are fixed character arrays inside the record; a longer text is cut to fit
-// (never inside a UTF-8 sequence) by SetText. Paths use "/" as separator and folder texts end with
-// "/"; "\" written on Windows is turned into "/" when a path is read from the file or expanded.
+// The user-interface layer reads Settings() at the moment of use, on its own thread; the layers
+// below read the copy a run takes (platform/current_run.h). Text fields are fixed character
+// arrays inside the record; a longer text is cut to fit (never inside a UTF-8 sequence) by
+// SetText. Paths use "/" as separator and folder texts end with "/"; "\" written on Windows is
+// turned into "/" when a path is read from the file or expanded.
 
 #include "platform/settings_record.h"
 
@@ -15,6 +16,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+// The process-wide record, read and changed on the user-interface thread only. Before
+// LoadSettings it holds the built-in values of ResetSettings. Its first use makes it the source
+// of the defaults of platform/current_run.h.
+CoreSettings& Settings();
+
+// Puts the record back to its built-in values: every text empty except the default patterns and
+// the name format, no option bits, warning level 0, language 0, columns built in, order 0..20.
+void ResetSettings();
 
 // The settings file of the home folder: szHomeDir followed by "Karvo.ini".
 std::string SettingsFilePath();

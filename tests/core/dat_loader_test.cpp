@@ -9,6 +9,7 @@
 #include "core/catalogue.h"
 #include "core/dat_logiqx.h"
 #include "core/db_tables.h"
+#include "core/identify_options.h"
 #include "core/loader.h"
 #include "tests/support/dat_helpers.h"
 #include "tests/support/kdb_helpers.h"
@@ -119,7 +120,7 @@ TEST_F(DatLoader, XmlHeaderDetectorSetsTheNormalisationAndContentReading)
     EXPECT_STREQ(header.szVersion, "20240101-000000");
     EXPECT_STREQ(header.szAuthor, "No-Intro");
     EXPECT_EQ(header.bHasMd5, 1);
-    EXPECT_NE(Settings().dwGlobalOpts & OPT_READ_CONTENTS, 0u);
+    EXPECT_TRUE(CurrentIdentifyOptions().readContents);
     EXPECT_STREQ(krv_GetEntry(0).pFiles[0].pszName, ".nes");
 }
 

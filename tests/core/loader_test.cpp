@@ -6,6 +6,7 @@
 
 #include "core/catalogue.h"
 #include "core/database.h"
+#include "core/identify_options.h"
 #include "core/loader.h"
 #include "core/string_pool.h"
 #include "tests/support/kdb_helpers.h"
@@ -279,7 +280,8 @@ TEST_F(Loader, ReadContentsOption)
         krv_FreeData(false);
         Settings().dwGlobalOpts = c.opts;
         EXPECT_GT(krv_LoadData(c.number, true), 0);
-        EXPECT_EQ((Settings().dwGlobalOpts & OPT_READ_CONTENTS) != 0, c.readContents);
+        EXPECT_EQ(CurrentIdentifyOptions().readContents, c.readContents);
+        EXPECT_EQ(Settings().dwGlobalOpts, c.opts) << "the load leaves the options as they are";
     }
     EXPECT_EQ(LoadedHeader().nNormType, 1);
 }

@@ -65,8 +65,8 @@ std::string Record(const Game& g)
     return RecordLine(f) + "\r\n";
 }
 
-std::string Database(const std::string& manufacturer, int multi, const std::vector<Game>& games,
-                     const std::string& extraHeaderLine = "")
+std::string DatabaseText(const std::string& manufacturer, int multi, const std::vector<Game>& games,
+                         const std::string& extraHeaderLine = "")
 {
     std::vector<std::string> lines{"Mnftr: " + manufacturer, "Media: 0",
                                    "Multi: " + std::to_string(multi), "Versn: 1"};
@@ -122,7 +122,7 @@ protected:
     }
     void LoadGames(const std::vector<Game>& games, int multi = 0)
     {
-        Load({{"Test Sys", Database("Test", multi, games)}});
+        Load({{"Test Sys", DatabaseText("Test", multi, games)}});
     }
 
     std::string In() const { return m_dir.Path() + "in/"; }
@@ -543,16 +543,19 @@ TEST_F(Rename, PartialModeRecordsOnePartAtATime)
 TEST_F(Rename, AllDatsModeUsesEachEntrysFolders)
 {
     Settings().dwGlobalOpts = OPT_ALL_DATS;
-    Load({{"Test Sys", Database("Test", 0, {s_foo})},
-          {"Other Box", Database("Other", 0, {{"Boxed", {{"box content", "b.box"}}}})}});
+    Load({{"Test Sys", DatabaseText("Test", 0, {s_foo})},
+          {"Other Box", DatabaseText("Other", 0, {{"Boxed", {{"box content", "b.box"}}}})}});
     m_dir.Write("in/1.bin", "box content");
     m_dir.Write("in/2.bin", "foo content");
     Settings().dwGlobalOpts = OPT_ALL_DATS | OPT_SCAN_RENAMES;
+    const std::string systemDir = Settings().szSystemDir;
+    const std::string backupDir = Settings().szBackupDir;
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(m_dir.Read("Other/Box/Boxed.bin"), "box content");
     EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "foo content");
-    EXPECT_EQ(std::string(Settings().szSystemDir), Sys()); // the last entry's folders
-    EXPECT_EQ(std::string(Settings().szBackupDir), Sys() + "backup/");
+    // Each file's folders are the run's own: the settings keep the folders of the load.
+    EXPECT_EQ(Settings().szSystemDir, systemDir);
+    EXPECT_EQ(Settings().szBackupDir, backupDir);
     EXPECT_EQ(m_dir.Read("Reports/Other Box_have.txt"),
               "KARVO report for Other Box\r\nFound 1 of 1 files\r\n\r\nBoxed\r\n");
     EXPECT_EQ(m_dir.Read("Reports/Test Sys_have.txt"),
@@ -685,8 +688,8 @@ TEST_F(Rename, NormalisedFilesMatchDatabasesListingTheContentSize)
     };
     for (const Case c : {Case{1, true}, Case{2, true}, Case{0, false}})
     {
-        Load(
-            {{"Test Sys", Database("Test", 0, {{"Rom", {{image, "rom.nes"}}}}, "plugin=nes.dll")}});
+        Load({{"Test Sys",
+               DatabaseText("Test", 0, {{"Rom", {{image, "rom.nes"}}}}, "plugin=nes.dll")}});
         ASSERT_EQ(LoadedHeader().nNormType, 4);
         Settings().iCompatibility = c.compatibility;
         m_dir.Write("in/game.nes", headered);

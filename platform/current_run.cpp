@@ -1,0 +1,132 @@
+#include "platform/current_run.h"
+
+#include "platform/file_ops.h"
+#include "platform/messages.h"
+#include "platform/outlets.h"
+
+namespace
+{
+
+class OutletProgressSink final : public ProgressSink
+{
+public:
+    void Start(std::uint64_t position, std::uint64_t total) override
+    {
+        CurrentProgressOutlet().Start(position, total);
+    }
+    void Advance(std::uint64_t steps) override { CurrentProgressOutlet().Advance(steps); }
+    void Finish() override { CurrentProgressOutlet().Finish(); }
+};
+
+class OutletMessageSink final : public MessageSink
+{
+public:
+    void Message(const RunMessage& message) override
+    {
+        Log(kLogMessage, message.text);
+        CurrentMessageOutlet().Show(message.text);
+    }
+    void Log(int level, std::string_view line) override
+    {
+        (void)level;
+        std::string text(line);
+        text += "\r\n";
+        (void)AppendToFileLocked(kLogFileName, text);
+    }
+    void Status(std::string_view text) override { CurrentStatusOutlet().Show(text); }
+    bool Ask(std::string_view question) override { return CurrentQuestionOutlet().Ask(question); }
+};
+
+std::atomic<DefaultRunSource> s_defaultSource{nullptr};
+
+thread_local const RunHandles* t_current = nullptr;
+
+} // namespace
+
+RunOptions RunOptions::From(const CoreSettings& settings)
+{
+    RunOptions o;
+    o.globalOpts = settings.dwGlobalOpts;
+    o.flagMask[0] = settings.dwFlagMask[0];
+    o.flagMask[1] = settings.dwFlagMask[1];
+    o.compatibility = settings.iCompatibility;
+    o.warningLevel = settings.iWarningLevel;
+    o.language = settings.iLanguage;
+    o.nameLimit = settings.iNameLimit;
+    o.memoryLimit = settings.dwMemoryLimit;
+    o.nameFormat = settings.szNameFmt;
+    o.homeFolder = settings.szHomeDir;
+    o.incomingFolder = settings.szIncomingDir;
+    o.defaultPattern = settings.szDefaultPattern;
+    o.backupPattern = settings.szBackupPattern;
+    return o;
+}
+
+RunSystem RunSystem::From(const CoreSettings& settings)
+{
+    RunSystem s;
+    s.key = settings.szSystemKey;
+    s.folder = settings.szSystemDir;
+    s.backupFolder = settings.szBackupDir;
+    return s;
+}
+
+ProgressSink& OutletProgress()
+{
+    static OutletProgressSink sink;
+    return sink;
+}
+
+MessageSink& OutletMessages()
+{
+    static OutletMessageSink sink;
+    return sink;
+}
+
+const RunHandles& CurrentRun()
+{
+    if (t_current != nullptr)
+    {
+        return *t_current;
+    }
+    // Outside every run: this thread's copy of the process defaults, refreshed at every call so
+    // that it follows the settings as they change.
+    thread_local RunOptions options;
+    thread_local RunSystem system;
+    thread_local RunHandles handles;
+    const DefaultRunSource fill = s_defaultSource.load(std::memory_order_acquire);
+    if (fill != nullptr)
+    {
+        fill(options, system);
+    }
+    handles.options = &options;
+    handles.system = &system;
+    handles.messages = &OutletMessages();
+    handles.progress = &OutletProgress();
+    handles.stop = nullptr;
+    return handles;
+}
+
+CurrentRunScope::CurrentRunScope(const RunHandles& handles) : m_handles(handles), m_outer(t_current)
+{
+    const RunHandles& outer = CurrentRun();
+    if (m_handles.options == nullptr)
+        m_handles.options = outer.options;
+    if (m_handles.system == nullptr)
+        m_handles.system = outer.system;
+    if (m_handles.messages == nullptr)
+        m_handles.messages = outer.messages;
+    if (m_handles.progress == nullptr)
+        m_handles.progress = outer.progress;
+    t_current = &m_handles;
+}
+
+CurrentRunScope::~CurrentRunScope()
+{
+    t_current = m_outer;
+}
+
+void SetDefaultRunSource(DefaultRunSource fill)
+{
+    s_defaultSource.store(fill, std::memory_order_release);
+}
