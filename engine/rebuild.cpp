@@ -51,7 +51,7 @@ MemberTable ReadMembers(const std::string& path)
     {
         MemberFacts& facts = table[entry->name];
         facts.crc = entry->crc;
-        facts.size = entry->uncompressedSize;
+        facts.size = static_cast<std::uint32_t>(entry->uncompressedSize);
         ++facts.count;
     }
     return table;

@@ -4,15 +4,11 @@
 #include <memory>
 #include <new>
 
+#include "fileaccess/zip_directory.h"
 #include "platform/messages.h"
 
 namespace
 {
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::size_t kZip64LocatorSize = 20;
-// The end record lies at most this far from the end: its own size plus the longest comment.
-constexpr std::uint64_t kLongestTail = kZipEndRecordSize + kZipMaxCommentLength;
-
 unsigned char* Put16(unsigned char* p, std::uint16_t v)
 {
     ZipPut16(p, v);
@@ -39,130 +35,6 @@ unsigned char* PutMemberFields(unsigned char* q, std::uint16_t method, std::uint
     return Put16(q, static_cast<std::uint16_t>(entry.name.size()));
 }
 
-struct EndRecord
-{
-    std::uint64_t position = 0; // of its signature in the file
-    std::uint16_t thisDisk = 0;
-    std::uint16_t dirDisk = 0;
-    std::uint16_t entriesHere = 0;
-    std::uint16_t entries = 0;
-    std::uint32_t dirSize = 0;
-    std::uint32_t dirOffset = 0;
-};
-
-// Searches the tail of the file backwards for the end record, in windows growing from 512
-// bytes to the longest tail an end record allows. A hit counts only when the directory it
-// describes fits in front of it, or when its fields say that zip64 records hold the real values.
-// The window in which the end record was found stays in tail, starting at file offset
-// tailStart, so that a directory inside it needs no second read.
-ZipDirStatus FindEndRecord(const ZipArchiveIn& in, EndRecord& end,
-                           std::unique_ptr<unsigned char[]>& tail, std::uint64_t& tailStart)
-{
-    const std::uint64_t size = in.Size();
-    if (size < kZipEndRecordSize)
-    {
-        return ZipDirStatus::NotFound;
-    }
-    std::uint64_t window = 512;
-    std::uint64_t searchedFrom = size; // positions at or above this are already searched
-    for (;;)
-    {
-        std::uint64_t limit = size < kLongestTail ? size : kLongestTail;
-        if (window > limit)
-        {
-            window = limit;
-        }
-        std::uint64_t start = size - window;
-        std::unique_ptr<unsigned char[]> buffer(
-            new (std::nothrow) unsigned char[static_cast<std::size_t>(window)]);
-        if (buffer == nullptr)
-        {
-            ReportMessage(13, static_cast<unsigned>(window));
-            return ZipDirStatus::NoMemory;
-        }
-        if (!in.ReadAt(start, buffer.get(), static_cast<std::size_t>(window)))
-        {
-            return ZipDirStatus::NotFound;
-        }
-        std::uint64_t top = size - kZipEndRecordSize;
-        if (searchedFrom <= top)
-        {
-            top = searchedFrom - 1;
-        }
-        for (std::uint64_t pos = top + 1; pos-- > start;)
-        {
-            const unsigned char* p = buffer.get() + (pos - start);
-            if (ZipGet32(p) != kZipEndRecordSignature)
-            {
-                continue;
-            }
-            EndRecord candidate;
-            candidate.position = pos;
-            candidate.thisDisk = ZipGet16(p + 4);
-            candidate.dirDisk = ZipGet16(p + 6);
-            candidate.entriesHere = ZipGet16(p + 8);
-            candidate.entries = ZipGet16(p + 10);
-            candidate.dirSize = ZipGet32(p + 12);
-            candidate.dirOffset = ZipGet32(p + 16);
-            const bool zip64 = candidate.entries == 0xFFFF || candidate.dirSize == 0xFFFFFFFFu ||
-                               candidate.dirOffset == 0xFFFFFFFFu;
-            if (candidate.dirSize <= pos || zip64)
-            {
-                end = candidate;
-                tail = std::move(buffer);
-                tailStart = start;
-                return ZipDirStatus::Ok;
-            }
-        }
-        searchedFrom = start;
-        if (window >= limit)
-        {
-            return ZipDirStatus::NotFound;
-        }
-        window *= 2;
-    }
-}
-
-// Bytes of the file at pos: from the tail window when they lie inside it, else read.
-class TailReader
-{
-public:
-    TailReader(const ZipArchiveIn& in, const unsigned char* tail, std::uint64_t tailStart,
-               std::uint64_t tailEnd)
-        : m_in(in), m_tail(tail), m_start(tailStart), m_end(tailEnd)
-    {
-    }
-    // A pointer to size bytes at pos, valid while this reader and scratch live; null when the
-    // bytes cannot be read. scratch holds them when they had to be read.
-    const unsigned char* At(std::uint64_t pos, std::size_t size,
-                            std::unique_ptr<unsigned char[]>& scratch) const
-    {
-        if (pos >= m_start && pos + size <= m_end)
-        {
-            return m_tail + (pos - m_start);
-        }
-        scratch.reset(new (std::nothrow) unsigned char[size == 0 ? 1 : size]);
-        if (scratch == nullptr)
-        {
-            ReportMessage(13, static_cast<unsigned>(size));
-            return nullptr;
-        }
-        return m_in.ReadAt(pos, scratch.get(), size) ? scratch.get() : nullptr;
-    }
-
-private:
-    const ZipArchiveIn& m_in;
-    const unsigned char* m_tail;
-    std::uint64_t m_start;
-    std::uint64_t m_end;
-};
-
-bool HasSignature(const TailReader& reader, std::uint64_t pos, std::uint32_t signature)
-{
-    std::unique_ptr<unsigned char[]> scratch;
-    const unsigned char* p = reader.At(pos, 4, scratch);
-    return p != nullptr && ZipGet32(p) == signature;
-}
 } // namespace
 
 ZipDirStatus ReadZipDirectory(const ZipArchiveIn& in, ZipDirectory& dir)
@@ -172,109 +44,75 @@ ZipDirStatus ReadZipDirectory(const ZipArchiveIn& in, ZipDirectory& dir)
     {
         return ZipDirStatus::Zip64;
     }
-    EndRecord end;
-    std::unique_ptr<unsigned char[]> tail;
-    std::uint64_t tailStart = 0;
-    if (ZipDirStatus status = FindEndRecord(in, end, tail, tailStart); status != ZipDirStatus::Ok)
+    const ZipCentralDirectory central = ReadZipCentralDirectory(in);
+    switch (central.status)
     {
-        return status;
+    case ZipDirectoryStatus::Ok:
+        break;
+    case ZipDirectoryStatus::NoEndRecord:
+    case ZipDirectoryStatus::Spanned:
+    case ZipDirectoryStatus::Unreadable:
+        return ZipDirStatus::NotFound;
+    case ZipDirectoryStatus::NoMemory:
+        ReportMessage(13, static_cast<unsigned>(central.directorySize));
+        return ZipDirStatus::NoMemory;
     }
-    const TailReader reader(in, tail.get(), tailStart, in.Size());
-    if (end.entries == 0xFFFF || end.entriesHere == 0xFFFF || end.dirSize == 0xFFFFFFFFu ||
-        end.dirOffset == 0xFFFFFFFFu ||
-        (end.position >= kZip64LocatorSize &&
-         HasSignature(reader, end.position - kZip64LocatorSize, kZip64LocatorSignature)))
+    if (central.zip64)
     {
         return ZipDirStatus::Zip64;
     }
-    if (end.thisDisk != 0 || end.dirDisk != 0 || end.entriesHere != end.entries)
+    // What data in front of the archive adds to every stored offset.
+    const std::uint64_t base = central.directoryStart - central.directoryOffset;
+    dir.members.reserve(central.members.size());
+    for (const ZipMember& m : central.members)
     {
-        return ZipDirStatus::NotFound; // a part of a spanned archive
-    }
-    if (end.entries == 0 && end.dirSize == 0)
-    {
-        return ZipDirStatus::Ok; // an archive without members
-    }
-
-    // The directory normally starts where the end record says. When data was put in front of
-    // the archive, it starts dirSize bytes before the end record instead, and every offset in
-    // it is off by the same amount.
-    std::uint64_t dirStart = end.dirOffset;
-    if (dirStart >= end.position || !HasSignature(reader, dirStart, kZipCentralHeaderSignature))
-    {
-        dirStart = end.position - end.dirSize;
-        if (!HasSignature(reader, dirStart, kZipCentralHeaderSignature))
-        {
-            return ZipDirStatus::NotFound;
-        }
-    }
-    const std::uint64_t base = dirStart - end.dirOffset;
-
-    // Everything from the directory's start to the end record, in one piece; records are taken
-    // while their signature is right, whatever the end record says about their size.
-    const auto length = static_cast<std::size_t>(end.position - dirStart);
-    std::unique_ptr<unsigned char[]> scratch;
-    const unsigned char* records = reader.At(dirStart, length, scratch);
-    if (records == nullptr)
-    {
-        return scratch == nullptr ? ZipDirStatus::NoMemory : ZipDirStatus::NotFound;
-    }
-    std::size_t at = 0;
-    while (length - at >= kZipCentralHeaderSize &&
-           ZipGet32(records + at) == kZipCentralHeaderSignature)
-    {
-        const unsigned char* p = records + at;
-        std::size_t nameLength = ZipGet16(p + 28);
-        std::size_t recordSize =
-            kZipCentralHeaderSize + nameLength + ZipGet16(p + 30) + ZipGet16(p + 32);
-        if (recordSize > length - at)
-        {
-            break; // a damaged last record
-        }
-        ZipDirEntry entry;
-        entry.versionMadeBy = ZipGet16(p + 4);
-        entry.versionNeeded = ZipGet16(p + 6);
-        entry.flags = ZipGet16(p + 8);
-        entry.method = ZipGet16(p + 10);
-        entry.modTime = ZipGet16(p + 12);
-        entry.modDate = ZipGet16(p + 14);
-        entry.crc32 = ZipGet32(p + 16);
-        entry.compressedSize = ZipGet32(p + 20);
-        entry.uncompressedSize = ZipGet32(p + 24);
-        entry.internalAttributes = ZipGet16(p + 36);
-        entry.externalAttributes = ZipGet32(p + 38);
-        std::uint32_t offset = ZipGet32(p + 42);
-        if (entry.compressedSize == 0xFFFFFFFFu || entry.uncompressedSize == 0xFFFFFFFFu ||
-            offset == 0xFFFFFFFFu || ZipGet16(p + 34) == 0xFFFF)
+        // Values that would need zip64 records to be written again.
+        if (m.compressedSize >= kZip64Marker32 || m.uncompressedSize >= kZip64Marker32 ||
+            m.diskStart == kZip64Marker16 || m.localOffset - base == kZip64Marker32)
         {
             dir.members.clear();
             return ZipDirStatus::Zip64;
         }
-        std::uint64_t local = base + offset;
-        entry.localOffset = local <= kMaxOffset ? static_cast<std::uint32_t>(local) : 0xFFFFFFFFu;
-        entry.name.assign(reinterpret_cast<const char*>(p + kZipCentralHeaderSize), nameLength);
+        ZipDirEntry entry;
+        entry.versionMadeBy = m.versionMadeBy;
+        entry.versionNeeded = m.versionNeeded;
+        entry.flags = m.flags;
+        entry.method = m.method;
+        entry.modTime = m.modTime;
+        entry.modDate = m.modDate;
+        entry.crc32 = m.crc32;
+        entry.compressedSize = static_cast<std::uint32_t>(m.compressedSize);
+        entry.uncompressedSize = static_cast<std::uint32_t>(m.uncompressedSize);
+        entry.internalAttributes = m.internalAttributes;
+        entry.externalAttributes = m.externalAttributes;
+        entry.localOffset = m.localOffset <= kMaxOffset ? static_cast<std::uint32_t>(m.localOffset)
+                                                        : kZip64Marker32;
+        entry.name = m.name;
         dir.members.push_back(std::move(entry));
-        at += recordSize;
     }
     return ZipDirStatus::Ok;
 }
 
 bool ReadLocalHeader(const ZipArchiveIn& in, const ZipDirEntry& member, ZipLocalInfo& local)
 {
-    unsigned char p[kZipLocalHeaderSize];
-    if (member.localOffset > kMaxOffset || !in.ReadAt(member.localOffset, p, sizeof p) ||
-        ZipGet32(p) != kZipLocalHeaderSignature)
+    if (member.localOffset > kMaxOffset)
     {
         return false;
     }
-    local.versionNeeded = ZipGet16(p + 4);
-    local.flags = ZipGet16(p + 6);
-    local.method = ZipGet16(p + 8);
-    local.modTime = ZipGet16(p + 10);
-    local.modDate = ZipGet16(p + 12);
-    local.dataOffset = std::uint64_t{member.localOffset} + kZipLocalHeaderSize + ZipGet16(p + 26) +
-                       ZipGet16(p + 28);
-    return local.dataOffset + member.compressedSize <= in.Size();
+    ZipMember where;
+    where.localOffset = member.localOffset;
+    ZipLocalHeader header;
+    if (ReadZipLocalHeader(in, where, header) != ZipLocalStatus::Ok)
+    {
+        return false;
+    }
+    local.versionNeeded = header.versionNeeded;
+    local.flags = header.flags;
+    local.method = header.method;
+    local.modTime = header.modTime;
+    local.modDate = header.modDate;
+    local.dataOffset = header.dataOffset;
+    return local.dataOffset <= in.Size() && in.Size() - local.dataOffset >= member.compressedSize;
 }
 
 bool KeepsDescriptor(const ZipLocalInfo& local)

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "fileaccess/zip_directory.h"
+
 // The kinds of change the writer makes to the file system, in the order a merge meets them.
 enum class ZipEffect : int
 {
@@ -35,7 +37,7 @@ void SetZipEffectHook(ZipEffectHook hook, void* context);
 
 // An archive opened for reading. Reads are positioned, so several members can be read in any
 // order without seeking.
-class ZipArchiveIn
+class ZipArchiveIn final : public ZipByteSource
 {
 public:
     // Opens the file; nullptr when it cannot be opened (errno tells why) or is not a regular file.
@@ -45,8 +47,8 @@ public:
     ZipArchiveIn& operator=(const ZipArchiveIn&) = delete;
 
     // Reads exactly size bytes at pos; false on an error or a short read.
-    [[nodiscard]] bool ReadAt(std::uint64_t pos, void* buffer, std::size_t size) const;
-    std::uint64_t Size() const { return m_size; }
+    [[nodiscard]] bool ReadAt(std::uint64_t pos, void* buffer, std::size_t size) const override;
+    [[nodiscard]] std::uint64_t Size() const override { return m_size; }
     int Descriptor() const { return m_fd; }
     const std::string& Path() const { return m_path; }
     // True when both objects are the same file on disk (device and inode).

@@ -292,9 +292,11 @@ bool ZipStream::NextMember()
         return false;
     }
     memberName = m_entry->name;
-    memberSize = m_entry->uncompressedSize;
+    // A member too long for a 32-bit size cannot match any record (as a plain file).
+    const bool fits = m_entry->uncompressedSize <= UINT32_MAX;
+    memberSize = fits ? static_cast<std::uint32_t>(m_entry->uncompressedSize) : 0;
     memberCrc = m_entry->crc;
-    directoryValid = true;
+    directoryValid = fits;
     return true;
 }
 

@@ -12,6 +12,8 @@ inline constexpr std::uint32_t kZipLocalHeaderSignature = 0x04034B50u;    // PK\
 inline constexpr std::uint32_t kZipCentralHeaderSignature = 0x02014B50u;  // PK\1\2
 inline constexpr std::uint32_t kZipEndRecordSignature = 0x06054B50u;      // PK\5\6
 inline constexpr std::uint32_t kZipDataDescriptorSignature = 0x08074B50u; // PK\7\8
+inline constexpr std::uint32_t kZip64EndRecordSignature = 0x06064B50u;    // PK\6\6
+inline constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50u;      // PK\6\7
 
 // Local file header: 30 fixed bytes, then the name and the extra field, then the data.
 inline constexpr std::size_t kZipLocalHeaderSize = 30;
@@ -58,6 +60,31 @@ inline constexpr std::size_t kZipEndDirectoryOffset = 16; // 4
 inline constexpr std::size_t kZipEndCommentLength = 20;   // 2
 inline constexpr std::size_t kZipMaxCommentLength = 0xFFFF;
 
+// Zip64 end of central directory locator: 20 bytes right in front of the end record.
+inline constexpr std::size_t kZip64LocatorSize = 20;
+inline constexpr std::size_t kZip64LocatorDisk = 4;         // 4: disk holding the zip64 end record
+inline constexpr std::size_t kZip64LocatorRecordOffset = 8; // 8
+inline constexpr std::size_t kZip64LocatorDiskCount = 16;   // 4
+
+// Zip64 end of central directory record: 56 fixed bytes, then extensible data. Its size field
+// counts the bytes after itself (the record's size less 12).
+inline constexpr std::size_t kZip64EndRecordSize = 56;
+inline constexpr std::size_t kZip64EndRecordLength = 4;     // 8
+inline constexpr std::size_t kZip64EndThisDisk = 16;        // 4
+inline constexpr std::size_t kZip64EndDirectoryDisk = 20;   // 4
+inline constexpr std::size_t kZip64EndEntriesThisDisk = 24; // 8
+inline constexpr std::size_t kZip64EndEntriesTotal = 32;    // 8
+inline constexpr std::size_t kZip64EndDirectorySize = 40;   // 8
+inline constexpr std::size_t kZip64EndDirectoryOffset = 48; // 8
+
+// Extra fields: a sequence of (2-byte id, 2-byte length, data). The zip64 field holds, in this
+// order, those of uncompressed size (8), compressed size (8), local header offset (8) and disk
+// number start (4) whose header field holds its "see zip64" value.
+inline constexpr std::uint16_t kZipExtraZip64 = 0x0001;
+inline constexpr std::size_t kZipExtraHeaderSize = 4;
+inline constexpr std::uint32_t kZip64Marker32 = 0xFFFFFFFFu;
+inline constexpr std::uint16_t kZip64Marker16 = 0xFFFF;
+
 // Data descriptor after the data when flag bit 3 is set: optional signature, CRC, sizes.
 inline constexpr std::size_t kZipDataDescriptorSize = 16; // with signature
 
@@ -70,8 +97,10 @@ inline constexpr std::uint16_t kZipFlagEncrypted = 0x0001;
 inline constexpr std::uint16_t kZipFlagDataDescriptor = 0x0008;
 inline constexpr std::uint16_t kZipFlagUtf8 = 0x0800;
 
-// "Version needed to extract" of a deflated entry (2.0) and the highest one the reader extracts.
+// "Version needed to extract" of a deflated entry (2.0), and of an entry with zip64 fields (4.5),
+// the highest one the reader extracts.
 inline constexpr std::uint8_t kZipVersionDeflate = 20;
+inline constexpr std::uint8_t kZipVersionZip64 = 45;
 
 inline std::uint16_t ZipGet16(const unsigned char* p)
 {
@@ -82,6 +111,11 @@ inline std::uint32_t ZipGet32(const unsigned char* p)
 {
     return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
            (std::uint32_t(p[3]) << 24);
+}
+
+inline std::uint64_t ZipGet64(const unsigned char* p)
+{
+    return std::uint64_t(ZipGet32(p)) | (std::uint64_t(ZipGet32(p + 4)) << 32);
 }
 
 inline void ZipPut16(unsigned char* p, std::uint16_t v)

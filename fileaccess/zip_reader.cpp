@@ -1,11 +1,13 @@
 #include "fileaccess/zip_reader.h"
 
 #include "fileaccess/input_file.h"
+#include "fileaccess/zip_directory.h"
 #include "fileaccess/zip_format.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <string>
@@ -18,149 +20,84 @@ constexpr const char* s_zipCorrupt = "The zipfile seems to be corrupt, please ch
 constexpr const char* s_unsupported =
     "The format of this zipfile is not supported, please recompress it";
 
-// First window searched for the end record; it doubles while nothing is found.
-constexpr std::int64_t s_firstWindow = 1024;
-// Largest piece read at once while searching further back.
-constexpr std::int64_t s_maxSearchRead = std::int64_t(1) << 20;
 // Input chunk of the inflate loop (one byte more is allocated for the closing zero byte).
 constexpr std::size_t s_inflateChunk = 16384;
+// Output piece handed to a sink, and the most zlib is given to write at once.
+constexpr std::size_t s_outputPiece = std::size_t(1) << 20;
+constexpr std::uint64_t s_maxInflateWindow = std::uint64_t(1) << 30;
 
-} // namespace
-
-class ZipReader
+// The reader's file as the directory reader sees it.
+class FileSource final : public ZipByteSource
 {
 public:
-    std::string path;
-    InputFile file;
-    std::int64_t fileLength = 0;
-    std::unique_ptr<unsigned char[]> endCopy; // from the signature on, at most 22 + 65535 bytes
-    std::size_t endCopyLength = 0;
-    ZipEndRecord end;
-    std::unique_ptr<unsigned char[]> directory;
-    std::uint64_t directorySize = 0;
-    std::uint64_t position = 0;
-    ZipEntry entry;
-    std::string entryName;
-    ZipDiagnosticHook diagnostics;
-
-    void Fail(const char* step, const char* explanation) const
+    explicit FileSource(const InputFile& file, std::uint64_t length)
+        : m_file(file), m_length(length)
     {
-        if (diagnostics)
-        {
-            diagnostics(step, explanation, path.c_str());
-        }
+    }
+    [[nodiscard]] std::uint64_t Size() const override { return m_length; }
+    [[nodiscard]] bool ReadAt(std::uint64_t pos, void* buffer, std::size_t size) const override
+    {
+        return pos <= std::uint64_t(INT64_MAX) &&
+               m_file.ReadAt(static_cast<std::int64_t>(pos), buffer, size) == size;
     }
 
-    // Offset of the end record's signature, or -1. Looks at every candidate position from the
-    // last possible one (22 bytes before the end) down to the start of the file and takes the
-    // first hit; the first piece read is the last 1024 bytes.
-    std::int64_t FindEndRecord(bool& ioFailed) const;
-    bool LoadEndRecord();
-    // Offset of an entry's data behind its local header, or -1 (already reported).
-    std::int64_t DataOffset(const ZipEntry& e) const;
-    bool Inflate(const ZipEntry& e, std::int64_t offset, unsigned char* out) const;
+private:
+    const InputFile& m_file;
+    std::uint64_t m_length;
 };
 
-std::int64_t ZipReader::FindEndRecord(bool& ioFailed) const
+// Where inflate writes: the caller's buffer, moved along, or one piece handed to a sink
+// whenever it is full. Never more than `declared` bytes in all.
+class InflateOutput
 {
-    ioFailed = false;
-    const std::int64_t last = fileLength - std::int64_t(kZipEndRecordSize);
-    if (last < 0)
+public:
+    InflateOutput(unsigned char* buffer, std::uint64_t declared)
+        : m_buffer(buffer), m_declared(declared)
     {
-        return -1;
     }
-    // `top` is the highest candidate not yet examined.
-    std::int64_t top = last;
-    std::int64_t window = std::min(s_firstWindow, fileLength);
-    std::int64_t lowest = fileLength - window;
-    std::unique_ptr<unsigned char[]> piece;
-    std::int64_t pieceCapacity = 0;
-    while (true)
+    InflateOutput(unsigned char* piece, std::uint64_t declared, const ZipDataSink& sink)
+        : m_buffer(piece), m_declared(declared), m_sink(&sink)
     {
-        if (top >= lowest)
+    }
+
+    // Gives the stream its next output space (none once the declared size is reached). False
+    // when the sink asked to stop.
+    bool Refill(z_stream& stream)
+    {
+        if (m_sink != nullptr)
         {
-            // Bytes needed: candidates lowest..top, four bytes each.
-            const std::int64_t length = top - lowest + 4;
-            if (length > pieceCapacity)
+            if (!Flush(stream))
             {
-                piece.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(length)]);
-                if (!piece)
-                {
-                    ioFailed = true;
-                    return -1;
-                }
-                pieceCapacity = length;
+                return false;
             }
-            if (file.ReadAt(lowest, piece.get(), static_cast<std::size_t>(length)) !=
-                static_cast<std::size_t>(length))
-            {
-                ioFailed = true;
-                return -1;
-            }
-            for (std::int64_t i = top - lowest; i >= 0; --i)
-            {
-                const unsigned char* p = piece.get() + i;
-                if (p[0] == 0x50 && p[1] == 0x4B && p[2] == 0x05 && p[3] == 0x06)
-                {
-                    return lowest + i;
-                }
-            }
-            top = lowest - 1;
+            stream.next_out = m_buffer;
+            stream.avail_out = static_cast<uInt>(
+                std::min<std::uint64_t>(s_outputPiece, m_declared - stream.total_out));
+            return true;
         }
-        if (lowest == 0)
+        stream.next_out = m_buffer + stream.total_out;
+        stream.avail_out = static_cast<uInt>(
+            std::min<std::uint64_t>(s_maxInflateWindow, m_declared - stream.total_out));
+        return true;
+    }
+
+    // Hands what the piece holds to the sink.
+    bool Flush(z_stream& stream)
+    {
+        if (m_sink == nullptr || stream.next_out == nullptr || stream.next_out == m_buffer)
         {
-            return -1;
+            return true;
         }
-        window = std::min(window * 2, fileLength);
-        lowest = std::max(fileLength - window, top - s_maxSearchRead + 1);
-        lowest = std::max<std::int64_t>(lowest, 0);
+        const auto bytes = static_cast<std::size_t>(stream.next_out - m_buffer);
+        stream.next_out = m_buffer;
+        return (*m_sink)(m_buffer, bytes);
     }
-}
 
-bool ZipReader::LoadEndRecord()
-{
-    bool ioFailed = false;
-    const std::int64_t at = FindEndRecord(ioFailed);
-    if (at < 0)
-    {
-        Fail("Reading ECD (end of central directory)", s_zipCorrupt);
-        return false;
-    }
-    const std::int64_t available = fileLength - at;
-    endCopyLength = static_cast<std::size_t>(
-        std::min<std::int64_t>(available, std::int64_t(kZipEndRecordSize + kZipMaxCommentLength)));
-    endCopy.reset(new (std::nothrow) unsigned char[endCopyLength]);
-    if (!endCopy || file.ReadAt(at, endCopy.get(), endCopyLength) != endCopyLength)
-    {
-        Fail("Reading ECD (end of central directory)", s_zipCorrupt);
-        return false;
-    }
-    const unsigned char* r = endCopy.get();
-    end.thisDisk = ZipGet16(r + kZipEndThisDisk);
-    end.directoryDisk = ZipGet16(r + kZipEndDirectoryDisk);
-    end.entriesThisDisk = ZipGet16(r + kZipEndEntriesThisDisk);
-    end.entriesTotal = ZipGet16(r + kZipEndEntriesTotal);
-    end.directorySize = ZipGet32(r + kZipEndDirectorySize);
-    end.directoryOffset = ZipGet32(r + kZipEndDirectoryOffset);
-    end.commentLength = ZipGet16(r + kZipEndCommentLength);
-    return true;
-}
-
-std::int64_t ZipReader::DataOffset(const ZipEntry& e) const
-{
-    unsigned char local[kZipLocalHeaderSize];
-    const std::int64_t at = e.localHeaderOffset;
-    if (file.ReadAt(at, local, sizeof local) != sizeof local)
-    {
-        Fail("Reading header", s_zipCorrupt);
-        return -1;
-    }
-    return at + std::int64_t(kZipLocalHeaderSize) + ZipGet16(local + kZipLocalNameLength) +
-           ZipGet16(local + kZipLocalExtraLength);
-}
-
-namespace
-{
+private:
+    unsigned char* m_buffer;
+    std::uint64_t m_declared;
+    const ZipDataSink* m_sink = nullptr;
+};
 
 // Ends the inflate stream on every path unless it was ended explicitly.
 class InflateGuard
@@ -189,11 +126,68 @@ private:
 
 } // namespace
 
-bool ZipReader::Inflate(const ZipEntry& e, std::int64_t offset, unsigned char* out) const
+class ZipReader
 {
+public:
+    std::string path;
+    InputFile file;
+    std::int64_t fileLength = 0;
+    ZipCentralDirectory directory;
+    ZipEndRecord end;
+    std::size_t position = 0; // index of the next member
+    bool listingEnded = false;
+    ZipEntry entry;
+    ZipDiagnosticHook diagnostics;
+
+    void Fail(const char* step, const char* explanation) const
+    {
+        if (diagnostics)
+        {
+            diagnostics(step, explanation, path.c_str());
+        }
+    }
+
+    // Offset of an entry's data behind its local header, or -1 (already reported); `damaged`
+    // tells a header that is there but is none.
+    std::int64_t DataOffset(const ZipEntry& e, bool& damaged) const;
+    // Inflates the entry's data into `output`; `sinkStopped` tells a stop asked by the sink.
+    bool Inflate(const ZipEntry& e, std::int64_t offset, InflateOutput& output,
+                 bool& sinkStopped) const;
+    int Read(const ZipEntry& e, unsigned char* buffer, const ZipDataSink* sink);
+};
+
+std::int64_t ZipReader::DataOffset(const ZipEntry& e, bool& damaged) const
+{
+    damaged = false;
+    ZipMember member;
+    member.localOffset = e.localHeaderOffset;
+    ZipLocalHeader local;
+    switch (
+        ReadZipLocalHeader(FileSource(file, static_cast<std::uint64_t>(fileLength)), member, local))
+    {
+    case ZipLocalStatus::Ok:
+        break;
+    case ZipLocalStatus::Unreadable:
+        Fail("Reading header", s_zipCorrupt);
+        return -1;
+    case ZipLocalStatus::BadSignature:
+        Fail("Reading header", s_zipCorrupt);
+        damaged = true;
+        return -1;
+    }
+    if (local.dataOffset > std::uint64_t(INT64_MAX))
+    {
+        Fail("Seeking to compressed data", s_zipCorrupt);
+        return -1;
+    }
+    return static_cast<std::int64_t>(local.dataOffset);
+}
+
+bool ZipReader::Inflate(const ZipEntry& e, std::int64_t offset, InflateOutput& output,
+                        bool& sinkStopped) const
+{
+    sinkStopped = false;
     z_stream stream{};
-    stream.next_out = out;
-    stream.avail_out = e.uncompressedSize;
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
     {
         return false;
@@ -226,20 +220,132 @@ bool ZipReader::Inflate(const ZipEntry& e, std::int64_t offset, unsigned char* o
         }
         stream.next_in = input.get();
         stream.avail_in = static_cast<uInt>(inputLength);
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        if (result == Z_STREAM_END)
+        for (;;)
         {
-            const bool ended = guard.End();
-            return ended && stream.avail_out == 0 && lastRead;
-        }
-        if (result != Z_OK)
-        {
-            return false;
+            if (stream.avail_out == 0 && !output.Refill(stream))
+            {
+                sinkStopped = true;
+                return false;
+            }
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            if (result == Z_STREAM_END)
+            {
+                const bool ended = guard.End();
+                if (!output.Flush(stream))
+                {
+                    sinkStopped = true;
+                    return false;
+                }
+                return ended && stream.total_out == e.uncompressedSize && lastRead;
+            }
+            if (result == Z_BUF_ERROR && stream.avail_in == 0)
+            {
+                break; // wants more input
+            }
+            if (result != Z_OK)
+            {
+                // Z_BUF_ERROR with input left: the data decode to more than declared.
+                return false;
+            }
+            if (stream.avail_in == 0 && stream.avail_out != 0)
+            {
+                break;
+            }
         }
         remaining -= got;
         offset += static_cast<std::int64_t>(got);
     }
     return false;
+}
+
+int ZipReader::Read(const ZipEntry& e, unsigned char* buffer, const ZipDataSink* sink)
+{
+    if (e.method == kZipMethodStored)
+    {
+        if (e.compressedSize != e.uncompressedSize)
+        {
+            Fail("Wrong uncompressed size in store compression", s_zipCorrupt);
+            return kZipDamaged;
+        }
+        bool damaged = false;
+        std::int64_t offset = DataOffset(e, damaged);
+        if (offset < 0)
+        {
+            return damaged ? kZipDamaged : kZipIoError;
+        }
+        if (sink == nullptr)
+        {
+            const auto size = static_cast<std::size_t>(e.compressedSize);
+            if (file.ReadAt(offset, buffer, size) != size)
+            {
+                Fail("Reading compressed data", s_zipCorrupt);
+                return kZipIoError;
+            }
+            return kZipOk;
+        }
+        std::uint64_t left = e.compressedSize;
+        while (left != 0)
+        {
+            const auto size =
+                static_cast<std::size_t>(std::min<std::uint64_t>(left, s_outputPiece));
+            if (file.ReadAt(offset, buffer, size) != size)
+            {
+                Fail("Reading compressed data", s_zipCorrupt);
+                return kZipIoError;
+            }
+            if (!(*sink)(buffer, size))
+            {
+                return kZipIoError;
+            }
+            left -= size;
+            offset += static_cast<std::int64_t>(size);
+        }
+        return kZipOk;
+    }
+    if (e.method != kZipMethodDeflated)
+    {
+        Fail("Compression method unsupported", s_unsupported);
+        return kZipUnsupported;
+    }
+    if (e.versionNeeded > kZipVersionZip64)
+    {
+        Fail("Version too new", s_unsupported);
+        return kZipUnsupported;
+    }
+    if (e.versionNeededHigh != 0)
+    {
+        Fail("OS not supported", s_unsupported);
+        return kZipUnsupported;
+    }
+    if (e.diskNumberStart != end.thisDisk)
+    {
+        Fail("Cannot span disks", s_unsupported);
+        return kZipUnsupported;
+    }
+    bool damaged = false;
+    const std::int64_t offset = DataOffset(e, damaged);
+    if (offset < 0)
+    {
+        return damaged ? kZipDamaged : kZipIoError;
+    }
+    if (e.flags & kZipFlagEncrypted)
+    {
+        Fail("File is password-protected", s_unsupported);
+        return kZipUnsupported;
+    }
+    InflateOutput output = sink == nullptr ? InflateOutput(buffer, e.uncompressedSize)
+                                           : InflateOutput(buffer, e.uncompressedSize, *sink);
+    bool stopped = false;
+    if (!Inflate(e, offset, output, stopped))
+    {
+        if (stopped)
+        {
+            return kZipIoError;
+        }
+        Fail("Inflating compressed data", s_zipCorrupt);
+        return kZipDamaged;
+    }
+    return kZipOk;
 }
 
 void ZipReaderDeleter::operator()(ZipReader* reader) const noexcept
@@ -276,158 +382,119 @@ ZipReaderPtr OpenZip(const char* path, ZipDiagnosticHook diagnostics)
         reader->Fail("Empty file", s_zipCorrupt);
         return nullptr;
     }
-    if (!reader->LoadEndRecord())
+    reader->directory = ReadZipCentralDirectory(
+        FileSource(reader->file, static_cast<std::uint64_t>(reader->fileLength)));
+    const ZipCentralDirectory& dir = reader->directory;
+    switch (dir.status)
     {
+    case ZipDirectoryStatus::Ok:
+        break;
+    case ZipDirectoryStatus::NoEndRecord:
+        reader->Fail("Reading ECD (end of central directory)", s_zipCorrupt);
+        return nullptr;
+    case ZipDirectoryStatus::Spanned:
+        reader->Fail("Cannot span disks", s_unsupported);
+        return nullptr;
+    case ZipDirectoryStatus::Unreadable:
+    case ZipDirectoryStatus::NoMemory:
+        reader->Fail("Reading central directory", s_zipCorrupt);
         return nullptr;
     }
-    const ZipEndRecord& end = reader->end;
-    if (end.thisDisk != end.directoryDisk || end.entriesThisDisk != end.entriesTotal ||
-        end.entriesTotal == 0)
+    if (dir.entriesTotal == 0)
     {
+        // An archive without entries is refused as a spanned one is.
         reader->Fail("Cannot span disks", s_unsupported);
         return nullptr;
     }
-    // A directory said to lie (partly) beyond the end of the file cannot be read; checking
-    // first also keeps a hostile size from reserving more memory than the file holds.
-    const std::uint64_t dirEnd = std::uint64_t(end.directoryOffset) + end.directorySize;
-    if (dirEnd > static_cast<std::uint64_t>(reader->fileLength))
-    {
-        reader->Fail("Reading central directory", s_zipCorrupt);
-        return nullptr;
-    }
-    reader->directorySize = end.directorySize;
-    reader->directory.reset(new (std::nothrow) unsigned char[end.directorySize + 1]);
-    if (!reader->directory)
-    {
-        reader->Fail("Reading central directory", s_zipCorrupt);
-        return nullptr;
-    }
-    if (reader->file.ReadAt(end.directoryOffset, reader->directory.get(), end.directorySize) !=
-        end.directorySize)
-    {
-        reader->Fail("Reading central directory", s_zipCorrupt);
-        return nullptr;
-    }
-    reader->position = 0;
+    ZipEndRecord& end = reader->end;
+    end.thisDisk = dir.thisDisk;
+    end.directoryDisk = dir.directoryDisk;
+    end.entriesThisDisk = dir.entriesThisDisk;
+    end.entriesTotal = dir.entriesTotal;
+    end.directorySize = dir.directorySize;
+    end.directoryOffset = dir.directoryOffset;
+    end.commentLength = dir.commentLength;
+    end.zip64 = dir.zip64;
     return reader;
 }
 
 const ZipEntry* NextZipEntry(ZipReader& reader)
 {
-    if (reader.position >= reader.directorySize)
+    const ZipCentralDirectory& dir = reader.directory;
+    if (reader.listingEnded)
     {
         return nullptr;
     }
-    if (reader.position + kZipCentralHeaderSize > reader.directorySize)
+    if (reader.position >= dir.members.size())
     {
-        // Not even the fixed part of a header is left.
-        reader.Fail("Invalid entry length in directory", s_zipCorrupt);
-        reader.position = reader.directorySize;
+        reader.listingEnded = true;
+        switch (dir.damaged)
+        {
+        case ZipDamage::None:
+            break;
+        case ZipDamage::HeaderCut:
+        case ZipDamage::ExtraCut:
+            reader.Fail("Invalid entry length in directory", s_zipCorrupt);
+            break;
+        case ZipDamage::BadHeader:
+            reader.Fail("Invalid entry signature in directory", s_zipCorrupt);
+            break;
+        case ZipDamage::NameCut:
+            reader.Fail("Invalid filename length in directory", s_zipCorrupt);
+            break;
+        }
         return nullptr;
     }
-    const unsigned char* h = reader.directory.get() + reader.position;
+    const ZipMember& m = dir.members[reader.position++];
     ZipEntry& e = reader.entry;
-    e.signature = ZipGet32(h);
-    e.versionMadeBy = h[kZipCentralVersionMadeBy];
-    e.hostSystem = h[kZipCentralHostSystem];
-    e.versionNeeded = h[kZipCentralVersionNeeded];
-    e.versionNeededHigh = h[kZipCentralVersionNeededHigh];
-    e.flags = ZipGet16(h + kZipCentralFlags);
-    e.method = ZipGet16(h + kZipCentralMethod);
-    e.modTime = ZipGet16(h + kZipCentralTime);
-    e.modDate = ZipGet16(h + kZipCentralDate);
-    e.crc = ZipGet32(h + kZipCentralCrc);
-    e.compressedSize = ZipGet32(h + kZipCentralCompressedSize);
-    e.uncompressedSize = ZipGet32(h + kZipCentralUncompressedSize);
-    e.nameLength = ZipGet16(h + kZipCentralNameLength);
-    e.extraLength = ZipGet16(h + kZipCentralExtraLength);
-    e.commentLength = ZipGet16(h + kZipCentralCommentLength);
-    e.diskNumberStart = ZipGet16(h + kZipCentralDiskStart);
-    e.internalAttributes = ZipGet16(h + kZipCentralInternalAttributes);
-    e.externalAttributes = ZipGet32(h + kZipCentralExternalAttributes);
-    e.localHeaderOffset = ZipGet32(h + kZipCentralLocalHeaderOffset);
-    if (reader.position + kZipCentralHeaderSize + e.nameLength > reader.directorySize)
-    {
-        reader.Fail("Invalid filename length in directory", s_zipCorrupt);
-        reader.position = reader.directorySize;
-        e.name = "";
-        return nullptr;
-    }
-    reader.entryName.assign(reinterpret_cast<const char*>(h + kZipCentralHeaderSize), e.nameLength);
-    e.name = reader.entryName.c_str();
-    reader.position +=
-        kZipCentralHeaderSize + std::uint64_t(e.nameLength) + e.extraLength + e.commentLength;
+    e.signature = kZipCentralHeaderSignature;
+    e.versionMadeBy = static_cast<std::uint8_t>(m.versionMadeBy);
+    e.hostSystem = static_cast<std::uint8_t>(m.versionMadeBy >> 8);
+    e.versionNeeded = static_cast<std::uint8_t>(m.versionNeeded);
+    e.versionNeededHigh = static_cast<std::uint8_t>(m.versionNeeded >> 8);
+    e.flags = m.flags;
+    e.method = m.method;
+    e.modTime = m.modTime;
+    e.modDate = m.modDate;
+    e.crc = m.crc32;
+    e.compressedSize = m.compressedSize;
+    e.uncompressedSize = m.uncompressedSize;
+    e.nameLength = m.nameLength;
+    e.extraLength = m.extraLength;
+    e.commentLength = m.commentLength;
+    e.diskNumberStart = m.diskStart;
+    e.internalAttributes = m.internalAttributes;
+    e.externalAttributes = m.externalAttributes;
+    e.localHeaderOffset = m.localOffset;
+    e.name = m.name.c_str();
     return &e;
 }
 
 void RewindZip(ZipReader& reader)
 {
     reader.position = 0;
+    reader.listingEnded = false;
 }
 
 int ReadZipEntry(ZipReader& reader, const ZipEntry& entry, void* buffer, std::size_t capacity)
 {
-    auto* out = static_cast<unsigned char*>(buffer);
     if (capacity < entry.uncompressedSize)
     {
         reader.Fail("Output buffer too small", s_zipCorrupt);
         return kZipIoError;
     }
-    if (entry.method == kZipMethodStored)
+    return reader.Read(entry, static_cast<unsigned char*>(buffer), nullptr);
+}
+
+int ReadZipEntryPieces(ZipReader& reader, const ZipEntry& entry, const ZipDataSink& sink)
+{
+    std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[s_outputPiece]);
+    if (!piece)
     {
-        if (entry.compressedSize != entry.uncompressedSize)
-        {
-            reader.Fail("Wrong uncompressed size in store compression", s_zipCorrupt);
-            return kZipDamaged;
-        }
-        const std::int64_t offset = reader.DataOffset(entry);
-        if (offset < 0)
-        {
-            return kZipIoError;
-        }
-        if (reader.file.ReadAt(offset, out, entry.compressedSize) != entry.compressedSize)
-        {
-            reader.Fail("Reading compressed data", s_zipCorrupt);
-            return kZipIoError;
-        }
-        return kZipOk;
-    }
-    if (entry.method != kZipMethodDeflated)
-    {
-        reader.Fail("Compression method unsupported", s_unsupported);
-        return kZipUnsupported;
-    }
-    if (entry.versionNeeded > kZipVersionDeflate)
-    {
-        reader.Fail("Version too new", s_unsupported);
-        return kZipUnsupported;
-    }
-    if (entry.versionNeededHigh != 0)
-    {
-        reader.Fail("OS not supported", s_unsupported);
-        return kZipUnsupported;
-    }
-    if (entry.diskNumberStart != reader.end.thisDisk)
-    {
-        reader.Fail("Cannot span disks", s_unsupported);
-        return kZipUnsupported;
-    }
-    const std::int64_t offset = reader.DataOffset(entry);
-    if (offset < 0)
-    {
+        reader.Fail("Output buffer too small", s_zipCorrupt);
         return kZipIoError;
     }
-    if (entry.flags & kZipFlagEncrypted)
-    {
-        reader.Fail("File is password-protected", s_unsupported);
-        return kZipUnsupported;
-    }
-    if (!reader.Inflate(entry, offset, out))
-    {
-        reader.Fail("Inflating compressed data", s_zipCorrupt);
-        return kZipDamaged;
-    }
-    return kZipOk;
+    return reader.Read(entry, piece.get(), &sink);
 }
 
 void CloseZip(ZipReaderPtr& reader)
@@ -442,11 +509,5 @@ const ZipEndRecord& ZipEnd(const ZipReader& reader)
 
 std::string_view ZipComment(const ZipReader& reader)
 {
-    if (reader.endCopyLength <= kZipEndRecordSize)
-    {
-        return {};
-    }
-    const std::size_t length =
-        std::min<std::size_t>(reader.end.commentLength, reader.endCopyLength - kZipEndRecordSize);
-    return {reinterpret_cast<const char*>(reader.endCopy.get()) + kZipEndRecordSize, length};
+    return reader.directory.comment;
 }

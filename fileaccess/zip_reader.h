@@ -1,10 +1,11 @@
 #pragma once
 
 // Reader for single-volume zip archives: lists the entries from the central directory and
-// extracts one entry at a time into a caller's buffer. Stored (method 0) and deflated (method 8)
-// entries with "version needed" up to 2.0 and no encryption can be extracted; zip64 and
-// multi-volume archives are not supported. Offsets and lengths are handled as 64-bit values, so
-// archives of 2 GiB and more are read as far as their 32-bit fields reach.
+// extracts one entry at a time into a caller's buffer or piece by piece. Stored (method 0) and
+// deflated (method 8) entries with "version needed" up to 4.5 (zip64) and no encryption can be
+// extracted; zip64 archives and members (4 GiB and more, or beyond 4 GiB in the file) are read,
+// multi-volume archives are not. The directory structures are read by fileaccess/zip_directory.h,
+// which the zip writer shares.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,28 +27,30 @@ struct ZipEntry
     std::uint16_t modTime = 0;
     std::uint16_t modDate = 0;
     std::uint32_t crc = 0;
-    std::uint32_t compressedSize = 0;
-    std::uint32_t uncompressedSize = 0;
+    std::uint64_t compressedSize = 0;   // zip64 value where the archive has one
+    std::uint64_t uncompressedSize = 0; // zip64 value where the archive has one
     std::uint16_t nameLength = 0;
     std::uint16_t extraLength = 0;
     std::uint16_t commentLength = 0;
-    std::uint16_t diskNumberStart = 0;
+    std::uint32_t diskNumberStart = 0;
     std::uint16_t internalAttributes = 0;
     std::uint32_t externalAttributes = 0;
-    std::uint32_t localHeaderOffset = 0;
+    std::uint64_t localHeaderOffset = 0; // in the file (data in front of the archive counted)
     const char* name = "";
 };
 
-// The end-of-central-directory record, decoded.
+// The end-of-central-directory record, decoded (with the zip64 end record's values when the
+// archive has one).
 struct ZipEndRecord
 {
-    std::uint16_t thisDisk = 0;
-    std::uint16_t directoryDisk = 0;
-    std::uint16_t entriesThisDisk = 0;
-    std::uint16_t entriesTotal = 0;
-    std::uint32_t directorySize = 0;
-    std::uint32_t directoryOffset = 0;
+    std::uint32_t thisDisk = 0;
+    std::uint32_t directoryDisk = 0;
+    std::uint64_t entriesThisDisk = 0;
+    std::uint64_t entriesTotal = 0;
+    std::uint64_t directorySize = 0;
+    std::uint64_t directoryOffset = 0;
     std::uint16_t commentLength = 0;
+    bool zip64 = false;
 };
 
 // Results of ReadZipEntry.
@@ -70,8 +73,8 @@ using ZipReaderPtr = std::unique_ptr<ZipReader, ZipReaderDeleter>;
 
 // Opens the archive at `path`, finds its end record and reads the whole central directory.
 // Returns nothing when the file cannot be opened, is empty, has no end record, spans disks, has no
-// entries, or its directory cannot be read. The reader keeps the file open until CloseZip (or
-// destruction of the handle).
+// entries, or its directory cannot be read. A damaged header ends the listing there. The reader
+// keeps the file open until CloseZip (or destruction of the handle).
 [[nodiscard]] ZipReaderPtr OpenZip(const char* path, ZipDiagnosticHook diagnostics = {});
 
 // The next central-directory entry (valid until the next call or CloseZip), or nothing at the
@@ -88,6 +91,16 @@ void RewindZip(ZipReader& reader);
 // kZipIoError before anything is read.
 [[nodiscard]] int ReadZipEntry(ZipReader& reader, const ZipEntry& entry, void* buffer,
                                std::size_t capacity);
+
+// Receives the uncompressed data of an entry piece by piece, in order; returning false stops the
+// read (which then fails with kZipIoError).
+using ZipDataSink = std::function<bool(const unsigned char* data, std::size_t size)>;
+
+// Delivers the uncompressed data of `entry` (exactly `entry.uncompressedSize` bytes, of any
+// size) to `sink` in pieces of at most 1 MiB, never holding more than a piece. Results and
+// diagnostics as ReadZipEntry.
+[[nodiscard]] int ReadZipEntryPieces(ZipReader& reader, const ZipEntry& entry,
+                                     const ZipDataSink& sink);
 
 // Closes the archive and frees the reader; `reader` becomes empty.
 void CloseZip(ZipReaderPtr& reader);

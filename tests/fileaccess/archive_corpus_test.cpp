@@ -128,42 +128,32 @@ const std::map<std::string, Special>& Specials()
         {"go/gophercolor16x16.png", {Outcome::Plain}},
         {"libarchive/test_compat_zip_4.zip", {Outcome::Plain}},
         {"libarchive/test_read_format_zip_sfx", {Outcome::Plain}},
-        // No end record, or a directory that cannot be read where the end record puts it
-        // (zip64 archives keep their directory offset only in the zip64 records; the prefixed
-        // archive's offset does not count its prefix).
+        // No end record.
         {"go/readme.notzip", {Outcome::NoMembers}},
-        {"go/test-prefix.zip", {Outcome::NoMembers}},
-        {"go/zip64.zip", {Outcome::NoMembers}},
-        {"go/zip64-2.zip", {Outcome::NoMembers}},
         {"libarchive/test_read_format_zip_extra_padding.zip", {Outcome::NoMembers}},
         {"libarchive/test_read_format_zip_malformed1.zip", {Outcome::NoMembers}},
-        {"libarchive/test_read_format_zip_with_invalid_traditional_eocd.zip", {Outcome::NoMembers}},
-        // The directory sizes are wrong: 90 bytes end inside the second entry; 152 bytes still
-        // hold both entries.
-        {"go/test-badbase.zip", {Outcome::AsListed, {s_testTxt}}},
+        // The directory sizes are wrong (90 and 152 bytes for 168): the headers are read up to
+        // the count of the end record, as Go does.
+        {"go/test-badbase.zip", {Outcome::AsListed, {s_testTxt, s_gopher}}},
         {"go/test-baddirsz.zip", {Outcome::AsListed, {s_testTxt, s_gopher}}},
-        // Directory offsets counted from the zip data behind 89 bytes of padding: the bytes at
-        // the stated offset decode to one entry of an unknown method.
-        {"libarchive/test_read_format_zip_padded1.zip",
-         {Outcome::AsListed, {{"", 10, "0a30656c", "-", "-"}}, {0}}},
-        {"libarchive/test_read_format_zip_padded3.zip",
-         {Outcome::AsListed, {{"", 10, "0a30656c", "-", "-"}}, {0}}},
         // Methods, versions and encryption that are not extracted.
         {"libarchive/test_read_format_zip_bzip2.zipx", {Outcome::AsPython, {}, {0}}},
         {"libarchive/test_read_format_zip_lzma.zipx", {Outcome::AsPython, {}, {0}}},
         {"libarchive/test_read_format_zip_encryption_data.zip", {Outcome::AsPython, {}, {0, 1}}},
         {"libarchive/test_read_format_zip_traditional_encryption_data.zip",
          {Outcome::AsPython, {}, {0, 1}}},
-        {"libarchive/test_read_format_zip_zip64a.zip", {Outcome::AsPython, {}, {0}}},
-        {"libarchive/test_read_format_zip_zip64b.zip", {Outcome::AsPython, {}, {0}}},
         // Sizes that disagree with the data.
         {"libarchive/test_read_format_zip_size_exceeds_declared_deflate.zip",
          {Outcome::AsPython, {}, {0}}},
         {"libarchive/test_read_format_zip_size_exceeds_declared_stored.zip",
          {Outcome::AsPython, {}, {0}}},
-        // The 32-bit directory size says 0xFFFFFFFF (the real size sits in a zip64 field).
+        // The zip64 field gives a size of 4 GiB + 5 bytes to 5 stored bytes: a size beyond 32
+        // bits lists the member without a size (nothing can match it).
         {"libarchive/test_read_format_zip_uncompressed_size_off_by_4gib.zip",
-         {Outcome::AsListed, {{"68656c6c6f2e747874", 0xFFFFFFFFu, "3610a686", "-", "-"}}, {0}}},
+         {Outcome::AsListed,
+          {{"68656c6c6f2e747874", 0, "3610a686", "-", "-"}},
+          {},
+          {{0, "d41d8cd98f00b204e9800998ecf8427e"}}}},
         // A wrong CRC in the directory: the data are read all the same (the CRC is not checked
         // by the reader), and they are those of file1.
         {"libarchive/test_read_format_zip.zip",

@@ -4,6 +4,7 @@
 #include "tests/support/zip_builder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <fcntl.h>
@@ -212,18 +213,52 @@ TEST_F(ZipReaderTest, EntryRunningPastTheDirectoryEndsTheListing)
     }
 }
 
-TEST_F(ZipReaderTest, DirectoryCutInsideAFixedHeaderEndsTheListing)
+TEST_F(ZipReaderTest, HeadersAreReadUpToTheCountAsFarAsTheEndRecord)
 {
     ZipTestArchive a;
     a.entries = {Stored("first", "1"), Stored("second", "2")};
     const ZipBytes full = BuildZip(a);
-    // The directory size covers the first header and 10 bytes of the second.
-    a.directorySize = 46 + 5 + 10;
-    auto reader = Open(BuildZip(a));
-    ASSERT_TRUE(reader);
-    ASSERT_NE(NextZipEntry(*reader), nullptr);
-    EXPECT_EQ(NextZipEntry(*reader), nullptr);
-    EXPECT_FALSE(diagnostics.empty());
+    // The second header cut to its first 16 bytes, the end record right behind them.
+    ZipBytes cut = full;
+    const std::size_t secondHeader = full.size() - 22 - (46 + 6);
+    cut.erase(cut.begin() + static_cast<long>(secondHeader + 16), cut.end() - 22);
+    ZipTestArchive tooSmall = a;
+    tooSmall.directorySize = 46 + 5 + 10;
+    ZipTestArchive countTooHigh = a;
+    countTooHigh.entriesThisDisk = 3;
+    countTooHigh.entriesTotal = 3;
+    ZipTestArchive countLow = a;
+    countLow.entriesThisDisk = 1;
+    countLow.entriesTotal = 1;
+    const struct
+    {
+        const char* what;
+        ZipBytes bytes;
+        std::vector<std::string> names;
+        const char* step;
+    } cases[] = {
+        {"a directory size too small", BuildZip(tooSmall), {"first", "second"}, ""},
+        {"the second header cut", cut, {"first"}, "Invalid entry length in directory"},
+        {"a count beyond the headers",
+         BuildZip(countTooHigh),
+         {"first", "second"},
+         "Invalid entry length in directory"},
+        {"a count below the headers", BuildZip(countLow), {"first"}, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        diagnostics.clear();
+        auto reader = Open(c.bytes);
+        ASSERT_TRUE(reader) << LastStep();
+        std::vector<std::string> names;
+        while (const ZipEntry* e = NextZipEntry(*reader))
+        {
+            names.emplace_back(e->name);
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(LastStep(), c.step);
+    }
 }
 
 TEST_F(ZipReaderTest, ExtractionResultsForUnsupportedAndDamagedEntries)
@@ -255,7 +290,9 @@ TEST_F(ZipReaderTest, ExtractionResultsForUnsupportedAndDamagedEntries)
          kZipDamaged, "Wrong uncompressed size in store compression"},
         {"method 12", deflated([](ZipTestEntry& e) { e.method = 12; }), kZipUnsupported,
          "Compression method unsupported"},
-        {"version 4.5", deflated([](ZipTestEntry& e) { e.versionNeeded = 45; }), kZipUnsupported,
+        {"version 4.5 (zip64)", deflated([](ZipTestEntry& e) { e.versionNeeded = 45; }), kZipOk,
+         ""},
+        {"version 4.6", deflated([](ZipTestEntry& e) { e.versionNeeded = 46; }), kZipUnsupported,
          "Version too new"},
         {"high version byte", deflated([](ZipTestEntry& e) { e.versionNeededHigh = 1; }),
          kZipUnsupported, "OS not supported"},
@@ -367,4 +404,91 @@ TEST_F(ZipReaderTest, OffsetsBeyondTwoGibibytesAreRead)
     CloseZip(reader);
     EXPECT_FALSE(reader);
     ::unlink(path.c_str());
+}
+
+TEST_F(ZipReaderTest, Zip64RecordsAndFieldsAreRead)
+{
+    ZipTestArchive a;
+    a.zip64 = true;
+    a.entries = {Stored("one.txt", "first member"), Deflated("two.bin", Repetitive(70000))};
+    ZipTestArchive huge = a;
+    huge.entries = {Deflated("disc.iso", Repetitive(1000))};
+    huge.entries[0].zip64UncompressedSize = std::uint64_t(5) << 30;
+    ZipTestArchive noLocator = a;
+    noLocator.zip64Locator = false;
+    // Data in front of the archive that its offsets do not count (a self-extractor's stub):
+    // the zip64 end record and the directory are found in front of the locator.
+    ZipBytes stub(300, 0x90);
+    const ZipBytes plain = BuildZip(a);
+    stub.insert(stub.end(), plain.begin(), plain.end());
+
+    for (const auto& [what, bytes] : std::vector<std::pair<const char*, ZipBytes>>{
+             {"zip64 throughout", plain}, {"behind a stub", stub}})
+    {
+        SCOPED_TRACE(what);
+        diagnostics.clear();
+        auto reader = Open(bytes);
+        ASSERT_TRUE(reader) << LastStep();
+        EXPECT_TRUE(ZipEnd(*reader).zip64);
+        EXPECT_EQ(ZipEnd(*reader).entriesTotal, 2u);
+        std::size_t i = 0;
+        while (const ZipEntry* e = NextZipEntry(*reader))
+        {
+            ASSERT_LT(i, a.entries.size());
+            EXPECT_STREQ(e->name, a.entries[i].name.c_str());
+            EXPECT_EQ(e->uncompressedSize, a.entries[i].data.size());
+            std::vector<std::uint8_t> out(e->uncompressedSize);
+            ASSERT_EQ(ReadZipEntry(*reader, *e, out.data(), out.size()), kZipOk) << LastStep();
+            EXPECT_EQ(out, a.entries[i].data);
+            ++i;
+        }
+        EXPECT_EQ(i, 2u);
+        EXPECT_TRUE(diagnostics.empty()) << LastStep();
+    }
+
+    diagnostics.clear();
+    auto reader = Open(BuildZip(huge));
+    ASSERT_TRUE(reader) << LastStep();
+    const ZipEntry* e = NextZipEntry(*reader);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->uncompressedSize, std::uint64_t(5) << 30) << "the directory's size, not read";
+    EXPECT_EQ(e->crc, static_cast<std::uint32_t>(crc32(0, Repetitive(1000).data(), 1000)));
+
+    diagnostics.clear();
+    EXPECT_FALSE(Open(BuildZip(noLocator)));
+    EXPECT_EQ(LastStep(), "Reading central directory");
+}
+
+TEST_F(ZipReaderTest, PiecesDeliverTheSameBytesAndASinkCanStop)
+{
+    ZipTestArchive a;
+    a.entries = {Stored("s", std::string(3u << 20, 's')), Deflated("d", Repetitive(5u << 20))};
+    a.entries[0].data[(3u << 20) - 1] = 'e';
+    auto reader = Open(BuildZip(a));
+    ASSERT_TRUE(reader);
+    std::size_t i = 0;
+    while (const ZipEntry* e = NextZipEntry(*reader))
+    {
+        SCOPED_TRACE(e->name);
+        ZipBytes got;
+        std::size_t pieces = 0;
+        ASSERT_EQ(ReadZipEntryPieces(*reader, *e,
+                                     [&](const unsigned char* data, std::size_t size)
+                                     {
+                                         EXPECT_LE(size, std::size_t(1) << 20);
+                                         got.insert(got.end(), data, data + size);
+                                         ++pieces;
+                                         return true;
+                                     }),
+                  kZipOk)
+            << LastStep();
+        EXPECT_EQ(got, a.entries[i].data);
+        EXPECT_GE(pieces, 3u);
+        std::size_t calls = 0;
+        EXPECT_EQ(ReadZipEntryPieces(
+                      *reader, *e, [&](const unsigned char*, std::size_t) { return ++calls < 2; }),
+                  kZipIoError);
+        EXPECT_EQ(calls, 2u) << "nothing is delivered after the stop";
+        ++i;
+    }
 }

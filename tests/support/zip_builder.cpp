@@ -20,6 +20,12 @@ void Put32(ZipBytes& out, std::uint32_t v)
     Put16(out, v >> 16);
 }
 
+void Put64(ZipBytes& out, std::uint64_t v)
+{
+    Put32(out, static_cast<std::uint32_t>(v));
+    Put32(out, static_cast<std::uint32_t>(v >> 32));
+}
+
 void Append(ZipBytes& out, const ZipBytes& more)
 {
     out.insert(out.end(), more.begin(), more.end());
@@ -58,6 +64,7 @@ ZipBytes BuildZip(const ZipTestArchive& archive)
     struct Placed
     {
         std::uint32_t offset, crc, csize, usize;
+        std::uint64_t usize64;
         std::uint16_t method, flags, disk;
         std::uint8_t version, versionHigh;
     };
@@ -74,7 +81,8 @@ ZipBytes BuildZip(const ZipTestArchive& archive)
         p.method = e.method.value_or(e.deflate ? 8 : 0);
         p.flags = e.flags.value_or(0);
         p.disk = e.diskStart.value_or(0);
-        p.version = e.versionNeeded.value_or(e.deflate ? 20 : 10);
+        p.usize64 = e.zip64UncompressedSize.value_or(p.usize);
+        p.version = e.versionNeeded.value_or(archive.zip64 ? 45 : (e.deflate ? 20 : 10));
         p.versionHigh = e.versionNeededHigh.value_or(0);
         Put32(out, 0x04034B50u);
         out.push_back(p.version);
@@ -84,11 +92,18 @@ ZipBytes BuildZip(const ZipTestArchive& archive)
         Put16(out, 0);    // time
         Put16(out, 0x21); // date
         Put32(out, p.crc);
-        Put32(out, p.csize);
-        Put32(out, p.usize);
+        Put32(out, archive.zip64 ? 0xFFFFFFFFu : p.csize);
+        Put32(out, archive.zip64 ? 0xFFFFFFFFu : p.usize);
         Put16(out, static_cast<std::uint32_t>(e.name.size()));
-        Put16(out, 0);
+        Put16(out, archive.zip64 ? 20 : 0);
         out.insert(out.end(), e.name.begin(), e.name.end());
+        if (archive.zip64)
+        {
+            Put16(out, 1);
+            Put16(out, 16);
+            Put64(out, p.usize64);
+            Put64(out, p.csize);
+        }
         Append(out, packed);
         placed.push_back(p);
     }
@@ -107,19 +122,59 @@ ZipBytes BuildZip(const ZipTestArchive& archive)
         Put16(out, 0);
         Put16(out, 0x21);
         Put32(out, p.crc);
-        Put32(out, p.csize);
-        Put32(out, p.usize);
+        Put32(out, archive.zip64 ? 0xFFFFFFFFu : p.csize);
+        Put32(out, archive.zip64 ? 0xFFFFFFFFu : p.usize);
         Put16(out, e.nameLength.value_or(static_cast<std::uint16_t>(e.name.size())));
-        Put16(out, 0); // extra
-        Put16(out, 0); // comment
+        Put16(out, archive.zip64 ? 28 : 0); // extra
+        Put16(out, 0);                      // comment
         Put16(out, p.disk);
         Put16(out, 0);
         Put32(out, 0);
-        Put32(out, p.offset);
+        Put32(out, archive.zip64 ? 0xFFFFFFFFu : p.offset);
         out.insert(out.end(), e.name.begin(), e.name.end());
+        if (archive.zip64)
+        {
+            Put16(out, 1);
+            Put16(out, 24);
+            Put64(out, p.usize64);
+            Put64(out, p.csize);
+            Put64(out, p.offset);
+        }
     }
     const auto directorySize = static_cast<std::uint32_t>(out.size() - directoryStart);
     const auto count = static_cast<std::uint16_t>(archive.entries.size());
+    if (archive.zip64)
+    {
+        const std::uint64_t recordAt = out.size();
+        Put32(out, 0x06064B50u);
+        Put64(out, 44);
+        Put16(out, 45);
+        Put16(out, 45);
+        Put32(out, archive.thisDisk.value_or(0));
+        Put32(out, archive.directoryDisk.value_or(0));
+        Put64(out, archive.entriesThisDisk.value_or(count));
+        Put64(out, archive.entriesTotal.value_or(count));
+        Put64(out, archive.directorySize.value_or(directorySize));
+        Put64(out, archive.directoryOffset.value_or(directoryStart));
+        if (archive.zip64Locator)
+        {
+            Put32(out, 0x07064B50u);
+            Put32(out, 0);
+            Put64(out, recordAt);
+            Put32(out, 1);
+        }
+        Put32(out, 0x06054B50u);
+        Put16(out, 0xFFFF);
+        Put16(out, 0xFFFF);
+        Put16(out, 0xFFFF);
+        Put16(out, 0xFFFF);
+        Put32(out, 0xFFFFFFFFu);
+        Put32(out, 0xFFFFFFFFu);
+        Put16(out, static_cast<std::uint32_t>(archive.comment.size()));
+        out.insert(out.end(), archive.comment.begin(), archive.comment.end());
+        out.insert(out.end(), archive.trailingJunk, 0x55);
+        return out;
+    }
     Put32(out, 0x06054B50u);
     Put16(out, archive.thisDisk.value_or(0));
     Put16(out, archive.directoryDisk.value_or(0));

@@ -31,6 +31,8 @@ struct ZipTestEntry
     std::optional<std::uint16_t> diskStart;
     std::optional<std::uint32_t> localHeaderOffset;
     std::optional<std::uint16_t> nameLength; // central directory only
+    // In a zip64 archive: the uncompressed size given in the zip64 fields.
+    std::optional<std::uint64_t> zip64UncompressedSize;
     // Bytes that replace the stored (or deflated) data.
     std::optional<ZipBytes> storedData;
 };
@@ -47,6 +49,11 @@ struct ZipTestArchive
     std::optional<std::uint16_t> entriesTotal;
     std::optional<std::uint32_t> directorySize;
     std::optional<std::uint32_t> directoryOffset;
+    // Zip64 records throughout: every header's sizes and offset say "see zip64" and a zip64
+    // extra field holds them (version needed 4.5); a zip64 end record and its locator stand in
+    // front of an end record whose counts, size and offset say "see zip64".
+    bool zip64 = false;
+    bool zip64Locator = true; // false leaves the locator out
 };
 
 ZipBytes BuildZip(const ZipTestArchive& archive);

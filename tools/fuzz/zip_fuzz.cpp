@@ -1,5 +1,6 @@
 // Fuzz target for the zip reader and the zip stream: the input is written to a file (the
-// reader works on files), then listed and every entry of a plausible size is extracted.
+// reader works on files), then listed (zip64 records and fields included) and every entry is
+// extracted: whole when of a plausible size, else piece by piece.
 
 #include "fileaccess/archive_stream.h"
 #include "fileaccess/zip_reader.h"
@@ -36,6 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 {
                     buffer.assign(e->uncompressedSize, 0);
                     static_cast<void>(ReadZipEntry(*reader, *e, buffer.data(), buffer.size()));
+                }
+                else
+                {
+                    std::uint64_t delivered = 0;
+                    static_cast<void>(ReadZipEntryPieces(*reader, *e,
+                                                         [&](const unsigned char*, std::size_t size)
+                                                         {
+                                                             delivered += size;
+                                                             return delivered <=
+                                                                    e->uncompressedSize;
+                                                         }));
                 }
             }
             RewindZip(*reader);
