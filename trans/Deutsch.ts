@@ -79,6 +79,205 @@
     </message>
 </context>
 <context>
+    <name>CMainFrame</name>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Status Bar</source>
+        <translation>&amp;Statusleiste</translation>
+    </message>
+    <message>
+        <source>&amp;Information Window</source>
+        <translation>&amp;Informationsfenster</translation>
+    </message>
+    <message>
+        <source>&amp;Show</source>
+        <translation>&amp;Zeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Have</source>
+        <translation>&amp;Vorhanden</translation>
+    </message>
+    <message>
+        <source>&amp;Missing</source>
+        <translation>&amp;Fehlend</translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation>&amp;Optionen...</translation>
+    </message>
+    <message>
+        <source>&amp;Reset columns</source>
+        <translation>Spalten&amp;breiten zurücksetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Extras</translation>
+    </message>
+    <message>
+        <source>&amp;Rename / Scan (see Options)</source>
+        <translation>&amp;Umbenennen / Scannen (siehe Optionen)</translation>
+    </message>
+    <message>
+        <source>Re&amp;build sets</source>
+        <translation>Sets neu auf&amp;bauen</translation>
+    </message>
+    <message>
+        <source>Rename &amp;All</source>
+        <translation>&amp;Alle umbenennen</translation>
+    </message>
+    <message>
+        <source>R&amp;ebuild All</source>
+        <translation>Alle &amp;neu aufbauen</translation>
+    </message>
+    <message>
+        <source>&amp;Update Database</source>
+        <translation>&amp;Datenbank aktualisieren</translation>
+    </message>
+    <message>
+        <source>&amp;Check for new version</source>
+        <translation>Nach neuer &amp;Version suchen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Inhalt</translation>
+    </message>
+    <message>
+        <source>&amp;Index</source>
+        <translation>In&amp;dex</translation>
+    </message>
+    <message>
+        <source>&amp;About Karvo...</source>
+        <translation>&amp;Über Karvo...</translation>
+    </message>
+    <message>
+        <source>&amp;Rename / Scan</source>
+        <translation>&amp;Umbenennen / Scannen</translation>
+    </message>
+    <message>
+        <source>Properties...</source>
+        <translation>Eigenschaften...</translation>
+    </message>
+    <message>
+        <source>&amp;Save as text...</source>
+        <translation>Als &amp;Text speichern...</translation>
+    </message>
+    <message>
+        <source>&amp;Email Database Maker</source>
+        <translation>&amp;E-Mail an den Datenbankautor</translation>
+    </message>
+    <message>
+        <source>&amp;Properties</source>
+        <translation>&amp;Eigenschaften</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>&amp;Ausführen</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Karvo 3.66&lt;/h3&gt;&lt;p&gt;A catalogue and collection manager for archived video-game and home-computer software images.&lt;/p&gt;&lt;p&gt;Built with zlib, libpng, expat and Qt %1.&lt;/p&gt;&lt;p&gt;Translations: the Karvo translators (Nederlands, Español, Deutsch, Francais).&lt;/p&gt;&lt;p&gt;Karvo is free software. It may have bugs: work on backup copies of your files. &lt;a href=&quot;%2&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Karvo 3.66&lt;/h3&gt;&lt;p&gt;Ein Katalog- und Sammlungsverwalter für archivierte Software-Abbilder von Videospielen und Heimcomputern.&lt;/p&gt;&lt;p&gt;Erstellt mit zlib, libpng, expat und Qt %1.&lt;/p&gt;&lt;p&gt;Übersetzungen: die Karvo-Übersetzer (Nederlands, Español, Deutsch, Francais).&lt;/p&gt;&lt;p&gt;Karvo ist freie Software. Sie kann Fehler haben: Arbeiten Sie mit Sicherungskopien Ihrer Dateien. &lt;a href=&quot;%2&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&amp;Alt</source>
+        <translation>&amp;Alternativ</translation>
+    </message>
+    <message>
+        <source>&amp;Bad</source>
+        <translation>&amp;Fehlerhaft</translation>
+    </message>
+    <message>
+        <source>&amp;Cracked</source>
+        <translation>&amp;Gecrackt</translation>
+    </message>
+    <message>
+        <source>&amp;Fixed</source>
+        <translation>&amp;Repariert</translation>
+    </message>
+    <message>
+        <source>&amp;Hacks</source>
+        <translation>&amp;Hacks</translation>
+    </message>
+    <message>
+        <source>&amp;Modified</source>
+        <translation>&amp;Modifiziert</translation>
+    </message>
+    <message>
+        <source>&amp;Trained</source>
+        <translation>&amp;Trainer</translation>
+    </message>
+    <message>
+        <source>T&amp;ranslations</source>
+        <translation>Übe&amp;rsetzungen</translation>
+    </message>
+    <message>
+        <source>&amp;Virus</source>
+        <translation>&amp;Virus</translation>
+    </message>
+    <message>
+        <source>&amp;Verified</source>
+        <translation>Ge&amp;prüft</translation>
+    </message>
+    <message>
+        <source>&amp;Overdump</source>
+        <translation>&amp;Overdump</translation>
+    </message>
+    <message>
+        <source>Pirates</source>
+        <translation>Raubkopien</translation>
+    </message>
+    <message>
+        <source>&amp;Underdump</source>
+        <translation>&amp;Underdump</translation>
+    </message>
+    <message>
+        <source>&amp;Copy Protected</source>
+        <translation>&amp;Kopiergeschützt</translation>
+    </message>
+    <message>
+        <source>&amp;Slowdown</source>
+        <translation>Ver&amp;langsamt</translation>
+    </message>
+    <message>
+        <source>&amp;Intro demos</source>
+        <translation>&amp;Intro-Demos</translation>
+    </message>
+    <message>
+        <source>Lar&amp;ge Icons</source>
+        <translation>&amp;Große Symbole</translation>
+    </message>
+    <message>
+        <source>S&amp;mall Icons</source>
+        <translation>&amp;Kleine Symbole</translation>
+    </message>
+    <message>
+        <source>&amp;List</source>
+        <translation>&amp;Liste</translation>
+    </message>
+    <message>
+        <source>&amp;Details</source>
+        <translation>&amp;Details</translation>
+    </message>
+</context>
+<context>
     <name>COptionsDlg</name>
     <message>
         <source>KARVO Options</source>
@@ -322,6 +521,24 @@
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <source>About Karvo</source>
+        <translation>Über Karvo</translation>
+    </message>
+</context>
+<context>
+    <name>RunController</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stopping after the file in hand...</source>
+        <translation>Anhalten nach der gerade bearbeiteten Datei...</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>The settings could not be written to %1.</source>
@@ -330,6 +547,301 @@
     <message>
         <source>Choose the folder in a folder dialog</source>
         <translation>Den Ordner in einem Ordnerdialog wählen</translation>
+    </message>
+</context>
+<context>
+    <name>WindowString</name>
+    <message>
+        <source>Ready</source>
+        <translation>Bereit</translation>
+    </message>
+    <message>
+        <source>Systems: %u</source>
+        <translation>Systeme: %u</translation>
+    </message>
+    <message>
+        <source>Entries: %u</source>
+        <translation>Einträge: %u</translation>
+    </message>
+    <message>
+        <source>Entries Displayed: %u</source>
+        <translation>Angezeigte Einträge: %u</translation>
+    </message>
+    <message>
+        <source>%u files saved to %s</source>
+        <translation>%u Dateien gespeichert in %s</translation>
+    </message>
+    <message>
+        <source>No database is loaded!  Open one of the folders on the left and select a system.</source>
+        <translation>Keine Datenbank geladen!  Öffnen Sie links einen der Ordner und wählen Sie ein System.</translation>
+    </message>
+    <message>
+        <source>KARVO can detect duplicate files and move them into a &apos;dupes&apos; dir.  Do you want KARVO to remember which files you have?  Pressing &apos;NO&apos; will empty your &apos;have&apos; list and will only move files into the &apos;dupes&apos; dir if you actually have two of them.</source>
+        <translation>KARVO kann doppelte Dateien erkennen und in einen Ordner &apos;dupes&apos; verschieben.  Soll KARVO sich merken, welche Dateien Sie haben?  Mit &apos;NEIN&apos; wird Ihre Habe-Liste geleert, und Dateien kommen nur dann in den Ordner &apos;dupes&apos;, wenn Sie wirklich zwei davon haben.</translation>
+    </message>
+    <message>
+        <source>Whoever made this datfile did not include his name!</source>
+        <translation>Wer diese Dat-Datei gemacht hat, hat seinen Namen nicht eingetragen!</translation>
+    </message>
+    <message>
+        <source>There is no default e-mail application!</source>
+        <translation>Es gibt kein Standard-E-Mail-Programm!</translation>
+    </message>
+    <message>
+        <source>Author: %s [v %s]</source>
+        <translation>Autor: %s [v %s]</translation>
+    </message>
+    <message>
+        <source>Please select the Database Update file to use.</source>
+        <translation>Bitte wählen Sie die zu verwendende Datenbank-Aktualisierungsdatei.</translation>
+    </message>
+    <message>
+        <source>INI file contains an invalid language, using default language setting!</source>
+        <translation>Die INI-Datei enthält eine ungültige Sprache, die Standardsprache wird verwendet!</translation>
+    </message>
+    <message>
+        <source>New version available : %s</source>
+        <translation>Neue Version verfügbar: %s</translation>
+    </message>
+    <message>
+        <source>Cannot connect to LORIC site, try again later!</source>
+        <translation>Keine Verbindung zur LORIC-Seite, versuchen Sie es später noch einmal!</translation>
+    </message>
+    <message>
+        <source>&amp;Run &quot;%s&quot; in emulator</source>
+        <translation>„%s“ im Emulator &amp;ausführen</translation>
+    </message>
+    <message>
+        <source>Missing files</source>
+        <translation>Fehlende Dateien</translation>
+    </message>
+    <message>
+        <source>No Emulator</source>
+        <translation>Kein Emulator</translation>
+    </message>
+    <message>
+        <source>Database file missing!  Get karvo.kdb!</source>
+        <translation>Datenbankdatei fehlt!  Besorgen Sie karvo.kdb!</translation>
+    </message>
+    <message>
+        <source>Something went wrong!  Sorry.</source>
+        <translation>Etwas ist schiefgegangen!  Entschuldigung.</translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Verbinden...</translation>
+    </message>
+    <message>
+        <source>No new version</source>
+        <translation>Keine neue Version</translation>
+    </message>
+    <message>
+        <source>Karvo DB Updates (*.udb)</source>
+        <translation>Karvo-Datenbankaktualisierungen (*.udb)</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Textdateien (*.txt)</translation>
+    </message>
+    <message>
+        <source>Karvo - %s %s</source>
+        <translation>Karvo - %s %s</translation>
+    </message>
+    <message>
+        <source>Filter names</source>
+        <translation>Namen filtern</translation>
+    </message>
+    <message>
+        <source>%u of %u files</source>
+        <translation>%u von %u Dateien</translation>
+    </message>
+    <message>
+        <source>%s stopped: %u files handled, %u not looked at.</source>
+        <translation>%s angehalten: %u Dateien bearbeitet, %u nicht angesehen.</translation>
+    </message>
+    <message>
+        <source>%s: %u files handled.</source>
+        <translation>%s: %u Dateien bearbeitet.</translation>
+    </message>
+    <message>
+        <source>%s of %s ...</source>
+        <translation>%s von %s ...</translation>
+    </message>
+    <message>
+        <source>%u of %u update files merged into karvo.kdb</source>
+        <translation>%u von %u Aktualisierungsdateien in karvo.kdb übernommen</translation>
+    </message>
+    <message>
+        <source>Cannot write %s: %s</source>
+        <translation>%s kann nicht geschrieben werden: %s</translation>
+    </message>
+    <message>
+        <source>Quit.  Stop.  Halt.  Leave.  Hasta la siesta.  Adidas.  Say yer Nora.  A river dirt-cheap.</source>
+        <translation>Beenden.  Stopp.  Halt.  Tschüss.  Hasta la siesta.  Servus.  Ade.  Auf Nimmerwiedersehen.</translation>
+    </message>
+    <message>
+        <source>Show or hide the status bar</source>
+        <translation>Die Statusleiste ein- oder ausblenden</translation>
+    </message>
+    <message>
+        <source>Show or hide the information window</source>
+        <translation>Das Informationsfenster ein- oder ausblenden</translation>
+    </message>
+    <message>
+        <source>Display items by using large icons</source>
+        <translation>Elemente mit großen Symbolen anzeigen</translation>
+    </message>
+    <message>
+        <source>Display items by using small icons</source>
+        <translation>Elemente mit kleinen Symbolen anzeigen</translation>
+    </message>
+    <message>
+        <source>Display items in a list</source>
+        <translation>Elemente in einer Liste anzeigen</translation>
+    </message>
+    <message>
+        <source>Display detailed information about each item in the window</source>
+        <translation>Ausführliche Angaben zu jedem Element im Fenster anzeigen</translation>
+    </message>
+    <message>
+        <source>Change the options of Karvo</source>
+        <translation>Die Optionen von Karvo ändern</translation>
+    </message>
+    <message>
+        <source>Change the frontend options (emulator) of Karvo</source>
+        <translation>Die Frontend-Optionen (Emulator) von Karvo ändern</translation>
+    </message>
+    <message>
+        <source>Give the columns of the list their first widths</source>
+        <translation>Den Spalten der Liste ihre ursprüngliche Breite geben</translation>
+    </message>
+    <message>
+        <source>Rename or scan the files of a folder against the selected system</source>
+        <translation>Die Dateien eines Ordners gegen das gewählte System umbenennen oder scannen</translation>
+    </message>
+    <message>
+        <source>Gather the files of each set into one zip archive</source>
+        <translation>Die Dateien jedes Sets in einem Zip-Archiv sammeln</translation>
+    </message>
+    <message>
+        <source>Rename the incoming folder against every system</source>
+        <translation>Den Eingangsordner gegen jedes System umbenennen</translation>
+    </message>
+    <message>
+        <source>Rebuild the sets of the incoming folder against every system</source>
+        <translation>Die Sets des Eingangsordners gegen jedes System neu aufbauen</translation>
+    </message>
+    <message>
+        <source>Merge database update files into karvo.kdb</source>
+        <translation>Datenbank-Aktualisierungsdateien in karvo.kdb übernehmen</translation>
+    </message>
+    <message>
+        <source>Ask the Karvo site whether a newer version is out</source>
+        <translation>Auf der Karvo-Seite nachfragen, ob eine neuere Version erschienen ist</translation>
+    </message>
+    <message>
+        <source>List Help topics</source>
+        <translation>Hilfethemen anzeigen</translation>
+    </message>
+    <message>
+        <source>Show the index of the Help topics</source>
+        <translation>Den Index der Hilfethemen anzeigen</translation>
+    </message>
+    <message>
+        <source>Display program information, version number and copyright</source>
+        <translation>Programminformation, Versionsnummer und Copyright anzeigen</translation>
+    </message>
+    <message>
+        <source>Display more information about the selected database</source>
+        <translation>Mehr Angaben zur gewählten Datenbank anzeigen</translation>
+    </message>
+    <message>
+        <source>Save a text-formatted list of all files in the database</source>
+        <translation>Eine Textliste aller Dateien der Datenbank speichern</translation>
+    </message>
+    <message>
+        <source>Starts your default e-mail program</source>
+        <translation>Startet Ihr Standard-E-Mail-Programm</translation>
+    </message>
+    <message>
+        <source>Properties of the selected entry</source>
+        <translation>Eigenschaften des gewählten Eintrags</translation>
+    </message>
+    <message>
+        <source>Hide or show alternate files</source>
+        <translation>Alternative Dateien aus- oder einblenden</translation>
+    </message>
+    <message>
+        <source>Hide or show known bad files</source>
+        <translation>Bekannte fehlerhafte Dateien aus- oder einblenden</translation>
+    </message>
+    <message>
+        <source>Hide or show cracked files</source>
+        <translation>Gecrackte Dateien aus- oder einblenden</translation>
+    </message>
+    <message>
+        <source>Hide or Show files fixed to run on an emulator</source>
+        <translation>Dateien aus- oder einblenden, die für einen Emulator angepasst wurden</translation>
+    </message>
+    <message>
+        <source>Hide or show hacked files</source>
+        <translation>Gehackte Dateien aus- oder einblenden</translation>
+    </message>
+    <message>
+        <source>Hide or show modified files</source>
+        <translation>Veränderte Dateien aus- oder einblenden</translation>
+    </message>
+    <message>
+        <source>Hide or show files  with additional &apos;cheat&apos; code</source>
+        <translation>Dateien mit zusätzlichem &apos;Cheat&apos;-Code aus- oder einblenden</translation>
+    </message>
+    <message>
+        <source>Hide or show unofficial translations (fan-trans)</source>
+        <translation>Inoffizielle Übersetzungen (Fan-Übersetzungen) aus- oder einblenden</translation>
+    </message>
+    <message>
+        <source>Hide or show files verified by redumping or recopying</source>
+        <translation>Dateien aus- oder einblenden, die durch erneutes Auslesen oder Kopieren geprüft wurden</translation>
+    </message>
+    <message>
+        <source>Hide or show verified files</source>
+        <translation>Geprüfte Dateien aus- oder einblenden</translation>
+    </message>
+    <message>
+        <source>Hide or show overdumped files</source>
+        <translation>Überlange Abbilder (Overdumps) aus- oder einblenden</translation>
+    </message>
+    <message>
+        <source>Hide or show pirated files</source>
+        <translation>Raubkopien aus- oder einblenden</translation>
+    </message>
+    <message>
+        <source>Hide or show files which are not yet renamed (ZZZ_UNK...)</source>
+        <translation>Noch nicht umbenannte Dateien aus- oder einblenden (ZZZ_UNK...)</translation>
+    </message>
+    <message>
+        <source>Copy protected files</source>
+        <translation>Kopiergeschützte Dateien</translation>
+    </message>
+    <message>
+        <source>Files that run with slowdown</source>
+        <translation>Dateien, die verlangsamt laufen</translation>
+    </message>
+    <message>
+        <source>Files with intro demos</source>
+        <translation>Dateien mit Intro-Demos</translation>
+    </message>
+    <message>
+        <source>Hide or show entries with files missing</source>
+        <translation>Einträge mit fehlenden Dateien aus- oder einblenden</translation>
+    </message>
+    <message>
+        <source>Hide or show entries of which you have every file</source>
+        <translation>Einträge aus- oder einblenden, deren Dateien Sie alle haben</translation>
+    </message>
+    <message>
+        <source>Start the emulator on the selected entry</source>
+        <translation>Den Emulator mit dem gewählten Eintrag starten</translation>
     </message>
 </context>
 </TS>

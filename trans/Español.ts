@@ -79,6 +79,205 @@
     </message>
 </context>
 <context>
+    <name>CMainFrame</name>
+    <message>
+        <source>Information</source>
+        <translation>Información</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Archivo</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Salir</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ver</translation>
+    </message>
+    <message>
+        <source>&amp;Status Bar</source>
+        <translation>Barra de &amp;estado</translation>
+    </message>
+    <message>
+        <source>&amp;Information Window</source>
+        <translation>Ventana de &amp;información</translation>
+    </message>
+    <message>
+        <source>&amp;Show</source>
+        <translation>&amp;Mostrar</translation>
+    </message>
+    <message>
+        <source>&amp;Have</source>
+        <translation>&amp;Tenidos</translation>
+    </message>
+    <message>
+        <source>&amp;Missing</source>
+        <translation>&amp;Faltantes</translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation>&amp;Opciones...</translation>
+    </message>
+    <message>
+        <source>&amp;Reset columns</source>
+        <translation>&amp;Restablecer columnas</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Herramientas</translation>
+    </message>
+    <message>
+        <source>&amp;Rename / Scan (see Options)</source>
+        <translation>&amp;Renombrar / Escanear (ver Opciones)</translation>
+    </message>
+    <message>
+        <source>Re&amp;build sets</source>
+        <translation>Re&amp;construir conjuntos</translation>
+    </message>
+    <message>
+        <source>Rename &amp;All</source>
+        <translation>Renombrar &amp;todo</translation>
+    </message>
+    <message>
+        <source>R&amp;ebuild All</source>
+        <translation>Reconstruir t&amp;odo</translation>
+    </message>
+    <message>
+        <source>&amp;Update Database</source>
+        <translation>&amp;Actualizar base de datos</translation>
+    </message>
+    <message>
+        <source>&amp;Check for new version</source>
+        <translation>Buscar nueva &amp;versión</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>Ay&amp;uda</translation>
+    </message>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Contenido</translation>
+    </message>
+    <message>
+        <source>&amp;Index</source>
+        <translation>Í&amp;ndice</translation>
+    </message>
+    <message>
+        <source>&amp;About Karvo...</source>
+        <translation>&amp;Acerca de Karvo...</translation>
+    </message>
+    <message>
+        <source>&amp;Rename / Scan</source>
+        <translation>&amp;Renombrar / Escanear</translation>
+    </message>
+    <message>
+        <source>Properties...</source>
+        <translation>Propiedades...</translation>
+    </message>
+    <message>
+        <source>&amp;Save as text...</source>
+        <translation>&amp;Guardar como texto...</translation>
+    </message>
+    <message>
+        <source>&amp;Email Database Maker</source>
+        <translation>&amp;Escribir al autor de la base de datos</translation>
+    </message>
+    <message>
+        <source>&amp;Properties</source>
+        <translation>&amp;Propiedades</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>&amp;Ejecutar</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Karvo 3.66&lt;/h3&gt;&lt;p&gt;A catalogue and collection manager for archived video-game and home-computer software images.&lt;/p&gt;&lt;p&gt;Built with zlib, libpng, expat and Qt %1.&lt;/p&gt;&lt;p&gt;Translations: the Karvo translators (Nederlands, Español, Deutsch, Francais).&lt;/p&gt;&lt;p&gt;Karvo is free software. It may have bugs: work on backup copies of your files. &lt;a href=&quot;%2&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Karvo 3.66&lt;/h3&gt;&lt;p&gt;Un gestor de catálogo y de colección para imágenes archivadas de software de videojuegos y ordenadores domésticos.&lt;/p&gt;&lt;p&gt;Hecho con zlib, libpng, expat y Qt %1.&lt;/p&gt;&lt;p&gt;Traducciones: los traductores de Karvo (Nederlands, Español, Deutsch, Francais).&lt;/p&gt;&lt;p&gt;Karvo es software libre. Puede tener errores: trabaje con copias de seguridad de sus archivos. &lt;a href=&quot;%2&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&amp;Alt</source>
+        <translation>&amp;Alternativos</translation>
+    </message>
+    <message>
+        <source>&amp;Bad</source>
+        <translation>&amp;Malos</translation>
+    </message>
+    <message>
+        <source>&amp;Cracked</source>
+        <translation>&amp;Crackeados</translation>
+    </message>
+    <message>
+        <source>&amp;Fixed</source>
+        <translation>Arre&amp;glados</translation>
+    </message>
+    <message>
+        <source>&amp;Hacks</source>
+        <translation>&amp;Hacks</translation>
+    </message>
+    <message>
+        <source>&amp;Modified</source>
+        <translation>&amp;Modificados</translation>
+    </message>
+    <message>
+        <source>&amp;Trained</source>
+        <translation>&amp;Trainers</translation>
+    </message>
+    <message>
+        <source>T&amp;ranslations</source>
+        <translation>T&amp;raducciones</translation>
+    </message>
+    <message>
+        <source>&amp;Virus</source>
+        <translation>&amp;Virus</translation>
+    </message>
+    <message>
+        <source>&amp;Verified</source>
+        <translation>V&amp;erificados</translation>
+    </message>
+    <message>
+        <source>&amp;Overdump</source>
+        <translation>&amp;Overdump</translation>
+    </message>
+    <message>
+        <source>Pirates</source>
+        <translation>Piratas</translation>
+    </message>
+    <message>
+        <source>&amp;Underdump</source>
+        <translation>&amp;Underdump</translation>
+    </message>
+    <message>
+        <source>&amp;Copy Protected</source>
+        <translation>&amp;Protegidos contra copia</translation>
+    </message>
+    <message>
+        <source>&amp;Slowdown</source>
+        <translation>&amp;Ralentizados</translation>
+    </message>
+    <message>
+        <source>&amp;Intro demos</source>
+        <translation>&amp;Demos de introducción</translation>
+    </message>
+    <message>
+        <source>Lar&amp;ge Icons</source>
+        <translation>Iconos &amp;grandes</translation>
+    </message>
+    <message>
+        <source>S&amp;mall Icons</source>
+        <translation>Iconos &amp;pequeños</translation>
+    </message>
+    <message>
+        <source>&amp;List</source>
+        <translation>&amp;Lista</translation>
+    </message>
+    <message>
+        <source>&amp;Details</source>
+        <translation>&amp;Detalles</translation>
+    </message>
+</context>
+<context>
     <name>COptionsDlg</name>
     <message>
         <source>KARVO Options</source>
@@ -322,6 +521,24 @@
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <source>About Karvo</source>
+        <translation>Acerca de Karvo</translation>
+    </message>
+</context>
+<context>
+    <name>RunController</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>Stopping after the file in hand...</source>
+        <translation>Deteniendo tras el archivo en curso...</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>The settings could not be written to %1.</source>
@@ -330,6 +547,301 @@
     <message>
         <source>Choose the folder in a folder dialog</source>
         <translation>Elegir la carpeta en un diálogo de carpetas</translation>
+    </message>
+</context>
+<context>
+    <name>WindowString</name>
+    <message>
+        <source>Ready</source>
+        <translation>Listo</translation>
+    </message>
+    <message>
+        <source>Systems: %u</source>
+        <translation>Sistemas: %u</translation>
+    </message>
+    <message>
+        <source>Entries: %u</source>
+        <translation>Entradas: %u</translation>
+    </message>
+    <message>
+        <source>Entries Displayed: %u</source>
+        <translation>Entradas mostradas: %u</translation>
+    </message>
+    <message>
+        <source>%u files saved to %s</source>
+        <translation>%u archivos guardados en %s</translation>
+    </message>
+    <message>
+        <source>No database is loaded!  Open one of the folders on the left and select a system.</source>
+        <translation>¡No hay ninguna base de datos cargada!  Abra una de las carpetas de la izquierda y elija un sistema.</translation>
+    </message>
+    <message>
+        <source>KARVO can detect duplicate files and move them into a &apos;dupes&apos; dir.  Do you want KARVO to remember which files you have?  Pressing &apos;NO&apos; will empty your &apos;have&apos; list and will only move files into the &apos;dupes&apos; dir if you actually have two of them.</source>
+        <translation>KARVO puede detectar archivos duplicados y moverlos a una carpeta &apos;dupes&apos;.  ¿Quiere que KARVO recuerde qué archivos tiene?  Si pulsa &apos;NO&apos;, se vaciará su lista de tenidos y solo se moverán archivos a la carpeta &apos;dupes&apos; si de verdad tiene dos.</translation>
+    </message>
+    <message>
+        <source>Whoever made this datfile did not include his name!</source>
+        <translation>¡Quien hizo este archivo dat no puso su nombre!</translation>
+    </message>
+    <message>
+        <source>There is no default e-mail application!</source>
+        <translation>¡No hay ningún programa de correo predeterminado!</translation>
+    </message>
+    <message>
+        <source>Author: %s [v %s]</source>
+        <translation>Autor: %s [v %s]</translation>
+    </message>
+    <message>
+        <source>Please select the Database Update file to use.</source>
+        <translation>Elija el archivo de actualización de la base de datos que desea usar.</translation>
+    </message>
+    <message>
+        <source>INI file contains an invalid language, using default language setting!</source>
+        <translation>El archivo INI contiene un idioma no válido; ¡se usa el idioma predeterminado!</translation>
+    </message>
+    <message>
+        <source>New version available : %s</source>
+        <translation>Nueva versión disponible: %s</translation>
+    </message>
+    <message>
+        <source>Cannot connect to LORIC site, try again later!</source>
+        <translation>No se puede conectar con el sitio de LORIC, ¡inténtelo más tarde!</translation>
+    </message>
+    <message>
+        <source>&amp;Run &quot;%s&quot; in emulator</source>
+        <translation>&amp;Ejecutar &quot;%s&quot; en el emulador</translation>
+    </message>
+    <message>
+        <source>Missing files</source>
+        <translation>Faltan archivos</translation>
+    </message>
+    <message>
+        <source>No Emulator</source>
+        <translation>Sin emulador</translation>
+    </message>
+    <message>
+        <source>Database file missing!  Get karvo.kdb!</source>
+        <translation>¡Falta el archivo de base de datos!  ¡Consiga karvo.kdb!</translation>
+    </message>
+    <message>
+        <source>Something went wrong!  Sorry.</source>
+        <translation>¡Algo ha salido mal!  Lo siento.</translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Conectando...</translation>
+    </message>
+    <message>
+        <source>No new version</source>
+        <translation>No hay versión nueva</translation>
+    </message>
+    <message>
+        <source>Karvo DB Updates (*.udb)</source>
+        <translation>Actualizaciones de base de datos de Karvo (*.udb)</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Archivos de texto (*.txt)</translation>
+    </message>
+    <message>
+        <source>Karvo - %s %s</source>
+        <translation>Karvo - %s %s</translation>
+    </message>
+    <message>
+        <source>Filter names</source>
+        <translation>Filtrar nombres</translation>
+    </message>
+    <message>
+        <source>%u of %u files</source>
+        <translation>%u de %u archivos</translation>
+    </message>
+    <message>
+        <source>%s stopped: %u files handled, %u not looked at.</source>
+        <translation>%s detenido: %u archivos tratados, %u sin mirar.</translation>
+    </message>
+    <message>
+        <source>%s: %u files handled.</source>
+        <translation>%s: %u archivos tratados.</translation>
+    </message>
+    <message>
+        <source>%s of %s ...</source>
+        <translation>%s de %s ...</translation>
+    </message>
+    <message>
+        <source>%u of %u update files merged into karvo.kdb</source>
+        <translation>%u de %u archivos de actualización fusionados en karvo.kdb</translation>
+    </message>
+    <message>
+        <source>Cannot write %s: %s</source>
+        <translation>No se puede escribir %s: %s</translation>
+    </message>
+    <message>
+        <source>Quit.  Stop.  Halt.  Leave.  Hasta la siesta.  Adidas.  Say yer Nora.  A river dirt-cheap.</source>
+        <translation>Salir.  Parar.  Alto.  Marcharse.  Hasta la siesta.  Chao.  Adiós.  Nos vemos.</translation>
+    </message>
+    <message>
+        <source>Show or hide the status bar</source>
+        <translation>Mostrar u ocultar la barra de estado</translation>
+    </message>
+    <message>
+        <source>Show or hide the information window</source>
+        <translation>Mostrar u ocultar la ventana de información</translation>
+    </message>
+    <message>
+        <source>Display items by using large icons</source>
+        <translation>Mostrar los elementos con iconos grandes</translation>
+    </message>
+    <message>
+        <source>Display items by using small icons</source>
+        <translation>Mostrar los elementos con iconos pequeños</translation>
+    </message>
+    <message>
+        <source>Display items in a list</source>
+        <translation>Mostrar los elementos en una lista</translation>
+    </message>
+    <message>
+        <source>Display detailed information about each item in the window</source>
+        <translation>Mostrar información detallada de cada elemento en la ventana</translation>
+    </message>
+    <message>
+        <source>Change the options of Karvo</source>
+        <translation>Cambiar las opciones de Karvo</translation>
+    </message>
+    <message>
+        <source>Change the frontend options (emulator) of Karvo</source>
+        <translation>Cambiar las opciones del frontend (emulador) de Karvo</translation>
+    </message>
+    <message>
+        <source>Give the columns of the list their first widths</source>
+        <translation>Devolver a las columnas de la lista su anchura inicial</translation>
+    </message>
+    <message>
+        <source>Rename or scan the files of a folder against the selected system</source>
+        <translation>Renombrar o escanear los archivos de una carpeta con el sistema elegido</translation>
+    </message>
+    <message>
+        <source>Gather the files of each set into one zip archive</source>
+        <translation>Reunir los archivos de cada conjunto en un solo archivo zip</translation>
+    </message>
+    <message>
+        <source>Rename the incoming folder against every system</source>
+        <translation>Renombrar la carpeta de entrada con todos los sistemas</translation>
+    </message>
+    <message>
+        <source>Rebuild the sets of the incoming folder against every system</source>
+        <translation>Reconstruir los conjuntos de la carpeta de entrada con todos los sistemas</translation>
+    </message>
+    <message>
+        <source>Merge database update files into karvo.kdb</source>
+        <translation>Fusionar archivos de actualización en karvo.kdb</translation>
+    </message>
+    <message>
+        <source>Ask the Karvo site whether a newer version is out</source>
+        <translation>Preguntar al sitio de Karvo si hay una versión más nueva</translation>
+    </message>
+    <message>
+        <source>List Help topics</source>
+        <translation>Mostrar los temas de Ayuda</translation>
+    </message>
+    <message>
+        <source>Show the index of the Help topics</source>
+        <translation>Mostrar el índice de los temas de Ayuda</translation>
+    </message>
+    <message>
+        <source>Display program information, version number and copyright</source>
+        <translation>Mostrar información del programa, número de versión y copyright</translation>
+    </message>
+    <message>
+        <source>Display more information about the selected database</source>
+        <translation>Mostrar más información sobre la base de datos elegida</translation>
+    </message>
+    <message>
+        <source>Save a text-formatted list of all files in the database</source>
+        <translation>Guardar una lista en texto de todos los archivos de la base de datos</translation>
+    </message>
+    <message>
+        <source>Starts your default e-mail program</source>
+        <translation>Inicia su programa de correo predeterminado</translation>
+    </message>
+    <message>
+        <source>Properties of the selected entry</source>
+        <translation>Propiedades de la entrada elegida</translation>
+    </message>
+    <message>
+        <source>Hide or show alternate files</source>
+        <translation>Ocultar o mostrar archivos alternativos</translation>
+    </message>
+    <message>
+        <source>Hide or show known bad files</source>
+        <translation>Ocultar o mostrar archivos defectuosos conocidos</translation>
+    </message>
+    <message>
+        <source>Hide or show cracked files</source>
+        <translation>Ocultar o mostrar archivos crackeados</translation>
+    </message>
+    <message>
+        <source>Hide or Show files fixed to run on an emulator</source>
+        <translation>Ocultar o mostrar archivos arreglados para funcionar en un emulador</translation>
+    </message>
+    <message>
+        <source>Hide or show hacked files</source>
+        <translation>Ocultar o mostrar archivos hackeados</translation>
+    </message>
+    <message>
+        <source>Hide or show modified files</source>
+        <translation>Ocultar o mostrar archivos modificados</translation>
+    </message>
+    <message>
+        <source>Hide or show files  with additional &apos;cheat&apos; code</source>
+        <translation>Ocultar o mostrar archivos con código de &apos;trucos&apos; añadido</translation>
+    </message>
+    <message>
+        <source>Hide or show unofficial translations (fan-trans)</source>
+        <translation>Ocultar o mostrar traducciones no oficiales (de aficionados)</translation>
+    </message>
+    <message>
+        <source>Hide or show files verified by redumping or recopying</source>
+        <translation>Ocultar o mostrar archivos verificados volviendo a volcarlos o copiarlos</translation>
+    </message>
+    <message>
+        <source>Hide or show verified files</source>
+        <translation>Ocultar o mostrar archivos verificados</translation>
+    </message>
+    <message>
+        <source>Hide or show overdumped files</source>
+        <translation>Ocultar o mostrar archivos sobrevolcados</translation>
+    </message>
+    <message>
+        <source>Hide or show pirated files</source>
+        <translation>Ocultar o mostrar archivos piratas</translation>
+    </message>
+    <message>
+        <source>Hide or show files which are not yet renamed (ZZZ_UNK...)</source>
+        <translation>Ocultar o mostrar archivos aún sin renombrar (ZZZ_UNK...)</translation>
+    </message>
+    <message>
+        <source>Copy protected files</source>
+        <translation>Archivos protegidos contra copia</translation>
+    </message>
+    <message>
+        <source>Files that run with slowdown</source>
+        <translation>Archivos que funcionan con ralentizaciones</translation>
+    </message>
+    <message>
+        <source>Files with intro demos</source>
+        <translation>Archivos con demos de introducción</translation>
+    </message>
+    <message>
+        <source>Hide or show entries with files missing</source>
+        <translation>Ocultar o mostrar las entradas a las que les faltan archivos</translation>
+    </message>
+    <message>
+        <source>Hide or show entries of which you have every file</source>
+        <translation>Ocultar o mostrar las entradas de las que tiene todos los archivos</translation>
+    </message>
+    <message>
+        <source>Start the emulator on the selected entry</source>
+        <translation>Iniciar el emulador con la entrada elegida</translation>
     </message>
 </context>
 </TS>

@@ -79,6 +79,205 @@
     </message>
 </context>
 <context>
+    <name>CMainFrame</name>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Quitter</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Affichage</translation>
+    </message>
+    <message>
+        <source>&amp;Status Bar</source>
+        <translation>Barre d&apos;é&amp;tat</translation>
+    </message>
+    <message>
+        <source>&amp;Information Window</source>
+        <translation>Fenêtre d&apos;&amp;information</translation>
+    </message>
+    <message>
+        <source>&amp;Show</source>
+        <translation>&amp;Montrer</translation>
+    </message>
+    <message>
+        <source>&amp;Have</source>
+        <translation>Pré&amp;sents</translation>
+    </message>
+    <message>
+        <source>&amp;Missing</source>
+        <translation>Ma&amp;nquants</translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation>&amp;Options...</translation>
+    </message>
+    <message>
+        <source>&amp;Reset columns</source>
+        <translation>&amp;Réinitialiser les colonnes</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Outils</translation>
+    </message>
+    <message>
+        <source>&amp;Rename / Scan (see Options)</source>
+        <translation>&amp;Renommer / Scanner (voir Options)</translation>
+    </message>
+    <message>
+        <source>Re&amp;build sets</source>
+        <translation>Re&amp;construire les ensembles</translation>
+    </message>
+    <message>
+        <source>Rename &amp;All</source>
+        <translation>&amp;Tout renommer</translation>
+    </message>
+    <message>
+        <source>R&amp;ebuild All</source>
+        <translation>Tout reconstr&amp;uire</translation>
+    </message>
+    <message>
+        <source>&amp;Update Database</source>
+        <translation>Mettre à jour la &amp;base</translation>
+    </message>
+    <message>
+        <source>&amp;Check for new version</source>
+        <translation>Chercher une nouvelle &amp;version</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Aide</translation>
+    </message>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Sommaire</translation>
+    </message>
+    <message>
+        <source>&amp;Index</source>
+        <translation>&amp;Index</translation>
+    </message>
+    <message>
+        <source>&amp;About Karvo...</source>
+        <translation>À &amp;propos de Karvo...</translation>
+    </message>
+    <message>
+        <source>&amp;Rename / Scan</source>
+        <translation>&amp;Renommer / Scanner</translation>
+    </message>
+    <message>
+        <source>Properties...</source>
+        <translation>Propriétés...</translation>
+    </message>
+    <message>
+        <source>&amp;Save as text...</source>
+        <translation>&amp;Enregistrer en texte...</translation>
+    </message>
+    <message>
+        <source>&amp;Email Database Maker</source>
+        <translation>É&amp;crire à l&apos;auteur de la base</translation>
+    </message>
+    <message>
+        <source>&amp;Properties</source>
+        <translation>&amp;Propriétés</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>&amp;Exécuter</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Karvo 3.66&lt;/h3&gt;&lt;p&gt;A catalogue and collection manager for archived video-game and home-computer software images.&lt;/p&gt;&lt;p&gt;Built with zlib, libpng, expat and Qt %1.&lt;/p&gt;&lt;p&gt;Translations: the Karvo translators (Nederlands, Español, Deutsch, Francais).&lt;/p&gt;&lt;p&gt;Karvo is free software. It may have bugs: work on backup copies of your files. &lt;a href=&quot;%2&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Karvo 3.66&lt;/h3&gt;&lt;p&gt;Un gestionnaire de catalogue et de collection pour les images archivées de logiciels de jeux vidéo et d&apos;ordinateurs familiaux.&lt;/p&gt;&lt;p&gt;Construit avec zlib, libpng, expat et Qt %1.&lt;/p&gt;&lt;p&gt;Traductions : les traducteurs de Karvo (Nederlands, Español, Deutsch, Francais).&lt;/p&gt;&lt;p&gt;Karvo est un logiciel libre. Il peut contenir des erreurs : travaillez sur des copies de sauvegarde de vos fichiers. &lt;a href=&quot;%2&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&amp;Alt</source>
+        <translation>&amp;Alternatives</translation>
+    </message>
+    <message>
+        <source>&amp;Bad</source>
+        <translation>&amp;Mauvais</translation>
+    </message>
+    <message>
+        <source>&amp;Cracked</source>
+        <translation>&amp;Crackés</translation>
+    </message>
+    <message>
+        <source>&amp;Fixed</source>
+        <translation>Co&amp;rrigés</translation>
+    </message>
+    <message>
+        <source>&amp;Hacks</source>
+        <translation>&amp;Hacks</translation>
+    </message>
+    <message>
+        <source>&amp;Modified</source>
+        <translation>Mo&amp;difiés</translation>
+    </message>
+    <message>
+        <source>&amp;Trained</source>
+        <translation>&amp;Trainers</translation>
+    </message>
+    <message>
+        <source>T&amp;ranslations</source>
+        <translation>Tra&amp;ductions</translation>
+    </message>
+    <message>
+        <source>&amp;Virus</source>
+        <translation>&amp;Virus</translation>
+    </message>
+    <message>
+        <source>&amp;Verified</source>
+        <translation>Vé&amp;rifiés</translation>
+    </message>
+    <message>
+        <source>&amp;Overdump</source>
+        <translation>&amp;Overdump</translation>
+    </message>
+    <message>
+        <source>Pirates</source>
+        <translation>Pirates</translation>
+    </message>
+    <message>
+        <source>&amp;Underdump</source>
+        <translation>&amp;Underdump</translation>
+    </message>
+    <message>
+        <source>&amp;Copy Protected</source>
+        <translation>Protégés contre la &amp;copie</translation>
+    </message>
+    <message>
+        <source>&amp;Slowdown</source>
+        <translation>&amp;Ralentis</translation>
+    </message>
+    <message>
+        <source>&amp;Intro demos</source>
+        <translation>Démos d&apos;&amp;intro</translation>
+    </message>
+    <message>
+        <source>Lar&amp;ge Icons</source>
+        <translation>&amp;Grandes icônes</translation>
+    </message>
+    <message>
+        <source>S&amp;mall Icons</source>
+        <translation>&amp;Petites icônes</translation>
+    </message>
+    <message>
+        <source>&amp;List</source>
+        <translation>&amp;Liste</translation>
+    </message>
+    <message>
+        <source>&amp;Details</source>
+        <translation>&amp;Détails</translation>
+    </message>
+</context>
+<context>
     <name>COptionsDlg</name>
     <message>
         <source>KARVO Options</source>
@@ -322,6 +521,24 @@
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <source>About Karvo</source>
+        <translation>À propos de Karvo</translation>
+    </message>
+</context>
+<context>
+    <name>RunController</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Stopping after the file in hand...</source>
+        <translation>Arrêt après le fichier en cours...</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>The settings could not be written to %1.</source>
@@ -330,6 +547,301 @@
     <message>
         <source>Choose the folder in a folder dialog</source>
         <translation>Choisir le dossier dans une boîte de dialogue</translation>
+    </message>
+</context>
+<context>
+    <name>WindowString</name>
+    <message>
+        <source>Ready</source>
+        <translation>Prêt</translation>
+    </message>
+    <message>
+        <source>Systems: %u</source>
+        <translation>Systèmes : %u</translation>
+    </message>
+    <message>
+        <source>Entries: %u</source>
+        <translation>Entrées : %u</translation>
+    </message>
+    <message>
+        <source>Entries Displayed: %u</source>
+        <translation>Entrées affichées : %u</translation>
+    </message>
+    <message>
+        <source>%u files saved to %s</source>
+        <translation>%u fichiers enregistrés dans %s</translation>
+    </message>
+    <message>
+        <source>No database is loaded!  Open one of the folders on the left and select a system.</source>
+        <translation>Aucune base n&apos;est chargée !  Ouvrez l&apos;un des dossiers à gauche et choisissez un système.</translation>
+    </message>
+    <message>
+        <source>KARVO can detect duplicate files and move them into a &apos;dupes&apos; dir.  Do you want KARVO to remember which files you have?  Pressing &apos;NO&apos; will empty your &apos;have&apos; list and will only move files into the &apos;dupes&apos; dir if you actually have two of them.</source>
+        <translation>KARVO peut détecter les fichiers en double et les déplacer dans un dossier &apos;dupes&apos;.  Voulez-vous que KARVO se souvienne des fichiers que vous avez ?  &apos;NON&apos; vide votre liste des présents, et les fichiers ne vont dans le dossier &apos;dupes&apos; que si vous en avez vraiment deux.</translation>
+    </message>
+    <message>
+        <source>Whoever made this datfile did not include his name!</source>
+        <translation>L&apos;auteur de ce fichier dat n&apos;a pas mis son nom !</translation>
+    </message>
+    <message>
+        <source>There is no default e-mail application!</source>
+        <translation>Il n&apos;y a pas de programme de courriel par défaut !</translation>
+    </message>
+    <message>
+        <source>Author: %s [v %s]</source>
+        <translation>Auteur : %s [v %s]</translation>
+    </message>
+    <message>
+        <source>Please select the Database Update file to use.</source>
+        <translation>Choisissez le fichier de mise à jour de la base à utiliser.</translation>
+    </message>
+    <message>
+        <source>INI file contains an invalid language, using default language setting!</source>
+        <translation>Le fichier INI contient une langue non valide, la langue par défaut est utilisée !</translation>
+    </message>
+    <message>
+        <source>New version available : %s</source>
+        <translation>Nouvelle version disponible : %s</translation>
+    </message>
+    <message>
+        <source>Cannot connect to LORIC site, try again later!</source>
+        <translation>Impossible de joindre le site LORIC, réessayez plus tard !</translation>
+    </message>
+    <message>
+        <source>&amp;Run &quot;%s&quot; in emulator</source>
+        <translation>&amp;Exécuter « %s » dans l&apos;émulateur</translation>
+    </message>
+    <message>
+        <source>Missing files</source>
+        <translation>Fichiers manquants</translation>
+    </message>
+    <message>
+        <source>No Emulator</source>
+        <translation>Pas d&apos;émulateur</translation>
+    </message>
+    <message>
+        <source>Database file missing!  Get karvo.kdb!</source>
+        <translation>Fichier de base manquant !  Procurez-vous karvo.kdb !</translation>
+    </message>
+    <message>
+        <source>Something went wrong!  Sorry.</source>
+        <translation>Quelque chose s&apos;est mal passé !  Désolé.</translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Connexion...</translation>
+    </message>
+    <message>
+        <source>No new version</source>
+        <translation>Pas de nouvelle version</translation>
+    </message>
+    <message>
+        <source>Karvo DB Updates (*.udb)</source>
+        <translation>Mises à jour de base Karvo (*.udb)</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Fichiers texte (*.txt)</translation>
+    </message>
+    <message>
+        <source>Karvo - %s %s</source>
+        <translation>Karvo - %s %s</translation>
+    </message>
+    <message>
+        <source>Filter names</source>
+        <translation>Filtrer les noms</translation>
+    </message>
+    <message>
+        <source>%u of %u files</source>
+        <translation>%u fichiers sur %u</translation>
+    </message>
+    <message>
+        <source>%s stopped: %u files handled, %u not looked at.</source>
+        <translation>%s arrêté : %u fichiers traités, %u non examinés.</translation>
+    </message>
+    <message>
+        <source>%s: %u files handled.</source>
+        <translation>%s : %u fichiers traités.</translation>
+    </message>
+    <message>
+        <source>%s of %s ...</source>
+        <translation>%s de %s ...</translation>
+    </message>
+    <message>
+        <source>%u of %u update files merged into karvo.kdb</source>
+        <translation>%u fichiers de mise à jour sur %u fusionnés dans karvo.kdb</translation>
+    </message>
+    <message>
+        <source>Cannot write %s: %s</source>
+        <translation>Impossible d&apos;écrire %s : %s</translation>
+    </message>
+    <message>
+        <source>Quit.  Stop.  Halt.  Leave.  Hasta la siesta.  Adidas.  Say yer Nora.  A river dirt-cheap.</source>
+        <translation>Quitter.  Stop.  Halte.  Partir.  Hasta la siesta.  Ciao.  Adieu.  À la revoyure.</translation>
+    </message>
+    <message>
+        <source>Show or hide the status bar</source>
+        <translation>Afficher ou masquer la barre d&apos;état</translation>
+    </message>
+    <message>
+        <source>Show or hide the information window</source>
+        <translation>Afficher ou masquer la fenêtre d&apos;information</translation>
+    </message>
+    <message>
+        <source>Display items by using large icons</source>
+        <translation>Afficher les éléments avec de grandes icônes</translation>
+    </message>
+    <message>
+        <source>Display items by using small icons</source>
+        <translation>Afficher les éléments avec de petites icônes</translation>
+    </message>
+    <message>
+        <source>Display items in a list</source>
+        <translation>Afficher les éléments dans une liste</translation>
+    </message>
+    <message>
+        <source>Display detailed information about each item in the window</source>
+        <translation>Afficher des informations détaillées sur chaque élément de la fenêtre</translation>
+    </message>
+    <message>
+        <source>Change the options of Karvo</source>
+        <translation>Modifier les options de Karvo</translation>
+    </message>
+    <message>
+        <source>Change the frontend options (emulator) of Karvo</source>
+        <translation>Modifier les options du frontal (émulateur) de Karvo</translation>
+    </message>
+    <message>
+        <source>Give the columns of the list their first widths</source>
+        <translation>Rendre aux colonnes de la liste leur largeur d&apos;origine</translation>
+    </message>
+    <message>
+        <source>Rename or scan the files of a folder against the selected system</source>
+        <translation>Renommer ou scanner les fichiers d&apos;un dossier pour le système choisi</translation>
+    </message>
+    <message>
+        <source>Gather the files of each set into one zip archive</source>
+        <translation>Rassembler les fichiers de chaque ensemble dans une seule archive zip</translation>
+    </message>
+    <message>
+        <source>Rename the incoming folder against every system</source>
+        <translation>Renommer le dossier des nouveaux fichiers pour chaque système</translation>
+    </message>
+    <message>
+        <source>Rebuild the sets of the incoming folder against every system</source>
+        <translation>Reconstruire les ensembles du dossier des nouveaux fichiers pour chaque système</translation>
+    </message>
+    <message>
+        <source>Merge database update files into karvo.kdb</source>
+        <translation>Fusionner les fichiers de mise à jour dans karvo.kdb</translation>
+    </message>
+    <message>
+        <source>Ask the Karvo site whether a newer version is out</source>
+        <translation>Demander au site de Karvo si une version plus récente est sortie</translation>
+    </message>
+    <message>
+        <source>List Help topics</source>
+        <translation>Afficher les rubriques d&apos;aide</translation>
+    </message>
+    <message>
+        <source>Show the index of the Help topics</source>
+        <translation>Afficher l&apos;index des rubriques d&apos;aide</translation>
+    </message>
+    <message>
+        <source>Display program information, version number and copyright</source>
+        <translation>Afficher les informations sur le programme, le numéro de version et le copyright</translation>
+    </message>
+    <message>
+        <source>Display more information about the selected database</source>
+        <translation>Afficher plus d&apos;informations sur la base choisie</translation>
+    </message>
+    <message>
+        <source>Save a text-formatted list of all files in the database</source>
+        <translation>Enregistrer une liste texte de tous les fichiers de la base</translation>
+    </message>
+    <message>
+        <source>Starts your default e-mail program</source>
+        <translation>Lance votre programme de courriel par défaut</translation>
+    </message>
+    <message>
+        <source>Properties of the selected entry</source>
+        <translation>Propriétés de l&apos;entrée choisie</translation>
+    </message>
+    <message>
+        <source>Hide or show alternate files</source>
+        <translation>Masquer ou afficher les fichiers alternatifs</translation>
+    </message>
+    <message>
+        <source>Hide or show known bad files</source>
+        <translation>Masquer ou afficher les fichiers défectueux connus</translation>
+    </message>
+    <message>
+        <source>Hide or show cracked files</source>
+        <translation>Masquer ou afficher les fichiers crackés</translation>
+    </message>
+    <message>
+        <source>Hide or Show files fixed to run on an emulator</source>
+        <translation>Masquer ou afficher les fichiers corrigés pour tourner sur un émulateur</translation>
+    </message>
+    <message>
+        <source>Hide or show hacked files</source>
+        <translation>Masquer ou afficher les fichiers hackés</translation>
+    </message>
+    <message>
+        <source>Hide or show modified files</source>
+        <translation>Masquer ou afficher les fichiers modifiés</translation>
+    </message>
+    <message>
+        <source>Hide or show files  with additional &apos;cheat&apos; code</source>
+        <translation>Masquer ou afficher les fichiers avec du code de &apos;triche&apos; ajouté</translation>
+    </message>
+    <message>
+        <source>Hide or show unofficial translations (fan-trans)</source>
+        <translation>Masquer ou afficher les traductions non officielles (de fans)</translation>
+    </message>
+    <message>
+        <source>Hide or show files verified by redumping or recopying</source>
+        <translation>Masquer ou afficher les fichiers vérifiés par un nouveau dump ou une nouvelle copie</translation>
+    </message>
+    <message>
+        <source>Hide or show verified files</source>
+        <translation>Masquer ou afficher les fichiers vérifiés</translation>
+    </message>
+    <message>
+        <source>Hide or show overdumped files</source>
+        <translation>Masquer ou afficher les fichiers surdumpés</translation>
+    </message>
+    <message>
+        <source>Hide or show pirated files</source>
+        <translation>Masquer ou afficher les fichiers piratés</translation>
+    </message>
+    <message>
+        <source>Hide or show files which are not yet renamed (ZZZ_UNK...)</source>
+        <translation>Masquer ou afficher les fichiers pas encore renommés (ZZZ_UNK...)</translation>
+    </message>
+    <message>
+        <source>Copy protected files</source>
+        <translation>Fichiers protégés contre la copie</translation>
+    </message>
+    <message>
+        <source>Files that run with slowdown</source>
+        <translation>Fichiers qui tournent avec des ralentissements</translation>
+    </message>
+    <message>
+        <source>Files with intro demos</source>
+        <translation>Fichiers avec des démos d&apos;intro</translation>
+    </message>
+    <message>
+        <source>Hide or show entries with files missing</source>
+        <translation>Masquer ou afficher les entrées auxquelles il manque des fichiers</translation>
+    </message>
+    <message>
+        <source>Hide or show entries of which you have every file</source>
+        <translation>Masquer ou afficher les entrées dont vous avez tous les fichiers</translation>
+    </message>
+    <message>
+        <source>Start the emulator on the selected entry</source>
+        <translation>Lancer l&apos;émulateur sur l&apos;entrée choisie</translation>
     </message>
 </context>
 </TS>

@@ -79,6 +79,205 @@
     </message>
 </context>
 <context>
+    <name>CMainFrame</name>
+    <message>
+        <source>Information</source>
+        <translation>Informatie</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Bestand</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Afsluiten</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>Beel&amp;d</translation>
+    </message>
+    <message>
+        <source>&amp;Status Bar</source>
+        <translation>&amp;Statusbalk</translation>
+    </message>
+    <message>
+        <source>&amp;Information Window</source>
+        <translation>&amp;Informatievenster</translation>
+    </message>
+    <message>
+        <source>&amp;Show</source>
+        <translation>&amp;Tonen</translation>
+    </message>
+    <message>
+        <source>&amp;Have</source>
+        <translation>&amp;Aanwezig</translation>
+    </message>
+    <message>
+        <source>&amp;Missing</source>
+        <translation>O&amp;ntbrekend</translation>
+    </message>
+    <message>
+        <source>Options...</source>
+        <translation>&amp;Opties...</translation>
+    </message>
+    <message>
+        <source>&amp;Reset columns</source>
+        <translation>Kolommen &amp;herstellen</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>E&amp;xtra</translation>
+    </message>
+    <message>
+        <source>&amp;Rename / Scan (see Options)</source>
+        <translation>&amp;Hernoemen / Scannen (zie Opties)</translation>
+    </message>
+    <message>
+        <source>Re&amp;build sets</source>
+        <translation>Sets opnieuw op&amp;bouwen</translation>
+    </message>
+    <message>
+        <source>Rename &amp;All</source>
+        <translation>&amp;Alles hernoemen</translation>
+    </message>
+    <message>
+        <source>R&amp;ebuild All</source>
+        <translation>Alles opnieuw &amp;opbouwen</translation>
+    </message>
+    <message>
+        <source>&amp;Update Database</source>
+        <translation>&amp;Database bijwerken</translation>
+    </message>
+    <message>
+        <source>&amp;Check for new version</source>
+        <translation>Op nieuwe &amp;versie controleren</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;Contents</source>
+        <translation>&amp;Inhoud</translation>
+    </message>
+    <message>
+        <source>&amp;Index</source>
+        <translation>In&amp;dex</translation>
+    </message>
+    <message>
+        <source>&amp;About Karvo...</source>
+        <translation>&amp;Over Karvo...</translation>
+    </message>
+    <message>
+        <source>&amp;Rename / Scan</source>
+        <translation>&amp;Hernoemen / Scannen</translation>
+    </message>
+    <message>
+        <source>Properties...</source>
+        <translation>Eigenschappen...</translation>
+    </message>
+    <message>
+        <source>&amp;Save as text...</source>
+        <translation>Opslaan als &amp;tekst...</translation>
+    </message>
+    <message>
+        <source>&amp;Email Database Maker</source>
+        <translation>&amp;E-mail aan de databasemaker</translation>
+    </message>
+    <message>
+        <source>&amp;Properties</source>
+        <translation>&amp;Eigenschappen</translation>
+    </message>
+    <message>
+        <source>&amp;Run</source>
+        <translation>&amp;Uitvoeren</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;Karvo 3.66&lt;/h3&gt;&lt;p&gt;A catalogue and collection manager for archived video-game and home-computer software images.&lt;/p&gt;&lt;p&gt;Built with zlib, libpng, expat and Qt %1.&lt;/p&gt;&lt;p&gt;Translations: the Karvo translators (Nederlands, Español, Deutsch, Francais).&lt;/p&gt;&lt;p&gt;Karvo is free software. It may have bugs: work on backup copies of your files. &lt;a href=&quot;%2&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;Karvo 3.66&lt;/h3&gt;&lt;p&gt;Een catalogus- en collectiebeheerder voor gearchiveerde software-images van videospellen en thuiscomputers.&lt;/p&gt;&lt;p&gt;Gebouwd met zlib, libpng, expat en Qt %1.&lt;/p&gt;&lt;p&gt;Vertalingen: de Karvo-vertalers (Nederlands, Español, Deutsch, Francais).&lt;/p&gt;&lt;p&gt;Karvo is vrije software. Er kunnen fouten in zitten: werk met reservekopieën van uw bestanden. &lt;a href=&quot;%2&quot;&gt;%2&lt;/a&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&amp;Alt</source>
+        <translation>&amp;Alternatief</translation>
+    </message>
+    <message>
+        <source>&amp;Bad</source>
+        <translation>&amp;Slecht</translation>
+    </message>
+    <message>
+        <source>&amp;Cracked</source>
+        <translation>&amp;Gekraakt</translation>
+    </message>
+    <message>
+        <source>&amp;Fixed</source>
+        <translation>Ge&amp;repareerd</translation>
+    </message>
+    <message>
+        <source>&amp;Hacks</source>
+        <translation>&amp;Hacks</translation>
+    </message>
+    <message>
+        <source>&amp;Modified</source>
+        <translation>Ge&amp;wijzigd</translation>
+    </message>
+    <message>
+        <source>&amp;Trained</source>
+        <translation>&amp;Trainers</translation>
+    </message>
+    <message>
+        <source>T&amp;ranslations</source>
+        <translation>&amp;Vertalingen</translation>
+    </message>
+    <message>
+        <source>&amp;Virus</source>
+        <translation>V&amp;irus</translation>
+    </message>
+    <message>
+        <source>&amp;Verified</source>
+        <translation>Geveri&amp;fieerd</translation>
+    </message>
+    <message>
+        <source>&amp;Overdump</source>
+        <translation>&amp;Overdump</translation>
+    </message>
+    <message>
+        <source>Pirates</source>
+        <translation>Illegale kopieën</translation>
+    </message>
+    <message>
+        <source>&amp;Underdump</source>
+        <translation>&amp;Underdump</translation>
+    </message>
+    <message>
+        <source>&amp;Copy Protected</source>
+        <translation>&amp;Kopieerbeveiligd</translation>
+    </message>
+    <message>
+        <source>&amp;Slowdown</source>
+        <translation>Ve&amp;rtraagd</translation>
+    </message>
+    <message>
+        <source>&amp;Intro demos</source>
+        <translation>I&amp;ntro-demo&apos;s</translation>
+    </message>
+    <message>
+        <source>Lar&amp;ge Icons</source>
+        <translation>&amp;Grote pictogrammen</translation>
+    </message>
+    <message>
+        <source>S&amp;mall Icons</source>
+        <translation>&amp;Kleine pictogrammen</translation>
+    </message>
+    <message>
+        <source>&amp;List</source>
+        <translation>&amp;Lijst</translation>
+    </message>
+    <message>
+        <source>&amp;Details</source>
+        <translation>&amp;Details</translation>
+    </message>
+</context>
+<context>
     <name>COptionsDlg</name>
     <message>
         <source>KARVO Options</source>
@@ -322,6 +521,24 @@
     </message>
 </context>
 <context>
+    <name>QObject</name>
+    <message>
+        <source>About Karvo</source>
+        <translation>Over Karvo</translation>
+    </message>
+</context>
+<context>
+    <name>RunController</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuleren</translation>
+    </message>
+    <message>
+        <source>Stopping after the file in hand...</source>
+        <translation>Stoppen na het bestand dat nu wordt behandeld...</translation>
+    </message>
+</context>
+<context>
     <name>Settings</name>
     <message>
         <source>The settings could not be written to %1.</source>
@@ -330,6 +547,301 @@
     <message>
         <source>Choose the folder in a folder dialog</source>
         <translation>Kies de map in een mapvenster</translation>
+    </message>
+</context>
+<context>
+    <name>WindowString</name>
+    <message>
+        <source>Ready</source>
+        <translation>Gereed</translation>
+    </message>
+    <message>
+        <source>Systems: %u</source>
+        <translation>Systemen: %u</translation>
+    </message>
+    <message>
+        <source>Entries: %u</source>
+        <translation>Items: %u</translation>
+    </message>
+    <message>
+        <source>Entries Displayed: %u</source>
+        <translation>Getoonde items: %u</translation>
+    </message>
+    <message>
+        <source>%u files saved to %s</source>
+        <translation>%u bestanden opgeslagen in %s</translation>
+    </message>
+    <message>
+        <source>No database is loaded!  Open one of the folders on the left and select a system.</source>
+        <translation>Er is geen database geladen!  Open links een van de mappen en kies een systeem.</translation>
+    </message>
+    <message>
+        <source>KARVO can detect duplicate files and move them into a &apos;dupes&apos; dir.  Do you want KARVO to remember which files you have?  Pressing &apos;NO&apos; will empty your &apos;have&apos; list and will only move files into the &apos;dupes&apos; dir if you actually have two of them.</source>
+        <translation>KARVO kan dubbele bestanden herkennen en naar een map &apos;dupes&apos; verplaatsen.  Wilt u dat KARVO onthoudt welke bestanden u hebt?  Met &apos;NEE&apos; wordt uw heb-lijst geleegd en gaan bestanden alleen naar de map &apos;dupes&apos; als u er werkelijk twee van hebt.</translation>
+    </message>
+    <message>
+        <source>Whoever made this datfile did not include his name!</source>
+        <translation>Wie dit datbestand ook maakte, zijn naam staat er niet in!</translation>
+    </message>
+    <message>
+        <source>There is no default e-mail application!</source>
+        <translation>Er is geen standaard e-mailprogramma!</translation>
+    </message>
+    <message>
+        <source>Author: %s [v %s]</source>
+        <translation>Auteur: %s [v %s]</translation>
+    </message>
+    <message>
+        <source>Please select the Database Update file to use.</source>
+        <translation>Kies het database-updatebestand dat moet worden gebruikt.</translation>
+    </message>
+    <message>
+        <source>INI file contains an invalid language, using default language setting!</source>
+        <translation>Het INI-bestand bevat een ongeldige taal; de standaardtaal wordt gebruikt!</translation>
+    </message>
+    <message>
+        <source>New version available : %s</source>
+        <translation>Nieuwe versie beschikbaar: %s</translation>
+    </message>
+    <message>
+        <source>Cannot connect to LORIC site, try again later!</source>
+        <translation>Kan geen verbinding maken met de LORIC-site, probeer het later opnieuw!</translation>
+    </message>
+    <message>
+        <source>&amp;Run &quot;%s&quot; in emulator</source>
+        <translation>&quot;%s&quot; in emulator &amp;uitvoeren</translation>
+    </message>
+    <message>
+        <source>Missing files</source>
+        <translation>Ontbrekende bestanden</translation>
+    </message>
+    <message>
+        <source>No Emulator</source>
+        <translation>Geen emulator</translation>
+    </message>
+    <message>
+        <source>Database file missing!  Get karvo.kdb!</source>
+        <translation>Databasebestand ontbreekt!  Haal karvo.kdb!</translation>
+    </message>
+    <message>
+        <source>Something went wrong!  Sorry.</source>
+        <translation>Er ging iets mis!  Sorry.</translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Verbinden...</translation>
+    </message>
+    <message>
+        <source>No new version</source>
+        <translation>Geen nieuwe versie</translation>
+    </message>
+    <message>
+        <source>Karvo DB Updates (*.udb)</source>
+        <translation>Karvo-database-updates (*.udb)</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)</source>
+        <translation>Tekstbestanden (*.txt)</translation>
+    </message>
+    <message>
+        <source>Karvo - %s %s</source>
+        <translation>Karvo - %s %s</translation>
+    </message>
+    <message>
+        <source>Filter names</source>
+        <translation>Namen filteren</translation>
+    </message>
+    <message>
+        <source>%u of %u files</source>
+        <translation>%u van %u bestanden</translation>
+    </message>
+    <message>
+        <source>%s stopped: %u files handled, %u not looked at.</source>
+        <translation>%s gestopt: %u bestanden behandeld, %u niet bekeken.</translation>
+    </message>
+    <message>
+        <source>%s: %u files handled.</source>
+        <translation>%s: %u bestanden behandeld.</translation>
+    </message>
+    <message>
+        <source>%s of %s ...</source>
+        <translation>%s van %s ...</translation>
+    </message>
+    <message>
+        <source>%u of %u update files merged into karvo.kdb</source>
+        <translation>%u van %u updatebestanden samengevoegd in karvo.kdb</translation>
+    </message>
+    <message>
+        <source>Cannot write %s: %s</source>
+        <translation>Kan %s niet schrijven: %s</translation>
+    </message>
+    <message>
+        <source>Quit.  Stop.  Halt.  Leave.  Hasta la siesta.  Adidas.  Say yer Nora.  A river dirt-cheap.</source>
+        <translation>Stoppen.  Ophouden.  Halt.  Weg.  Hasta la siesta.  Doei.  Tot kijk.  Ajuus.</translation>
+    </message>
+    <message>
+        <source>Show or hide the status bar</source>
+        <translation>Toon of verberg de statusbalk</translation>
+    </message>
+    <message>
+        <source>Show or hide the information window</source>
+        <translation>Toon of verberg het informatievenster</translation>
+    </message>
+    <message>
+        <source>Display items by using large icons</source>
+        <translation>Toon items met grote pictogrammen</translation>
+    </message>
+    <message>
+        <source>Display items by using small icons</source>
+        <translation>Toon items met kleine pictogrammen</translation>
+    </message>
+    <message>
+        <source>Display items in a list</source>
+        <translation>Toon items in een lijst</translation>
+    </message>
+    <message>
+        <source>Display detailed information about each item in the window</source>
+        <translation>Toon gedetailleerde informatie over elk item in het venster</translation>
+    </message>
+    <message>
+        <source>Change the options of Karvo</source>
+        <translation>Wijzig de opties van Karvo</translation>
+    </message>
+    <message>
+        <source>Change the frontend options (emulator) of Karvo</source>
+        <translation>Wijzig de frontend-opties (emulator) van Karvo</translation>
+    </message>
+    <message>
+        <source>Give the columns of the list their first widths</source>
+        <translation>Geef de kolommen van de lijst hun oorspronkelijke breedte</translation>
+    </message>
+    <message>
+        <source>Rename or scan the files of a folder against the selected system</source>
+        <translation>Hernoem of scan de bestanden van een map tegen het gekozen systeem</translation>
+    </message>
+    <message>
+        <source>Gather the files of each set into one zip archive</source>
+        <translation>Verzamel de bestanden van elke set in één zip-archief</translation>
+    </message>
+    <message>
+        <source>Rename the incoming folder against every system</source>
+        <translation>Hernoem de map met nieuwe bestanden tegen elk systeem</translation>
+    </message>
+    <message>
+        <source>Rebuild the sets of the incoming folder against every system</source>
+        <translation>Bouw de sets van de map met nieuwe bestanden opnieuw op tegen elk systeem</translation>
+    </message>
+    <message>
+        <source>Merge database update files into karvo.kdb</source>
+        <translation>Voeg database-updatebestanden samen in karvo.kdb</translation>
+    </message>
+    <message>
+        <source>Ask the Karvo site whether a newer version is out</source>
+        <translation>Vraag de Karvo-site of er een nieuwere versie is</translation>
+    </message>
+    <message>
+        <source>List Help topics</source>
+        <translation>Toon de Help-onderwerpen</translation>
+    </message>
+    <message>
+        <source>Show the index of the Help topics</source>
+        <translation>Toon de index van de Help-onderwerpen</translation>
+    </message>
+    <message>
+        <source>Display program information, version number and copyright</source>
+        <translation>Toon programma-informatie, versienummer en copyright</translation>
+    </message>
+    <message>
+        <source>Display more information about the selected database</source>
+        <translation>Toon meer informatie over de gekozen database</translation>
+    </message>
+    <message>
+        <source>Save a text-formatted list of all files in the database</source>
+        <translation>Sla een tekstlijst van alle bestanden in de database op</translation>
+    </message>
+    <message>
+        <source>Starts your default e-mail program</source>
+        <translation>Start uw standaard e-mailprogramma</translation>
+    </message>
+    <message>
+        <source>Properties of the selected entry</source>
+        <translation>Eigenschappen van het gekozen item</translation>
+    </message>
+    <message>
+        <source>Hide or show alternate files</source>
+        <translation>Verberg of toon alternatieve bestanden</translation>
+    </message>
+    <message>
+        <source>Hide or show known bad files</source>
+        <translation>Verberg of toon bekende slechte bestanden</translation>
+    </message>
+    <message>
+        <source>Hide or show cracked files</source>
+        <translation>Verberg of toon gekraakte bestanden</translation>
+    </message>
+    <message>
+        <source>Hide or Show files fixed to run on an emulator</source>
+        <translation>Verberg of toon bestanden die zijn aangepast om op een emulator te draaien</translation>
+    </message>
+    <message>
+        <source>Hide or show hacked files</source>
+        <translation>Verberg of toon gehackte bestanden</translation>
+    </message>
+    <message>
+        <source>Hide or show modified files</source>
+        <translation>Verberg of toon gewijzigde bestanden</translation>
+    </message>
+    <message>
+        <source>Hide or show files  with additional &apos;cheat&apos; code</source>
+        <translation>Verberg of toon bestanden met extra &apos;cheat&apos;-code</translation>
+    </message>
+    <message>
+        <source>Hide or show unofficial translations (fan-trans)</source>
+        <translation>Verberg of toon onofficiële vertalingen (fan-vertalingen)</translation>
+    </message>
+    <message>
+        <source>Hide or show files verified by redumping or recopying</source>
+        <translation>Verberg of toon bestanden die door opnieuw dumpen of kopiëren zijn geverifieerd</translation>
+    </message>
+    <message>
+        <source>Hide or show verified files</source>
+        <translation>Verberg of toon geverifieerde bestanden</translation>
+    </message>
+    <message>
+        <source>Hide or show overdumped files</source>
+        <translation>Verberg of toon overgedumpte bestanden</translation>
+    </message>
+    <message>
+        <source>Hide or show pirated files</source>
+        <translation>Verberg of toon illegale kopieën</translation>
+    </message>
+    <message>
+        <source>Hide or show files which are not yet renamed (ZZZ_UNK...)</source>
+        <translation>Verberg of toon bestanden die nog niet hernoemd zijn (ZZZ_UNK...)</translation>
+    </message>
+    <message>
+        <source>Copy protected files</source>
+        <translation>Kopieerbeveiligde bestanden</translation>
+    </message>
+    <message>
+        <source>Files that run with slowdown</source>
+        <translation>Bestanden die vertraagd lopen</translation>
+    </message>
+    <message>
+        <source>Files with intro demos</source>
+        <translation>Bestanden met intro-demo&apos;s</translation>
+    </message>
+    <message>
+        <source>Hide or show entries with files missing</source>
+        <translation>Verberg of toon items met ontbrekende bestanden</translation>
+    </message>
+    <message>
+        <source>Hide or show entries of which you have every file</source>
+        <translation>Verberg of toon items waarvan u elk bestand hebt</translation>
+    </message>
+    <message>
+        <source>Start the emulator on the selected entry</source>
+        <translation>Start de emulator met het gekozen item</translation>
     </message>
 </context>
 </TS>

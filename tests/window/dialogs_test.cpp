@@ -10,6 +10,7 @@
 #include "ui/window/options_dialog.h"
 #include "ui/window/properties_dialog.h"
 #include "ui/window/translations.h"
+#include "ui/window/window_strings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -889,6 +890,41 @@ private Q_SLOTS:
         QCOMPARE(InstallWindowTranslation(0), QString());
         COptionsDlg options(nullptr, kLynx);
         QCOMPARE(options.windowTitle(), QStringLiteral("KARVO Options"));
+    }
+
+    // The window's own string table and prompts follow the installed translation too.
+    void translationsCoverTheStringTable()
+    {
+        Start("[Options]\nGlobalOpts=C0243\n");
+        QVERIFY(QDir(m_home->path()).mkdir(QStringLiteral("trans")));
+        QVERIFY(QFile::copy(QStringLiteral(KARVO_BINARY_DIR "/trans/Francais.qm"),
+                            m_home->filePath(QStringLiteral("trans/Francais.qm"))));
+        QVERIFY(!InstallWindowTranslation(4).isEmpty());
+        QCOMPARE(WindowString::Text(WindowString::Ready), QStringLiteral("Prêt"));
+        QCOMPARE(WindowString::Format(WindowString::EntriesCount, {QStringLiteral("7")}),
+                 QStringLiteral("Entrées : 7"));
+        QCOMPARE(WindowString::Prompt(32773), QStringLiteral("Modifier les options de Karvo"));
+        // Texts that are not words stay as they are.
+        QCOMPARE(WindowString::Text(WindowString::MailLink),
+                 QStringLiteral("mailto:%s?subject=Karvo dbase: %s %s"));
+        (void)InstallWindowTranslation(0);
+        QCOMPARE(WindowString::Text(WindowString::Ready), QStringLiteral("Ready"));
+    }
+
+    // No text of the translation sources waits for its translation.
+    void translationSourcesAreComplete()
+    {
+        const QDir trans(QStringLiteral(KARVO_SOURCE_DIR "/trans"));
+        const QStringList sources = trans.entryList({QStringLiteral("*.ts")});
+        QCOMPARE(sources.size(), 4);
+        for (const QString& name : sources)
+        {
+            QFile file(trans.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray text = file.readAll();
+            QVERIFY2(!text.contains("type=\"unfinished\""), qPrintable(name));
+            QVERIFY2(text.count("<message") > 200, qPrintable(name));
+        }
     }
 
     void translationsInvalidIndex()

@@ -41,14 +41,22 @@ struct FlagGroup
     int bits;
 };
 constexpr FlagGroup kFlagGroups[] = {
-    {"&Alt", 0, 5},        {"&Bad", 5, 4},
-    {"&Cracked", 9, 3},    {"&Fixed", 12, 4},
-    {"&Hacks", 16, 4},     {"&Modified", 20, 4},
-    {"&Trained", 24, 4},   {"T&ranslations", 28, 4},
-    {"&Virus", 32, 2},     {"&Verified", 34, 1},
-    {"&Overdump", 35, 4},  {"Pirates", 39, 4},
-    {"&Underdump", 43, 4}, {"&Copy Protected", 47, 1},
-    {"&Slowdown", 48, 1},  {"&Intro demos", 49, 10},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Alt"), 0, 5},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Bad"), 5, 4},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Cracked"), 9, 3},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Fixed"), 12, 4},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Hacks"), 16, 4},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Modified"), 20, 4},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Trained"), 24, 4},
+    {QT_TRANSLATE_NOOP("CMainFrame", "T&ranslations"), 28, 4},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Virus"), 32, 2},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Verified"), 34, 1},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Overdump"), 35, 4},
+    {QT_TRANSLATE_NOOP("CMainFrame", "Pirates"), 39, 4},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Underdump"), 43, 4},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Copy Protected"), 47, 1},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Slowdown"), 48, 1},
+    {QT_TRANSLATE_NOOP("CMainFrame", "&Intro demos"), 49, 10},
 };
 
 std::uint64_t GroupMask(const FlagGroup& group)
@@ -210,10 +218,11 @@ void CMainFrame::BuildMenus()
     m_actions[IdInfoPane] = info;
     view->addSeparator();
     auto* modes = new QActionGroup(this);
-    const std::pair<int, const char*> modeItems[] = {{IdLargeIcons, "Lar&ge Icons"},
-                                                     {IdSmallIcons, "S&mall Icons"},
-                                                     {IdList, "&List"},
-                                                     {IdDetails, "&Details"}};
+    const std::pair<int, const char*> modeItems[] = {
+        {IdLargeIcons, QT_TRANSLATE_NOOP("CMainFrame", "Lar&ge Icons")},
+        {IdSmallIcons, QT_TRANSLATE_NOOP("CMainFrame", "S&mall Icons")},
+        {IdList, QT_TRANSLATE_NOOP("CMainFrame", "&List")},
+        {IdDetails, QT_TRANSLATE_NOOP("CMainFrame", "&Details")}};
     const CFileView::Mode modeOf[] = {CFileView::Mode::LargeIcons, CFileView::Mode::SmallIcons,
                                       CFileView::Mode::List, CFileView::Mode::Details};
     for (std::size_t i = 0; i < 4; ++i)

@@ -50,7 +50,8 @@ enum Id : int
     CannotWrite = 62014,
 };
 
-// The text of string `id` with its printf conversions as they are, or an empty string.
+// The text of string `id` in the language of the installed translation (see translations.h),
+// with its printf conversions as they are, or an empty string.
 [[nodiscard]] QString Text(int id);
 
 // Text `id` with its conversions (%s, %u, %d) replaced in order by `args`.
