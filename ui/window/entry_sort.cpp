@@ -75,6 +75,8 @@ int CompareEntries(const EngineSession& engine, std::uint32_t a, std::uint32_t b
 void SortRows(const EngineSession& engine, std::vector<std::uint32_t>& rows, int column,
               bool ascending)
 {
+    // Ties keep database order, whatever order the rows had before.
+    std::sort(rows.begin(), rows.end());
     if (!IsTextColumn(column))
     {
         std::stable_sort(rows.begin(), rows.end(),

@@ -1,7 +1,5 @@
 #include "ui/window/mail_link.h"
 
-#include <QUrlQuery>
-
 QString MailAddress(const QString& author, const QString& fallback)
 {
     if (author.trimmed().isEmpty())
@@ -27,9 +25,7 @@ QUrl MailLink(const QString& address, const QString& manufacturer, const QString
     url.setScheme(QStringLiteral("mailto"));
     url.setPath(address, QUrl::DecodedMode);
     const QString subject = QStringLiteral("Karvo dbase: %1 %2").arg(manufacturer, system);
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("subject"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(subject)));
-    url.setQuery(query.toString(QUrl::FullyEncoded), QUrl::StrictMode);
+    url.setQuery(QStringLiteral("subject=") + QString::fromLatin1(QUrl::toPercentEncoding(subject)),
+                 QUrl::StrictMode);
     return url;
 }
