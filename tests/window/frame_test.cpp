@@ -9,15 +9,18 @@
 #include "window_testkit.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace
 {
@@ -57,6 +60,7 @@ private Q_SLOTS:
     void functionKeysStepThroughThePanes();
     void emptyHomeSaysTheDatabaseIsMissing();
     void screenshot();
+    void firstStartWarnsThenOpensTheOptions();
 };
 
 void FrameTest::treeGroupsSystemsByMaker()
@@ -290,6 +294,53 @@ void FrameTest::screenshot()
     QTest::qWait(50);
     QDir().mkpath(QStringLiteral(KARVO_SCREENS_DIR));
     QVERIFY(frame.grab().save(QStringLiteral(KARVO_SCREENS_DIR "/main_window.png")));
+}
+
+void FrameTest::firstStartWarnsThenOpensTheOptions()
+{
+    TempHome home; // no Karvo.ini: no option bits
+    home.Write("karvo.kdb", ThreeSystemContainer());
+    home.LoadSettings();
+    QCOMPARE(Settings().dwGlobalOpts, 0u);
+    CMainFrame frame{std::make_unique<ScriptedPrompts>()};
+    frame.show();
+    frame.Start(false);
+    // The modal boxes are answered as they come: the warning, then the Options dialog.
+    QStringList seen;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this,
+            [&seen]
+            {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (auto* box = qobject_cast<QMessageBox*>(modal))
+                {
+                    seen << box->text();
+                    box->accept();
+                }
+                else if (auto* dialog = qobject_cast<QDialog*>(modal))
+                {
+                    seen << dialog->metaObject()->className();
+                    QDir().mkpath(QStringLiteral(KARVO_SCREENS_DIR));
+                    (void)dialog->grab().save(
+                        QStringLiteral(KARVO_SCREENS_DIR "/options_dialog.png"));
+                    dialog->accept();
+                }
+            });
+    answer.start(50);
+    QVERIFY(frame.FirstStart());
+    answer.stop();
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(seen[0].startsWith(QStringLiteral("This is a test release")));
+    QCOMPARE(seen[1], QStringLiteral("COptionsDlg"));
+    QCOMPARE(Settings().dwGlobalOpts, 0xC0243u);
+    QCOMPARE(Settings().dwFlagMask[0], 0xFFFFFFFFu);
+    QCOMPARE(Settings().iWarningLevel, 3);
+    QVERIFY(SaveSettings());
+    const std::string ini = home.Read("Karvo.ini");
+    QVERIFY(ini.find("GlobalOpts=C0243") != std::string::npos);
+    QVERIFY(ini.find("[Default]") != std::string::npos);
+    // A second start has option bits: nothing is shown.
+    QVERIFY(!frame.FirstStart());
 }
 
 QTEST_MAIN(FrameTest)

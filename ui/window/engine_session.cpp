@@ -126,6 +126,11 @@ std::string EngineSession::Author() const
     return LoadedHeader().szAuthor;
 }
 
+std::string EngineSession::Version() const
+{
+    return LoadedHeader().szVersion;
+}
+
 int EngineSession::Media() const
 {
     return LoadedHeader().nMedia;

@@ -102,6 +102,7 @@ public:
     [[nodiscard]] std::string Manufacturer() const;
     [[nodiscard]] std::string SystemName() const;
     [[nodiscard]] std::string Author() const;
+    [[nodiscard]] std::string Version() const;
     [[nodiscard]] int Media() const;
 
     // Have and total files of the loaded database; remembered per system after every load and

@@ -1,7 +1,10 @@
 #include "ui/window/main_frame.h"
 
 #include "ui/settings.h"
+#include "ui/window/first_start.h"
 #include "ui/window/mail_link.h"
+#include "ui/window/options_dialog.h"
+#include "ui/window/properties_dialog.h"
 #include "ui/window/run_controller.h"
 #include "ui/window/system_view.h"
 #include "ui/window/window_prompts.h"
@@ -254,7 +257,8 @@ void CMainFrame::BuildMenus()
     view->addAction(have);
     view->addAction(missing);
     view->addSeparator();
-    AddAction(view, IdOptions, tr("Options..."));
+    connect(AddAction(view, IdOptions, tr("Options...")), &QAction::triggered, this,
+            &CMainFrame::ShowOptions);
     QAction* reset = AddAction(view, IdResetColumns, tr("&Reset columns"));
     connect(reset, &QAction::triggered, this, [this] { m_list->ResetColumns(); });
 
@@ -288,7 +292,8 @@ void CMainFrame::BuildMenus()
     treeRename->setStatusTip(WindowString::Prompt(IdRename));
     connect(treeRename, &QAction::triggered, this, [this] { RenameOrRebuild(false); });
     m_treeMenu->addAction(treeRename);
-    m_treeMenu->addAction(AddAction(nullptr, IdProperties, tr("Properties...")));
+    QAction* properties = AddAction(m_treeMenu, IdProperties, tr("Properties..."));
+    connect(properties, &QAction::triggered, this, &CMainFrame::ShowProperties);
     connect(AddAction(m_treeMenu, IdSaveAsText, tr("&Save as text...")), &QAction::triggered, this,
             &CMainFrame::SaveAsText);
     connect(AddAction(m_treeMenu, IdEmail, tr("&Email Database Maker")), &QAction::triggered, this,
@@ -434,6 +439,60 @@ void CMainFrame::LoadSystem(int number)
         m_panes[4]->setText(WindowString::Format(
             WindowString::Completeness, {QString::number(c.have), QString::number(c.total)}));
     }
+}
+
+LoadedSystem CMainFrame::DescribeLoaded() const
+{
+    LoadedSystem system;
+    if (m_engine->IsLoaded())
+    {
+        system.manufacturer = m_engine->Manufacturer();
+        system.system = m_engine->SystemName();
+        system.version = m_engine->Version();
+        system.author = m_engine->Author();
+        system.entries = m_engine->EntryCount();
+    }
+    return system;
+}
+
+FolderBrowser CMainFrame::Browser()
+{
+    return [this](QWidget*, const QString& start) -> std::optional<QString>
+    {
+        const QString folder = BrowseFolder(start);
+        if (folder.isEmpty())
+        {
+            return std::nullopt;
+        }
+        return folder;
+    };
+}
+
+void CMainFrame::ShowOptions()
+{
+    if (COptionsDlg::Run(this, DescribeLoaded(), Browser()))
+    {
+        // The naming style and the list filters may have changed.
+        m_list->Refill();
+        m_list->Model()->Refresh();
+        UpdateChecks();
+    }
+}
+
+void CMainFrame::ShowProperties()
+{
+    (void)CDatabasePropertiesDlg::Run(this, DescribeLoaded(), Browser());
+}
+
+bool CMainFrame::FirstStart()
+{
+    const bool ran = RunFirstStart(this, DescribeLoaded(), Browser());
+    if (ran)
+    {
+        m_list->Refill();
+        UpdateChecks();
+    }
+    return ran;
 }
 
 QString CMainFrame::BrowseFolder(const QString& start)

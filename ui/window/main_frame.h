@@ -4,6 +4,7 @@
 // bar with its five panes, the hideable information pane, the menus and the Tools commands
 // that hand work to the engine.
 
+#include "ui/window/dialog_support.h"
 #include "ui/window/engine_session.h"
 #include "ui/window/file_view.h"
 
@@ -89,6 +90,18 @@ public:
     // folder and returns it as a folder text ending in "/"; empty when cancelled.
     QString BrowseFolder(const QString& start);
     [[nodiscard]] QString RememberedFolder() const { return m_remembered; }
+
+    // The loaded system as the option dialogs show it, and the folder browser they use (the
+    // window's: it starts in and updates the remembered folder).
+    [[nodiscard]] LoadedSystem DescribeLoaded() const;
+    [[nodiscard]] FolderBrowser Browser();
+    // View "Options..." and the tree's "Properties...": the dialogs, then the list shown with
+    // what they changed.
+    void ShowOptions();
+    void ShowProperties();
+    // The very first start (no option bits stored): the warning, the first-start values and the
+    // Options dialog. Returns true when it ran.
+    bool FirstStart();
 
     // Loads catalogue system `number` into the list (0 only empties it).
     void LoadSystem(int number);

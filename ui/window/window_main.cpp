@@ -2,6 +2,7 @@
 
 #include "ui/settings.h"
 #include "ui/window/main_frame.h"
+#include "ui/window/translations.h"
 #include "ui/window/window_strings.h"
 
 #include <QApplication>
@@ -29,13 +30,10 @@ int RunMainWindow(const char* programName)
     QApplication app(argc, argv);
     QApplication::setApplicationName(WindowString::Text(WindowString::AppTitle));
     QApplication::setApplicationVersion(QStringLiteral("3.66"));
+    (void)InstallWindowTranslation(Settings().iLanguage);
     CMainFrame frame;
     frame.show();
     frame.Start(true);
-    // The very first start: the first-start option values (the Options dialog follows them).
-    if (ApplyFirstRunDefaults())
-    {
-        Settings().bChanged = 1;
-    }
+    (void)frame.FirstStart();
     return QApplication::exec();
 }
