@@ -1,6 +1,7 @@
 #include "fileaccess/archive_stream.h"
 
 #include "fileaccess/crc32.h"
+#include "fileaccess/libarchive_stream.h"
 #include "fileaccess/rar_stream.h"
 #include "platform/current_run.h"
 #include "platform/messages.h"
@@ -67,6 +68,19 @@ ArchiveKind DetectArchiveKind(const unsigned char* head, std::size_t length)
     if (length >= 2 && head[0] == 0x1F && head[1] == 0x8B)
     {
         return ArchiveKind::Gzip;
+    }
+    static constexpr unsigned char s_sevenZipSignature[6] = {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C};
+    if (length >= sizeof s_sevenZipSignature &&
+        std::memcmp(head, s_sevenZipSignature, sizeof s_sevenZipSignature) == 0)
+    {
+        return ArchiveKind::SevenZip;
+    }
+    static constexpr unsigned char s_rar5Signature[8] = {0x52, 0x61, 0x72, 0x21,
+                                                         0x1A, 0x07, 0x01, 0x00};
+    if (length >= sizeof s_rar5Signature &&
+        std::memcmp(head, s_rar5Signature, sizeof s_rar5Signature) == 0)
+    {
+        return ArchiveKind::Rar5;
     }
     static constexpr unsigned char s_rarMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
     if (length >= sizeof s_rarMarker && std::memcmp(head, s_rarMarker, sizeof s_rarMarker) == 0)
@@ -362,6 +376,11 @@ std::unique_ptr<ArchiveStream> OpenArchive(const char* path, std::int32_t compat
     case ArchiveKind::Rar:
         stream.reset(new (std::nothrow) RarStream);
         objectSize = sizeof(RarStream);
+        break;
+    case ArchiveKind::SevenZip:
+    case ArchiveKind::Rar5:
+        stream.reset(new (std::nothrow) LibarchiveStream(kind));
+        objectSize = sizeof(LibarchiveStream);
         break;
     }
     if (!stream)

@@ -1,9 +1,9 @@
 #pragma once
 
 // Every file read as data is opened as an ArchiveStream: a sequence of members. A plain file
-// has one member (itself), a gzip file one (its decompressed content), a zip or RAR archive one
-// per directory entry. OpenArchive chooses the kind from the file's first bytes, never from its
-// name.
+// has one member (itself), a gzip file one (its decompressed content), a zip, RAR, 7z or RAR 5
+// archive one per file it holds. OpenArchive chooses the kind from the file's first bytes, never
+// from its name.
 //
 // Calling order: OpenArchive; NextMember until it returns false, with ReadMember into a buffer
 // of at least memberSize bytes for the members that matter; optionally CloseMembers; then
@@ -23,6 +23,8 @@ enum class ArchiveKind : std::int32_t
     Gzip = 1,
     Zip = 2,
     Rar = 3,
+    SevenZip = 4, // read through libarchive (fileaccess/libarchive_stream.h)
+    Rar5 = 5,     // read through libarchive
 };
 
 class ArchiveStream
@@ -32,8 +34,8 @@ public:
     ArchiveStream(const ArchiveStream&) = delete;
     ArchiveStream& operator=(const ArchiveStream&) = delete;
 
-    // Prepares a stream that reads its file by name (zip, RAR). The base behaviour (plain,
-    // gzip): true when the stream holds an open file.
+    // Prepares a stream that reads its file by name (zip, RAR, 7z, RAR 5). The base behaviour
+    // (plain, gzip): true when the stream holds an open file.
     [[nodiscard]] virtual bool Open(const char* path);
 
     // Advances to the next member and publishes memberName, memberSize, memberCrc and
@@ -54,7 +56,7 @@ public:
 
     [[nodiscard]] ArchiveKind Kind() const { return m_kind; }
     [[nodiscard]] const std::string& Path() const { return m_path; }
-    // True for the kinds whose reader opens the file by name (zip, RAR).
+    // True for the kinds whose reader opens the file by name (zip, RAR, 7z, RAR 5).
     [[nodiscard]] bool OpensByName() const { return m_opensByName; }
 
     // The current member, as published by the last successful NextMember.
@@ -135,8 +137,9 @@ private:
     const ZipEntry* m_entry = nullptr;
 };
 
-// Opens `path` and returns a stream of the kind its first 512 bytes show, owned by the caller;
-// nothing when the file cannot be opened (nothing reported) or the stream cannot be created
+// Opens `path` and returns a stream of the kind its first 512 bytes show (a 7z or RAR 5
+// signature at offset 0, the gzip magic, the RAR marker, "PK\3\4" at offsets 0-507), owned by the
+// caller; nothing when the file cannot be opened (nothing reported) or the stream cannot be created
 // (message 13). Under compatibility setting 2 ("Karvo") gzip files are plain files. Damaged zip
 // archives still give a stream, one without members. The first form reads the compatibility
 // setting at every call; the second takes it as given.

@@ -120,8 +120,14 @@ const DbFile* IdentifyFile(FileContent& content, const char* directory, const ch
                 std::uint8_t* data = content.ReAllocate(stream->memberSize);
                 if (data != nullptr)
                 {
-                    // A failed read leaves whatever the buffer holds; its checksum then matches
-                    // nothing.
+                    // A member that cannot be read (encrypted, damaged, an unsupported method)
+                    // is checksummed as whatever the read left: partial output over zeros,
+                    // never what an earlier member left in the buffer, which would give that
+                    // member's checksum again.
+                    if (stream->Kind() != ArchiveKind::Plain)
+                    {
+                        std::memset(data, 0, stream->memberSize);
+                    }
                     static_cast<void>(stream->ReadMember(data, stream->memberSize));
                 }
                 std::size_t size = 0;

@@ -29,7 +29,8 @@ std::vector<Seen> Enumerate(ArchiveStream& stream)
     std::vector<Seen> seen;
     while (stream.NextMember())
     {
-        EXPECT_EQ(stream.directoryValid, stream.Kind() == ArchiveKind::Rar);
+        EXPECT_EQ(stream.directoryValid,
+                  stream.Kind() == ArchiveKind::Rar || stream.Kind() == ArchiveKind::Rar5);
         std::vector<std::uint8_t> buffer(stream.memberSize);
         const std::size_t read = stream.ReadMember(buffer.data(), buffer.size());
         seen.push_back({stream.memberName, stream.memberSize, stream.memberCrc, read,
@@ -109,7 +110,7 @@ TEST(RarStream, FailedReadsAndForeignKinds)
         {"testfile.rar3.rar", ArchiveKind::Rar, 1, 0},
         {"Rar15.rar", ArchiveKind::Rar, 5, 0}, // two of them are folders (size 0, read 0)
         {"test_read_format_rar_encryption_header.rar", ArchiveKind::Rar, 0, 0},
-        {"testfile.rar5.rar", ArchiveKind::Plain, 1, 1}, // another marker: a plain file
+        {"testfile.rar5.rar", ArchiveKind::Rar5, 1, 1}, // another marker: read by libarchive
         {"rar14-empty.rar", ArchiveKind::Plain, 1, 1},
     };
     for (const Case& c : cases)
