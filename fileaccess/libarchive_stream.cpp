@@ -204,7 +204,12 @@ bool LibarchiveStream::Open(const char* path)
         {
             LogLine(kLogDetail, "Arch: %s: %s", path, directory.reason.c_str());
         }
-        if (directory.result == DirectoryResult::Encrypted || !ListThroughLibarchive())
+        // Only what the directory reader leaves alone goes to libarchive: damaged headers are
+        // refused here, since libarchive's own checks of them are weaker (some make it abort).
+        const bool listable = directory.result == DirectoryResult::Unsupported ||
+                              (directory.result == DirectoryResult::Ok && m_volumes.size() > 1) ||
+                              (Kind() == ArchiveKind::SevenZip && m_volumes.size() > 1);
+        if (!listable || !ListThroughLibarchive())
         {
             LogLine(kLogFailure, "Arch: %s cannot be listed (%s)", path,
                     directory.result == DirectoryResult::Encrypted ? "encrypted"
@@ -361,6 +366,15 @@ bool LibarchiveStream::PositionAt(std::size_t index)
     }
     while (m_readerEntry == nullptr || m_readerIndex < index)
     {
+        // libarchive 3.6 loses its place when it skips a member of a solid 7z block itself
+        // ("Truncated 7-Zip file body"): the data of a 7z member passed over are decoded here.
+        if (m_readerEntry != nullptr && m_readerAtData && Kind() == ArchiveKind::SevenZip &&
+            !DrainData())
+        {
+            m_reader.reset();
+            m_readerEntry = nullptr;
+            return false;
+        }
         archive_entry* entry = nullptr;
         int result = archive_read_next_header(m_reader.get(), &entry);
         while (result == ARCHIVE_RETRY)
@@ -378,8 +392,8 @@ bool LibarchiveStream::PositionAt(std::size_t index)
         }
         m_readerIndex = m_readerEntry == nullptr ? 0 : m_readerIndex + 1;
         m_readerEntry = entry;
+        m_readerAtData = true;
     }
-    m_readerAtData = true;
     // The directory and libarchive must agree on the entry, else the data belong to another.
     const DirectoryEntry& e = m_entries[index];
     const std::uint64_t size = archive_entry_size_is_set(m_readerEntry)
@@ -394,6 +408,26 @@ bool LibarchiveStream::PositionAt(std::size_t index)
         return false;
     }
     return true;
+}
+
+bool LibarchiveStream::DrainData()
+{
+    m_readerAtData = false;
+    unsigned char scratch[16384];
+    while (true)
+    {
+        const la_ssize_t got = archive_read_data(m_reader.get(), scratch, sizeof scratch);
+        if (got == 0)
+        {
+            return true;
+        }
+        if (got < 0)
+        {
+            const char* why = archive_error_string(m_reader.get());
+            LogLine(kLogDetail, "Arch: %s: %s", m_volumes.front().c_str(), why ? why : "?");
+            return false;
+        }
+    }
 }
 
 bool LibarchiveStream::ReadData(void* buffer, std::size_t size)

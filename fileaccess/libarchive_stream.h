@@ -70,7 +70,10 @@ private:
     void BuildMembers();
     // Positions the libarchive reader at the header of entry `index` with its data unread.
     [[nodiscard]] bool PositionAt(std::size_t index);
+    // Reads exactly `size` bytes of the current entry's data; false when there are fewer or more.
     [[nodiscard]] bool ReadData(void* buffer, std::size_t size);
+    // Decodes and drops the rest of the current entry's data.
+    [[nodiscard]] bool DrainData();
 
     std::vector<std::string> m_volumes;
     std::vector<DirectoryEntry> m_entries;

@@ -5,6 +5,7 @@
 // headers are read; data areas are skipped by their stated sizes.
 
 #include "fileaccess/archive_directory.h"
+#include "fileaccess/byte_cursor.h"
 #include "fileaccess/crc32.h"
 
 #include <cstring>
@@ -55,13 +56,11 @@ enum : std::uint64_t
 constexpr std::uint64_t s_hardLink = 4;
 constexpr std::uint64_t s_fileCopy = 5;
 
-class FieldReader
+// The RAR 5 header's fields over a byte cursor.
+class FieldReader : public ByteCursor
 {
 public:
-    FieldReader(const std::uint8_t* data, std::size_t length) : m_data(data), m_left(length) {}
-
-    [[nodiscard]] bool Ok() const { return m_ok; }
-    [[nodiscard]] std::size_t Left() const { return m_left; }
+    using ByteCursor::ByteCursor;
 
     // A variable-length number: 7 bits per byte, lowest first, the top bit set on all but the
     // last byte; at most 10 bytes.
@@ -70,13 +69,12 @@ public:
         std::uint64_t value = 0;
         for (int shift = 0; shift < 70; shift += 7)
         {
-            if (m_left == 0)
+            if (Left() == 0)
             {
-                m_ok = false;
+                Fail();
                 return 0;
             }
-            const std::uint8_t b = *m_data++;
-            --m_left;
+            const std::uint8_t b = Byte();
             if (shift < 64)
             {
                 value |= std::uint64_t(b & 0x7F) << shift;
@@ -86,36 +84,9 @@ public:
                 return value;
             }
         }
-        m_ok = false;
+        Fail();
         return 0;
     }
-
-    std::uint32_t U32()
-    {
-        const std::uint8_t* p = Take(4);
-        return p == nullptr ? 0
-                            : std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
-                                  (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-    }
-
-    const std::uint8_t* Take(std::uint64_t n)
-    {
-        if (n > m_left)
-        {
-            m_ok = false;
-            m_left = 0;
-            return nullptr;
-        }
-        const std::uint8_t* at = m_data;
-        m_data += n;
-        m_left -= static_cast<std::size_t>(n);
-        return at;
-    }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_left;
-    bool m_ok = true;
 };
 
 // Reads the extra records of a file header into `entry`; false when they are inconsistent.

@@ -4,6 +4,7 @@
 // Only headers are decoded here; member data are left to libarchive.
 
 #include "fileaccess/archive_directory.h"
+#include "fileaccess/byte_cursor.h"
 #include "fileaccess/crc32.h"
 
 #include <lzma.h>
@@ -18,8 +19,12 @@ namespace
 
 constexpr unsigned char s_signature[6] = {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C};
 constexpr std::size_t s_signatureHeaderSize = 32;
-constexpr std::uint64_t s_maxHeaderSize = std::uint64_t(256) << 20;
+// Bounds that keep a hostile header from asking for gigabytes: a header of at most 64 MiB
+// (decoded), at most 2^20 files, folders and streams (archives beyond that are refused).
+constexpr std::uint64_t s_maxHeaderSize = std::uint64_t(64) << 20;
+constexpr std::uint64_t s_maxItems = std::uint64_t(1) << 20;
 constexpr int s_maxEncodedLevels = 4;
+constexpr std::uint64_t s_maxPosition = std::uint64_t(1) << 62; // offsets beyond any file
 constexpr std::uint64_t s_maxCoders = 64;
 
 // Property identifiers of the header.
@@ -56,31 +61,11 @@ constexpr std::uint64_t s_coderAes = 0x06F10701;
 constexpr std::uint32_t s_attributeDirectory = 0x10;
 constexpr std::uint32_t s_attributeUnixExtension = 0x8000;
 
-// A cursor over header bytes. Reading past the end fails the reader, which then reads zeros:
-// callers check Ok() where a result matters.
-class HeaderReader
+// The 7z header's fields over a byte cursor.
+class HeaderReader : public ByteCursor
 {
 public:
-    HeaderReader(const std::uint8_t* data, std::size_t length) : m_data(data), m_left(length) {}
-
-    [[nodiscard]] bool Ok() const { return m_ok; }
-    [[nodiscard]] std::size_t Left() const { return m_left; }
-    void Fail()
-    {
-        m_ok = false;
-        m_left = 0;
-    }
-
-    std::uint8_t Byte()
-    {
-        if (m_left == 0)
-        {
-            Fail();
-            return 0;
-        }
-        --m_left;
-        return *m_data++;
-    }
+    using ByteCursor::ByteCursor;
 
     // The header's variable-length number: the leading one bits of the first byte count the
     // little-endian bytes that follow; the rest of the first byte is the value's top part.
@@ -102,21 +87,11 @@ public:
         return value;
     }
 
-    std::uint32_t U32()
-    {
-        std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i)
-        {
-            value |= std::uint32_t(Byte()) << (8 * i);
-        }
-        return value;
-    }
-
     // A count of items that each take at least one byte of what is left.
     std::uint64_t Count()
     {
         const std::uint64_t n = Number();
-        if (n > m_left)
+        if (n > Left())
         {
             Fail();
             return 0;
@@ -124,23 +99,10 @@ public:
         return n;
     }
 
-    const std::uint8_t* Take(std::uint64_t n)
-    {
-        if (n > m_left)
-        {
-            Fail();
-            return nullptr;
-        }
-        const std::uint8_t* at = m_data;
-        m_data += n;
-        m_left -= static_cast<std::size_t>(n);
-        return at;
-    }
-
     // A bit vector of `n` bits, the first bit the top bit of the first byte.
     std::vector<bool> Bits(std::uint64_t n)
     {
-        if ((n + 7) / 8 > m_left)
+        if ((n + 7) / 8 > Left())
         {
             Fail();
             return {};
@@ -163,7 +125,7 @@ public:
     {
         if (Byte() != 0)
         {
-            if (n > m_left * 8 + 8)
+            if (n > Left() * 8 + 8)
             {
                 Fail();
                 return {};
@@ -172,11 +134,6 @@ public:
         }
         return Bits(n);
     }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_left;
-    bool m_ok = true;
 };
 
 struct Coder
@@ -326,6 +283,10 @@ bool ReadStreamsInfo(HeaderReader& r, StreamsInfo& info)
     {
         info.packPosition = r.Number();
         const std::uint64_t streams = r.Count();
+        if (streams > s_maxItems)
+        {
+            return false;
+        }
         id = r.Number();
         if (id == kSize)
         {
@@ -355,7 +316,7 @@ bool ReadStreamsInfo(HeaderReader& r, StreamsInfo& info)
             return false;
         }
         const std::uint64_t folders = r.Count();
-        if (r.Byte() != 0)
+        if (folders > s_maxItems || r.Byte() != 0)
         {
             return false; // folders stored in another stream: never written
         }
@@ -575,11 +536,17 @@ DirectoryResult DecodeHeaderFolder(const InputFile& file, const StreamsInfo& inf
         reason = "header size out of range";
         return DirectoryResult::Damaged;
     }
-    std::vector<std::uint8_t> packed(static_cast<std::size_t>(packSize));
     const std::uint64_t packOffset = s_signatureHeaderSize + info.packPosition;
-    if (info.packPosition > UINT64_MAX / 2 ||
-        file.ReadAt(static_cast<std::int64_t>(packOffset), packed.data(), packed.size()) !=
-            packed.size())
+    const std::int64_t length = file.Length();
+    if (info.packPosition > s_maxPosition || length < 0 ||
+        packOffset + packSize > static_cast<std::uint64_t>(length))
+    {
+        reason = "packed header past the end of the file";
+        return DirectoryResult::Damaged;
+    }
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(packSize));
+    if (file.ReadAt(static_cast<std::int64_t>(packOffset), packed.data(), packed.size()) !=
+        packed.size())
     {
         reason = "packed header past the end of the file";
         return DirectoryResult::Damaged;
@@ -715,6 +682,11 @@ DirectoryResult ReadFilesInfo(HeaderReader& r, const StreamsInfo& streams,
                               std::vector<DirectoryEntry>& entries, std::string& reason)
 {
     const std::uint64_t files = r.Count();
+    if (files > s_maxItems)
+    {
+        reason = "more files than this reader takes";
+        return DirectoryResult::Damaged;
+    }
     std::vector<bool> emptyStream(static_cast<std::size_t>(files), false);
     std::vector<bool> emptyFile;
     std::vector<std::string> names(static_cast<std::size_t>(files));
@@ -874,7 +846,7 @@ ArchiveDirectory ReadSevenZipDirectory(const InputFile& file)
         return directory;
     }
     const std::int64_t length = file.Length();
-    if (headerSize > s_maxHeaderSize || headerOffset > std::uint64_t(INT64_MAX) / 2 || length < 0 ||
+    if (headerSize > s_maxHeaderSize || headerOffset > s_maxPosition || length < 0 ||
         s_signatureHeaderSize + headerOffset + headerSize > static_cast<std::uint64_t>(length))
     {
         directory.reason = "header past the end of the file";

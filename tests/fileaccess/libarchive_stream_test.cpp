@@ -1,0 +1,324 @@
+// The 7z and RAR 5 streams: their directories against their content, hostile and cut-short
+// archives, the decoder memory guard, volume sets, and the identification in both modes.
+
+#include "fileaccess/archive_stream.h"
+#include "fileaccess/crc32.h"
+#include "fileaccess/file_content.h"
+#include "fileaccess/identify.h"
+#include "fileaccess/libarchive_stream.h"
+
+#include "tests/support/content_helpers.h"
+#include "tests/support/outlet_recorder.h"
+#include "tests/support/zip_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const std::string s_data = std::string(KARVO_TEST_DATA) + "/";
+
+struct Member
+{
+    std::string name;
+    std::uint32_t size;
+    std::uint32_t crc; // stored
+    bool directoryValid;
+    std::size_t read;
+    std::uint32_t readCrc;
+};
+
+std::vector<Member> Members(const std::string& path)
+{
+    std::vector<Member> out;
+    auto stream = OpenArchive(path.c_str(), 0);
+    if (!stream)
+    {
+        return out;
+    }
+    while (stream->NextMember())
+    {
+        std::vector<std::uint8_t> buffer(stream->memberSize);
+        const std::size_t read = stream->ReadMember(buffer.data(), buffer.size());
+        out.push_back({stream->memberName, stream->memberSize, stream->memberCrc,
+                       stream->directoryValid, read, Crc32Update(buffer.data(), read, 0)});
+    }
+    return out;
+}
+
+std::uint32_t Le32(const ZipBytes& b, std::size_t at)
+{
+    return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) |
+           (std::uint32_t(b[at + 2]) << 16) | (std::uint32_t(b[at + 3]) << 24);
+}
+
+void PutLe32(ZipBytes& b, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+}
+
+class LibarchiveStreamTest : public ::testing::Test
+{
+protected:
+    std::string Write(const std::string& name, const ZipBytes& bytes)
+    {
+        const std::string path = m_dir.Path() + name;
+        EXPECT_TRUE(WriteBytes(path, bytes));
+        return path;
+    }
+
+    TempCurrentDir m_dir;
+};
+
+} // namespace
+
+TEST_F(LibarchiveStreamTest, KindsAreTakenFromTheSignatures)
+{
+    const ZipBytes sevenZip = {0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C, 0, 4};
+    const ZipBytes rar5 = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x01, 0x00};
+    ZipBytes rar5WithZip = rar5;
+    rar5WithZip.insert(rar5WithZip.end(), {0x50, 0x4B, 0x03, 0x04});
+    struct Case
+    {
+        const char* what;
+        ZipBytes head;
+        ArchiveKind kind;
+    };
+    const Case cases[] = {
+        {"7z", sevenZip, ArchiveKind::SevenZip},
+        {"7z signature cut short", ZipBytes(sevenZip.begin(), sevenZip.begin() + 5),
+         ArchiveKind::Plain},
+        {"RAR 5", rar5, ArchiveKind::Rar5},
+        {"RAR 5 cut short", ZipBytes(rar5.begin(), rar5.begin() + 7), ArchiveKind::Plain},
+        {"RAR 5 holding a zip", rar5WithZip, ArchiveKind::Rar5},
+        {"7z signature at 1", {0, 0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C}, ArchiveKind::Plain},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DetectArchiveKind(c.head.data(), c.head.size()), c.kind);
+    }
+}
+
+TEST_F(LibarchiveStreamTest, DirectoryValuesAreTrustedOnlyWhereTheArchiveStoresCrcs)
+{
+    struct Case
+    {
+        const char* file;
+        bool directoryValid;
+    };
+    const Case cases[] = {
+        {"7z-libarchive/test_read_format_7zip_lzma1_lzma2.7z", true},      // encoded header, solid
+        {"7z-libarchive/test_read_format_7zip_packinfo_digests.7z", true}, // folder CRCs only
+        {"rar5-libarchive/test_read_format_rar5_multiple_files_solid.rar", true},
+        {"rar5-libarchive/test_read_format_rar5_blake2.rar", false}, // BLAKE2sp instead
+        {"rar5-libarchive/test_read_format_rar5_multiarchive.part01.rar", false}, // a set
+        {"7z-py7zr/archive.7z.001", false},                                       // a split set
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const auto members = Members(s_data + c.file);
+        ASSERT_FALSE(members.empty());
+        for (const Member& m : members)
+        {
+            EXPECT_EQ(m.directoryValid, c.directoryValid) << m.name;
+            EXPECT_EQ(m.read, m.size) << m.name;
+            if (m.directoryValid)
+            {
+                EXPECT_EQ(m.crc, m.readCrc) << m.name;
+            }
+        }
+    }
+}
+
+TEST_F(LibarchiveStreamTest, ReadsRepeatRewindAndRefuseShortBuffers)
+{
+    // A solid block: the second member is only reached by decoding the first.
+    auto stream =
+        OpenArchive((s_data + "7z-libarchive/test_read_format_7zip_extract_second.7z").c_str(), 0);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(stream->OpensByName());
+    ASSERT_TRUE(stream->NextMember());
+    ASSERT_TRUE(stream->NextMember());
+    EXPECT_STREQ(stream->memberName, "second.txt");
+    std::vector<std::uint8_t> buffer(64);
+    EXPECT_EQ(stream->ReadMember(buffer.data(), 22), 0u);
+    EXPECT_EQ(stream->ReadMember(buffer.data(), 64), 23u);
+    EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 23), "This is from second.txt");
+    EXPECT_EQ(stream->ReadMember(buffer.data(), 23), 23u); // again, from the start
+    EXPECT_FALSE(stream->NextMember());
+    ASSERT_TRUE(stream->Rewind());
+    ASSERT_TRUE(stream->NextMember());
+    EXPECT_STREQ(stream->memberName, "first.txt");
+    std::vector<std::uint8_t> first(65536);
+    EXPECT_EQ(stream->ReadMember(first.data(), first.size()), first.size());
+    EXPECT_EQ(Crc32Update(first.data(), first.size(), 0), 0x5eaa083fu);
+    stream->CloseMembers();
+    EXPECT_FALSE(stream->NextMember());
+    EXPECT_STREQ(stream->memberName, "");
+}
+
+TEST_F(LibarchiveStreamTest, CutAndDamagedArchivesNeverGiveWrongContent)
+{
+    // Every prefix and every single-byte change of small archives: whatever is listed and read
+    // must be what the intact archive holds.
+    for (const char* file : {"7z-libarchive/test_read_format_7zip_copy_2.7z",
+                             "7z-libarchive/test_read_format_7zip_lzma1_2.7z",
+                             "rar5-libarchive/test_read_format_rar5_stored_manyfiles.rar",
+                             "rar5-libarchive/test_read_format_rar5_multiple_files.rar"})
+    {
+        SCOPED_TRACE(file);
+        const ZipBytes intact = ReadTestData(file);
+        ASSERT_FALSE(intact.empty());
+        std::map<std::string, std::uint32_t> truth;
+        for (const Member& m : Members(s_data + file))
+        {
+            ASSERT_EQ(m.read, m.size);
+            truth[m.name] = m.readCrc;
+        }
+        ASSERT_FALSE(truth.empty());
+        auto check = [&](const ZipBytes& bytes, std::size_t at)
+        {
+            if (DetectArchiveKind(bytes.data(), bytes.size()) == ArchiveKind::Plain)
+            {
+                return; // no longer an archive
+            }
+            const std::string path = Write("damaged", bytes);
+            for (const Member& m : Members(path))
+            {
+                if (m.read == 0)
+                {
+                    continue;
+                }
+                ASSERT_EQ(m.read, m.size);
+                const auto known = truth.find(m.name);
+                // A changed name byte may make another name; its content is still checked.
+                if (known != truth.end())
+                {
+                    EXPECT_EQ(m.readCrc, known->second) << m.name << " at " << at;
+                }
+                else
+                {
+                    bool any = false;
+                    for (const auto& [name, crc] : truth)
+                    {
+                        any = any || crc == m.readCrc;
+                    }
+                    EXPECT_TRUE(any) << m.name << " at " << at;
+                }
+            }
+        };
+        for (std::size_t length = 0; length < intact.size(); length += 3)
+        {
+            check(ZipBytes(intact.begin(), intact.begin() + static_cast<long>(length)), length);
+        }
+        const std::size_t step = intact.size() > 1000 ? 7 : 1;
+        for (std::size_t at = 0; at < intact.size(); at += step)
+        {
+            ZipBytes changed = intact;
+            changed[at] ^= 0x55;
+            check(changed, at);
+        }
+    }
+}
+
+TEST_F(LibarchiveStreamTest, MembersAskingForTooMuchDecoderMemoryAreRefused)
+{
+    // The LZMA dictionary of the one folder (properties 5D 00 00 01 00, 64 KiB) made 2 GiB,
+    // with the header CRCs set again.
+    ZipBytes bytes = ReadTestData("7z-libarchive/test_read_format_7zip_lzma1.7z");
+    ASSERT_EQ(bytes.size(), 1491u);
+    const std::size_t header = 32 + Le32(bytes, 12);
+    const std::size_t headerSize = Le32(bytes, 20);
+    const ZipBytes properties = {0x5D, 0x00, 0x00, 0x01, 0x00};
+    const auto at = std::search(bytes.begin() + static_cast<long>(header), bytes.end(),
+                                properties.begin(), properties.end());
+    ASSERT_NE(at, bytes.end());
+    PutLe32(bytes, static_cast<std::size_t>(at - bytes.begin()) + 1, 0x80000000u);
+    PutLe32(bytes, 28, Crc32Update(bytes.data() + header, headerSize, 0));
+    PutLe32(bytes, 8, Crc32Update(bytes.data() + 12, 20, 0));
+    const auto members = Members(Write("big-dictionary.7z", bytes));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_TRUE(members[0].directoryValid);
+    EXPECT_EQ(members[0].crc, 0xddfc1ce5u);
+    EXPECT_EQ(members[0].read, 0u);
+}
+
+TEST_F(LibarchiveStreamTest, VolumeSetsAreReadFromTheirFirstVolume)
+{
+    const std::string sets = s_data + "rar5-libarchive/test_read_format_rar5_multiarchive.part0";
+    const auto volumes = FindVolumes(sets + "1.rar");
+    ASSERT_EQ(volumes.size(), 8u);
+    EXPECT_EQ(volumes.back(), sets + "8.rar");
+    EXPECT_EQ(FindVolumes(sets + "7.rar").size(), 2u);
+    EXPECT_EQ(FindVolumes(s_data + "7z-py7zr/archive.7z.001").size(), 2u);
+    EXPECT_EQ(FindVolumes(s_data + "7z-py7zr/test_5.7z").size(), 1u);
+    for (int part = 2; part <= 8; ++part)
+    {
+        SCOPED_TRACE(part);
+        EXPECT_TRUE(Members(sets + std::to_string(part) + ".rar").empty());
+    }
+    // Without its later volumes the first one lists what it can but reads nothing wrong.
+    const ZipBytes first =
+        ReadTestData("rar5-libarchive/test_read_format_rar5_multiarchive.part01.rar");
+    for (const Member& m : Members(Write("alone.part1.rar", first)))
+    {
+        EXPECT_EQ(m.read, 0u) << m.name;
+    }
+}
+
+TEST_F(LibarchiveStreamTest, IdentificationGivesTheSameRecordsFromDirectoryAndContent)
+{
+    auto content = FileContent::Create(0);
+    ASSERT_NE(content, nullptr);
+    for (const char* file :
+         {"7z-libarchive/test_read_format_7zip_lzma1_lzma2.7z", "7z-py7zr/test_5.7z",
+          "rar5-rarfile/rar5-dups.rar", "rar5-libarchive/test_read_format_rar5_solid.rar"})
+    {
+        SCOPED_TRACE(file);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> lists[2];
+        for (int read = 0; read < 2; ++read)
+        {
+            IdentifyOptions options;
+            options.readContents = read != 0;
+            for (const DbFile* f =
+                     IdentifyFile(*content, nullptr, (s_data + file).c_str(), options);
+                 f->pszName != nullptr; ++f)
+            {
+                lists[read].emplace_back(f->crc, f->size);
+            }
+        }
+        EXPECT_FALSE(lists[0].empty());
+        EXPECT_EQ(lists[0], lists[1]);
+    }
+    ClearIdentification();
+}
+
+TEST_F(LibarchiveStreamTest, UnreadableMembersDoNotTakeTheChecksumOfTheMemberBefore)
+{
+    // Both members hold "foo\n"; the second is encrypted. Read for content, it must not come
+    // out with the first one's CRC from the reused buffer.
+    auto content = FileContent::Create(0);
+    IdentifyOptions options;
+    options.readContents = true;
+    const std::string path = s_data + "7z-libarchive/test_read_format_7zip_encryption_partially.7z";
+    const DbFile* list = IdentifyFile(*content, nullptr, path.c_str(), options);
+    ASSERT_NE(list[0].pszName, nullptr);
+    ASSERT_NE(list[1].pszName, nullptr);
+    EXPECT_EQ(list[0].crc, 0x7e3265a8u);
+    EXPECT_STREQ(list[1].pszName, "bar_encrypted.txt");
+    EXPECT_NE(list[1].crc, 0x7e3265a8u);
+    // From the directory it is not trusted either (the member cannot be checked).
+    list = IdentifyFile(*content, nullptr, path.c_str(), IdentifyOptions{});
+    EXPECT_NE(list[1].crc, 0x7e3265a8u);
+    ClearIdentification();
+}
