@@ -1,7 +1,7 @@
 #include "fileaccess/libarchive_stream.h"
 
-#include "platform/messages.h"
 #include "fileaccess/crc32.h"
+#include "platform/messages.h"
 
 #include <archive.h>
 #include <archive_entry.h>
