@@ -28,6 +28,8 @@ struct DirectoryEntry
     bool encrypted = false; // the member's data are encrypted
     DirectoryEntryType type = DirectoryEntryType::File;
     std::string linkTarget; // Copy: the name of the member whose content this one has
+    // The member's packed data are inconsistent (a RAR 5 block running past them): never read.
+    bool dataDamaged = false;
     // The largest dictionary or model memory the member's decoders ask for (0 when unknown).
     std::uint64_t decoderMemory = 0;
 };

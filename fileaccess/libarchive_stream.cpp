@@ -482,6 +482,12 @@ std::size_t LibarchiveStream::ReadMember(void* buffer, std::size_t capacity)
                 m_volumes.front().c_str());
         return 0;
     }
+    if (data.dataDamaged)
+    {
+        LogLine(kLogFailure, "Arch: %s in %s is damaged", e.name.c_str(),
+                m_volumes.front().c_str());
+        return 0;
+    }
     if (data.decoderMemory > kLibarchiveDecoderMemoryLimit)
     {
         LogLine(kLogFailure, "Arch: %s in %s needs %llu MiB to decode", e.name.c_str(),

@@ -164,6 +164,49 @@ bool ReadFileExtra(FieldReader& extra, DirectoryEntry& entry)
     return extra.Ok();
 }
 
+// Whether the compressed data at [start, start + size) are a chain of blocks that each fit in
+// them: every block header (flags, check byte, a size of 1-3 bytes) checks out and its block
+// ends inside the data, up to the block marked last. Decoders that trust a block's size read
+// past the member (and libarchive 3.6 then asks for nearly 2^64 bytes).
+bool BlocksFit(const InputFile& file, std::int64_t start, std::uint64_t size)
+{
+    std::uint64_t at = 0;
+    while (true)
+    {
+        std::uint8_t head[5] = {};
+        if (size - at < 3 || file.ReadAt(start + static_cast<std::int64_t>(at), head, 5) < 3)
+        {
+            return false;
+        }
+        const unsigned sizeBytes = ((head[0] >> 3) & 3u) + 1;
+        if (sizeBytes > 3 || size - at < 2 + sizeBytes)
+        {
+            return false;
+        }
+        std::uint32_t blockSize = 0;
+        for (unsigned i = 0; i < sizeBytes; ++i)
+        {
+            blockSize |= std::uint32_t(head[2 + i]) << (8 * i);
+        }
+        const std::uint8_t check = static_cast<std::uint8_t>(0x5A ^ head[0] ^ blockSize ^
+                                                             (blockSize >> 8) ^ (blockSize >> 16));
+        if (check != head[1])
+        {
+            return false;
+        }
+        at += 2 + sizeBytes;
+        if (blockSize > size - at)
+        {
+            return false;
+        }
+        at += blockSize;
+        if ((head[0] & 0x40) != 0)
+        {
+            return true;
+        }
+    }
+}
+
 } // namespace
 
 ArchiveDirectory ReadRar5Directory(const InputFile& file)
@@ -332,6 +375,11 @@ ArchiveDirectory ReadRar5Directory(const InputFile& file)
             if ((flags & (s_splitBefore | s_splitAfter)) != 0)
             {
                 splitFiles = true;
+            }
+            else if (method != 0 && !entry.encrypted && entry.type == DirectoryEntryType::File &&
+                     entry.size != 0)
+            {
+                entry.dataDamaged = !BlocksFit(file, next, dataSize);
             }
             directory.entries.push_back(std::move(entry));
             break;
