@@ -8,7 +8,7 @@
 #include <QString>
 
 class QNetworkAccessManager;
-class QNetworkReply;
+#include <QNetworkReply>
 
 class VersionCheck final : public QObject
 {
