@@ -1,6 +1,11 @@
 // The version check against a small HTTP server on 127.0.0.1.
 
+#include "ui/window/info_commands.h"
+#include "ui/window/main_frame.h"
 #include "ui/window/version_check.h"
+#include "window_testkit.h"
+
+#include <QAction>
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -137,6 +142,40 @@ private slots:
         QCOMPARE(Check(missing.Host()).outcome, VersionCheck::Outcome::NoConnection);
     }
 
+    // The Tools command: status pane 0 and the message boxes.
+    void TheToolsCommandReportsInTheWindow()
+    {
+        TinyServer newer(TinyServer::Mode::Answer, "KARVO v3.67\n");
+        TempHome home(RenamingIni("VersionHost=" + newer.Host().toStdString() + "\r\n"));
+        auto* prompts = new ScriptedPrompts;
+        CMainFrame frame{std::unique_ptr<Prompts>(prompts)};
+        frame.Start(false);
+        QAction* check = frame.Action(CMainFrame::IdCheckVersion);
+        QVERIFY(check != nullptr && check->isEnabled());
+        QSignalSpy done(frame.Info().Versions(), &VersionCheck::Finished);
+        prompts->informed.clear(); // the start's "database missing"
+        check->trigger();
+        QCOMPARE(frame.PaneText(0), QStringLiteral("Connecting..."));
+        QVERIFY(done.wait(5000));
+        QCOMPARE(frame.PaneText(0), QStringLiteral("KARVO v3.67"));
+        QCOMPARE(prompts->informed,
+                 QStringList{QStringLiteral("New version available : KARVO v3.67")});
+
+        TinyServer same(TinyServer::Mode::Answer, "KARVO v3.66\r\n");
+        home.Write("Karvo.ini", RenamingIni("VersionHost=" + same.Host().toStdString() + "\r\n"));
+        check->trigger();
+        QVERIFY(done.wait(5000));
+        QCOMPARE(frame.PaneText(0), QStringLiteral("No new version"));
+        QCOMPARE(prompts->informed.size(), 1);
+
+        home.Write("Karvo.ini", RenamingIni("VersionHost=127.0.0.1:1\r\n"));
+        check->trigger();
+        QVERIFY(done.wait(8000));
+        QCOMPARE(frame.PaneText(0), QStringLiteral("Connecting..."));
+        QCOMPARE(prompts->informed.last(),
+                 QStringLiteral("Cannot connect to LORIC site, try again later!"));
+    }
+
     void AHostThatIsNoHostIsRefused()
     {
         QCOMPARE(Check(QStringLiteral("evil.example/other?")).outcome,
@@ -146,5 +185,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(VersionCheckTest)
+QTEST_MAIN(VersionCheckTest)
 #include "version_check_test.moc"

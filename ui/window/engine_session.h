@@ -11,6 +11,10 @@
 // the window is blocked by the run's modal progress dialog.
 
 #include "core/db_model.h"
+#include "ui/emulator_launch.h"
+#include "ui/info_text.h"
+
+#include <array>
 
 #include <cstddef>
 #include <cstdint>
@@ -138,6 +142,28 @@ public:
     [[nodiscard]] static std::string MailFallback();
     // The project's web address.
     [[nodiscard]] static std::string WebAddress();
+
+    // The information pane and the emulator (engine_session_info.cpp).
+    // The pane's texts for entry `position`.
+    [[nodiscard]] InfoTexts EntryInfo(std::size_t position) const;
+    // The files of the entry's two screenshots (title screen, in game); both empty when the
+    // entry's standard name cannot be built.
+    [[nodiscard]] std::array<std::string, 2> ScreenshotFiles(std::size_t position) const;
+    // The option that turns the screenshots on.
+    [[nodiscard]] static bool ScreenshotsShown();
+    // Logs that a screenshot file did not decode (level 5).
+    static void NoteMissingScreenshot(const std::string& path);
+    // The emulator program of the loaded system (its own keys, else [Default]).
+    [[nodiscard]] static std::string EmulatorPath();
+    // Every file of entry `position` is present.
+    [[nodiscard]] bool EntryComplete(std::size_t position) const;
+    // What starting the emulator on entry `position` needs.
+    [[nodiscard]] EmulatorRequest EmulatorRequestFor(std::size_t position) const;
+    // Reports what a launch did: the command line in the log (level 3), message 14 when the file
+    // was not found, 91 when the emulator did not start, the unpack folder's fault.
+    static void ReportLaunch(const EmulatorRequest& request, const LaunchResult& result);
+    // The version server: [Options] VersionHost of Karvo.ini, else the built-in host.
+    [[nodiscard]] static std::string VersionHost();
 
 private:
     int m_loaded = 0;

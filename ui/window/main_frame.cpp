@@ -1,5 +1,7 @@
 #include "ui/window/main_frame.h"
 
+#include "ui/window/info_commands.h"
+
 #include "ui/settings.h"
 #include "ui/window/first_start.h"
 #include "ui/window/mail_link.h"
@@ -159,6 +161,7 @@ CMainFrame::CMainFrame(std::unique_ptr<Prompts> prompts, QWidget* parent)
 
     BuildStatusBar();
     BuildMenus();
+    m_infoCommands = new InfoCommands(*this);
 
     connect(m_tree, &CSystemView::LoadRequested, this, &CMainFrame::LoadSystem);
     connect(m_list, &CFileView::CountsChanged, this,

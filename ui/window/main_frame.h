@@ -21,6 +21,7 @@ class QLabel;
 class QMenu;
 class QSplitter;
 class RunController;
+class InfoCommands;
 
 class CMainFrame final : public QMainWindow
 {
@@ -74,6 +75,8 @@ public:
     [[nodiscard]] QSplitter* Splitter() const { return m_splitter; }
     [[nodiscard]] EngineSession& Engine() { return *m_engine; }
     [[nodiscard]] RunController& Runs() const { return *m_runs; }
+    // The information pane, the Run item and the version check.
+    [[nodiscard]] InfoCommands& Info() const { return *m_infoCommands; }
     [[nodiscard]] Prompts& Ask() const { return *m_prompts; }
 
     // The information pane: hidden at start; SetInfoWidget puts its content in place.
@@ -136,6 +139,7 @@ private:
     std::unique_ptr<EngineSession> m_engine;
     std::unique_ptr<Prompts> m_prompts;
     RunController* m_runs = nullptr;
+    InfoCommands* m_infoCommands = nullptr;
     QSplitter* m_splitter = nullptr;
     CSystemView* m_tree = nullptr;
     CFileView* m_list = nullptr;
