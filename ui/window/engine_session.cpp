@@ -251,16 +251,7 @@ std::string EngineSession::HomeFolder()
 
 std::string EngineSession::MailFallback()
 {
-    IniDocument ini;
-    if (ini.Load(SettingsFilePath()) == 0)
-    {
-        const std::optional<std::string> address = ini.Get("Options", "MailTo");
-        if (address.has_value() && !address->empty())
-        {
-            return *address;
-        }
-    }
-    return kProjectContact;
+    return OptionText("MailTo", kProjectContact);
 }
 
 std::string EngineSession::WebAddress()

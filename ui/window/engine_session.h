@@ -164,6 +164,8 @@ public:
     static void ReportLaunch(const EmulatorRequest& request, const LaunchResult& result);
     // The version server: [Options] VersionHost of Karvo.ini, else the built-in host.
     [[nodiscard]] static std::string VersionHost();
+    // The value of `key` in [Options] of Karvo.ini, or `fallback` when it is absent or empty.
+    [[nodiscard]] static std::string OptionText(const char* key, const std::string& fallback);
 
 private:
     int m_loaded = 0;

@@ -88,14 +88,19 @@ void EngineSession::ReportLaunch(const EmulatorRequest& request, const LaunchRes
 
 std::string EngineSession::VersionHost()
 {
+    return OptionText("VersionHost", kDefaultVersionHost);
+}
+
+std::string EngineSession::OptionText(const char* key, const std::string& fallback)
+{
     IniDocument ini;
     if (ini.Load(SettingsFilePath()) == 0)
     {
-        const std::optional<std::string> host = ini.Get("Options", "VersionHost");
-        if (host.has_value() && !host->empty())
+        const std::optional<std::string> value = ini.Get("Options", key);
+        if (value.has_value() && !value->empty())
         {
-            return *host;
+            return *value;
         }
     }
-    return kDefaultVersionHost;
+    return fallback;
 }
