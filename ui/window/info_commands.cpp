@@ -29,7 +29,6 @@ InfoCommands::InfoCommands(CMainFrame& frame)
                 connect(menu, &QMenu::aboutToShow, this, &InfoCommands::UpdateRunItem);
             }
         }
-        UpdateRunItem();
     }
     if (QAction* check = m_frame.Action(CMainFrame::IdCheckVersion))
     {
