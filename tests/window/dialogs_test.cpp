@@ -371,6 +371,22 @@ private Q_SLOTS:
         QCOMPARE(IniValue("Default", "Dir"), std::string("%t%s/roms/"));
     }
 
+    // Values out of range in Karvo.ini are shown at the nearest end and stored so by OK.
+    void optionsOutOfRangeValues()
+    {
+        Start("[Options]\nGlobalOpts=C0243\nWarnings=9\nCompatibility=7\n");
+        OnDialog(QStringLiteral("options"),
+                 [&](QDialog* dialog)
+                 {
+                     QCOMPARE(Child<QSlider>(dialog, "warnings")->value(), 5);
+                     QCOMPARE(Child<QComboBox>(dialog, "compatibility")->currentIndex(), 2);
+                     PressOk(dialog);
+                 });
+        QVERIFY(COptionsDlg::Run(nullptr, kLynx));
+        QCOMPARE(Settings().iWarningLevel, 5);
+        QCOMPARE(Settings().iCompatibility, 2);
+    }
+
     // A system without a folder of its own follows the new Base Dir at once.
     void optionsOkMovesSystemFollowingBaseDir()
     {
