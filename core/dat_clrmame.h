@@ -30,7 +30,7 @@ void ReadClrMameHeader(char* openingLine);
 struct RomLine
 {
     const char* name = nullptr; // null: none or empty
-    uint32_t size = 0;
+    uint64_t size = 0;
     uint32_t crc = 0;          // as written; 0 when none
     const char* md5 = nullptr; // MD5 text, null: none
     bool noDump = false;       // "flags nodump" (or "status nodump"): no dump exists

@@ -28,7 +28,7 @@ constexpr size_t kMaxText = 64 * 1024;
 struct PendingRom
 {
     std::string name;
-    uint32_t size = 0;
+    uint64_t size = 0;
     uint32_t crc = 0;
     bool hasMd5 = false;
     uint8_t md5[16] = {};

@@ -10,7 +10,8 @@
 
 namespace
 {
-// A lookup key: (CRC32, size) in the low word, or the 16 MD5 bytes in both words.
+// A lookup key: (CRC32, low 32 bits of the size) in the low word and the size's high 32 bits in
+// the high word, or the 16 MD5 bytes in both words.
 struct Key
 {
     uint64_t a;
@@ -20,9 +21,9 @@ struct Key
     friend bool operator<(const Key& x, const Key& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; }
 };
 
-Key CrcKey(uint32_t crc, uint32_t size)
+Key CrcKey(uint32_t crc, uint64_t size)
 {
-    return Key{crc | (static_cast<uint64_t>(size) << 32), 0};
+    return Key{crc | (size << 32), size >> 32};
 }
 
 Key Md5Key(const uint8_t* md5)

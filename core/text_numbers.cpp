@@ -47,9 +47,8 @@ uint64_t ReadDigits(const char*& p, uint64_t limit)
     uint64_t value = 0;
     while (*p >= '0' && *p <= '9')
     {
-        value = value * 10 + static_cast<uint64_t>(*p - '0');
-        if (value > limit)
-            value = limit;
+        const auto digit = static_cast<uint64_t>(*p - '0');
+        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
         ++p;
     }
     return value;
@@ -72,14 +71,15 @@ int32_t ReadInt(const char* text)
                     : static_cast<int32_t>(value);
 }
 
-uint32_t ReadSize(const char* text)
+uint64_t ReadSize(const char* text)
 {
     if (text == nullptr)
         return 0;
     const char* p = text;
     const bool negative = SkipSpaceAndSign(p);
-    const auto value = static_cast<uint32_t>(ReadDigits(p, 0xFFFFFFFFull));
-    return negative ? 0u - value : value;
+    if (negative)
+        return 0u - static_cast<uint32_t>(ReadDigits(p, 0xFFFFFFFFull));
+    return ReadDigits(p, UINT64_MAX);
 }
 
 uint32_t ReadHex(const char* text)

@@ -9,9 +9,9 @@
 // character; no digits give 0. Values beyond the 32-bit range saturate.
 [[nodiscard]] int32_t ReadInt(const char* text);
 
-// Like atol for a 32-bit unsigned size: as ReadInt, but the magnitude saturates at
-// 0xFFFFFFFF; a minus sign negates modulo 2^32.
-[[nodiscard]] uint32_t ReadSize(const char* text);
+// Like strtoull for a file size: as ReadInt, but the magnitude saturates at 2^64 - 1; a minus
+// sign negates a magnitude of up to 32 bits modulo 2^32, as a 32-bit reader did.
+[[nodiscard]] uint64_t ReadSize(const char* text);
 
 // Like strtoul with base 16: leading white space, an optional sign, an optional "0x" or "0X",
 // hexadecimal digits up to the first other character; nothing gives 0. Values above

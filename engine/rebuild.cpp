@@ -32,7 +32,7 @@ constexpr std::size_t kStandardNameBytes = 260 * 4 + 1;
 struct MemberFacts
 {
     std::uint32_t crc = 0;
-    std::uint32_t size = 0;
+    std::uint64_t size = 0;
     unsigned count = 0; // members of that name
 };
 using MemberTable = std::unordered_map<std::string, MemberFacts>;
@@ -51,7 +51,7 @@ MemberTable ReadMembers(const std::string& path)
     {
         MemberFacts& facts = table[entry->name];
         facts.crc = entry->crc;
-        facts.size = static_cast<std::uint32_t>(entry->uncompressedSize);
+        facts.size = entry->uncompressedSize;
         ++facts.count;
     }
     return table;

@@ -20,6 +20,8 @@ constexpr std::size_t s_detectLength = 512;
 constexpr std::size_t s_zipSearchLast = 507; // last offset at which PK\3\4 is looked for
 constexpr std::uint32_t s_gzipMaxSize = 0x80000000u;
 constexpr std::size_t s_gzipMaxName = 259;
+// The piece of a member read at once when it is read in pieces.
+constexpr std::size_t s_piece = std::size_t(1) << 20;
 
 constexpr unsigned char s_gzipFextra = 4;
 constexpr unsigned char s_gzipFname = 8;
@@ -111,6 +113,22 @@ bool ArchiveStream::Open(const char* /*path*/)
     return m_file.IsOpen();
 }
 
+bool ArchiveStream::ReadMemberPieces(const PieceSink& sink)
+{
+    if (memberSize > SIZE_MAX)
+    {
+        return false;
+    }
+    const auto size = static_cast<std::size_t>(memberSize);
+    std::unique_ptr<unsigned char[]> whole(new (std::nothrow) unsigned char[size == 0 ? 1 : size]);
+    if (!whole)
+    {
+        ReportMessage(13, static_cast<unsigned>(std::min<std::size_t>(size, UINT_MAX)));
+        return false;
+    }
+    return ReadMember(whole.get(), size) == size && sink(whole.get(), size);
+}
+
 // ---- PlainStream
 
 PlainStream::PlainStream() : ArchiveStream(ArchiveKind::Plain, false) {}
@@ -126,19 +144,41 @@ bool PlainStream::NextMember()
     memberCrc = 0;
     memberName = PathFileName(Path().c_str());
     const std::int64_t length = m_file.Length();
-    // A file too long for a 32-bit size cannot match any record: it has no member.
-    if (length <= 0 || length > std::int64_t(UINT32_MAX))
+    if (length <= 0)
     {
         memberSize = 0;
         return false;
     }
-    memberSize = static_cast<std::uint32_t>(length);
+    memberSize = static_cast<std::uint64_t>(length);
     return true;
 }
 
 std::size_t PlainStream::ReadMember(void* buffer, std::size_t capacity)
 {
     return m_file.ReadAt(0, buffer, capacity);
+}
+
+bool PlainStream::ReadMemberPieces(const PieceSink& sink)
+{
+    std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[s_piece]);
+    if (!piece)
+    {
+        ReportMessage(13, static_cast<unsigned>(s_piece));
+        return false;
+    }
+    std::uint64_t done = 0;
+    while (done < memberSize)
+    {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(s_piece, memberSize - done));
+        if (m_file.ReadAt(static_cast<std::int64_t>(done), piece.get(), want) != want ||
+            !sink(piece.get(), want))
+        {
+            return false;
+        }
+        done += want;
+    }
+    return true;
 }
 
 void PlainStream::CloseMembers() {}
@@ -267,11 +307,12 @@ std::size_t GzipStream::ReadMember(void* buffer, std::size_t capacity)
     }
     inflateEnd(&stream);
     const std::size_t produced = capacity - outputLeft;
-    if (produced < memberSize || Crc32Update(buffer, memberSize, 0) != memberCrc)
+    const auto size = static_cast<std::size_t>(memberSize);
+    if (produced < size || Crc32Update(buffer, size, 0) != memberCrc)
     {
         return 0;
     }
-    return memberSize;
+    return size;
 }
 
 void GzipStream::CloseMembers() {}
@@ -306,11 +347,9 @@ bool ZipStream::NextMember()
         return false;
     }
     memberName = m_entry->name;
-    // A member too long for a 32-bit size cannot match any record (as a plain file).
-    const bool fits = m_entry->uncompressedSize <= UINT32_MAX;
-    memberSize = fits ? static_cast<std::uint32_t>(m_entry->uncompressedSize) : 0;
+    memberSize = m_entry->uncompressedSize;
     memberCrc = m_entry->crc;
-    directoryValid = fits;
+    directoryValid = true;
     return true;
 }
 
@@ -320,7 +359,14 @@ std::size_t ZipStream::ReadMember(void* buffer, std::size_t capacity)
     {
         return 0;
     }
-    return ReadZipEntry(*m_reader, *m_entry, buffer, capacity) == kZipOk ? memberSize : 0;
+    return ReadZipEntry(*m_reader, *m_entry, buffer, capacity) == kZipOk
+               ? static_cast<std::size_t>(memberSize)
+               : 0;
+}
+
+bool ZipStream::ReadMemberPieces(const PieceSink& sink)
+{
+    return m_reader && m_entry && ReadZipEntryPieces(*m_reader, *m_entry, sink) == kZipOk;
 }
 
 void ZipStream::CloseMembers()

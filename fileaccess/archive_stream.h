@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,15 @@ public:
     // partial output. May be repeated for the same member.
     [[nodiscard]] virtual std::size_t ReadMember(void* buffer, std::size_t capacity) = 0;
 
+    // Receives a member's content piece by piece, in order; returning false stops the read.
+    using PieceSink = std::function<bool(const unsigned char* data, std::size_t size)>;
+
+    // Delivers the current member's whole uncompressed content to `sink` in pieces, for members
+    // too large to be held at once. True when all memberSize bytes were delivered. The base
+    // behaviour reads the member whole through ReadMember into one buffer of memberSize bytes
+    // (plain files and zip members are read in pieces of at most 1 MiB instead).
+    [[nodiscard]] virtual bool ReadMemberPieces(const PieceSink& sink);
+
     // Releases the enumeration (zip: closes the archive); afterwards NextMember of a zip or RAR
     // stream returns false.
     virtual void CloseMembers() = 0;
@@ -63,7 +73,7 @@ public:
     // memberSize and memberCrc come from the archive's own directory or trailer and may be
     // trusted without reading the member when directoryValid is true.
     bool directoryValid = false;
-    std::uint32_t memberSize = 0; // uncompressed size in bytes
+    std::uint64_t memberSize = 0; // uncompressed size in bytes
     std::uint32_t memberCrc = 0;  // CRC32 stored by the archive; 0 for a plain file
     // Name of the member, never null ("" when the archive gives none). Owned by the stream or
     // its reader; valid until the next NextMember, CloseMembers or destruction.
@@ -91,6 +101,7 @@ public:
     PlainStream();
     [[nodiscard]] bool NextMember() override;
     [[nodiscard]] std::size_t ReadMember(void* buffer, std::size_t capacity) override;
+    [[nodiscard]] bool ReadMemberPieces(const PieceSink& sink) override;
     void CloseMembers() override;
     bool Rewind() override;
 
@@ -129,6 +140,7 @@ public:
     [[nodiscard]] bool Open(const char* path) override;
     [[nodiscard]] bool NextMember() override;
     [[nodiscard]] std::size_t ReadMember(void* buffer, std::size_t capacity) override;
+    [[nodiscard]] bool ReadMemberPieces(const PieceSink& sink) override;
     void CloseMembers() override;
     bool Rewind() override;
 

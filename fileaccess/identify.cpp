@@ -45,6 +45,46 @@ std::uint32_t HashRange(const std::uint8_t* data, std::size_t length, std::uint8
     return crc;
 }
 
+// Members above this size are not held in memory: they are checksummed piece by piece as they
+// stand (no header is skipped and nothing is normalised: the layouts that normalisation knows
+// are those of cartridge and floppy images, far smaller than this).
+constexpr std::uint64_t s_wholeReadLimit = std::uint64_t(1) << 30;
+
+// Checksums the current member of `stream` piece by piece into `record`.
+void HashInPieces(ArchiveStream& stream, bool md5, DbFile& record)
+{
+    std::uint32_t crc = 0;
+    Md5 digest;
+    bool first = true;
+    // A failed read leaves the checksums of what was read; they then match nothing.
+    static_cast<void>(stream.ReadMemberPieces(
+        [&](const unsigned char* data, std::size_t size)
+        {
+            if (first && size != 0)
+            {
+                record.bAttr = data[0];
+                first = false;
+            }
+            for (std::size_t at = 0; at < size; at += s_hashPiece)
+            {
+                const std::size_t n = std::min(s_hashPiece, size - at);
+                crc = Crc32Update(data + at, n, crc);
+                if (md5)
+                {
+                    digest.Append(data + at, n);
+                }
+            }
+            return true;
+        }));
+    if (md5)
+    {
+        digest.Finish(record.md5);
+    }
+    record.crc = crc;
+    record.size = stream.memberSize;
+    record.nRange = stream.memberSize;
+}
+
 bool IsOwnFile(const char* name)
 {
     static constexpr char s_own[] = "karvo";
@@ -115,6 +155,10 @@ const DbFile* IdentifyFile(FileContent& content, const char* directory, const ch
                 record.crc = stream->memberCrc;
                 record.size = stream->memberSize;
             }
+            else if (stream->memberSize > s_wholeReadLimit)
+            {
+                HashInPieces(*stream, options.md5, record);
+            }
             else
             {
                 std::uint8_t* data = content.ReAllocate(stream->memberSize);
@@ -139,9 +183,9 @@ const DbFile* IdentifyFile(FileContent& content, const char* directory, const ch
                 record.crc = HashRange(content.RangeStart(), content.RangeLength(),
                                        options.md5 ? record.md5 : nullptr);
                 record.bAttr = content.ContentSize() != 0 ? content.Data()[0] : 0;
-                record.size = static_cast<std::uint32_t>(size);
+                record.size = size;
                 // Matching also accepts the length of what was checksummed.
-                record.nRange = static_cast<std::uint32_t>(content.RangeLength());
+                record.nRange = content.RangeLength();
             }
             if (record.size == 0)
             {

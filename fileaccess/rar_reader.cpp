@@ -138,6 +138,7 @@ HeaderResult ReadFileHeader(const InputFile& file, std::int64_t pos, FileHeader&
         e.nameSize = Get16(raw + kFileHeadNameSize);
         e.packedSize = static_cast<std::uint32_t>(std::min(packed, kMax32));
         e.unpackedSize = static_cast<std::uint32_t>(std::min(unpacked, kMax32));
+        e.fullUnpackedSize = unpacked;
         header.beyond32Bits = packed > kMax32 || unpacked > kMax32;
         e.hostSystem = raw[kFileHeadHostSystem];
         e.fileCrc = Get32(raw + kFileHeadCrc);

@@ -24,6 +24,8 @@ struct RarEntry
     // member is never extracted, nor, in a solid archive, any member after it.
     std::uint32_t packedSize = 0;
     std::uint32_t unpackedSize = 0;
+    // The unpacked size in full (64 bits with the large-file flag), as the directory gives it.
+    std::uint64_t fullUnpackedSize = 0;
     std::uint8_t hostSystem = 0;
     std::uint32_t fileCrc = 0;
     std::uint32_t fileTime = 0;

@@ -28,7 +28,7 @@ bool RarStream::NextMember()
         return false;
     }
     memberName = m_current->name.c_str();
-    memberSize = m_current->unpackedSize;
+    memberSize = m_current->fullUnpackedSize;
     memberCrc = m_current->fileCrc;
     directoryValid = true;
     return true;
@@ -47,7 +47,7 @@ std::size_t RarStream::ReadMember(void* buffer, std::size_t capacity)
     {
         return 0;
     }
-    return memberSize;
+    return size;
 }
 
 void RarStream::CloseMembers()

@@ -140,8 +140,9 @@ int main(int argc, char** argv)
                     std::snprintf(md5 + 2 * k, 3, "%02x", list->md5[k]);
                 }
             }
-            std::printf("%s\t%s\t%u\t%08x\t%s\n", file.c_str(), list->pszName ? list->pszName : "",
-                        list->size, list->crc, md5);
+            std::printf("%s\t%s\t%llu\t%08x\t%s\n", file.c_str(),
+                        list->pszName ? list->pszName : "",
+                        static_cast<unsigned long long>(list->size), list->crc, md5);
         }
     }
     ClearIdentification();

@@ -107,8 +107,8 @@ void PrintSystem(int number)
         for (uint32_t k = 0; k < e.nFiles && e.pFiles != nullptr; ++k)
         {
             const DbFile& f = e.pFiles[k];
-            std::printf("  File %u: crc=%08x size=%u attr=%02x md5=%s name=%s\n", k + 1, f.crc,
-                        f.size, f.bAttr, Md5Text(f).c_str(),
+            std::printf("  File %u: crc=%08x size=%llu attr=%02x md5=%s name=%s\n", k + 1, f.crc,
+                        static_cast<unsigned long long>(f.size), f.bAttr, Md5Text(f).c_str(),
                         f.pszName != nullptr ? f.pszName : "-");
         }
         files += e.nFiles;

@@ -251,7 +251,7 @@ TEST_F(ClrMameDat, RomLinesAreReadAsPairsOfKeyAndValue)
     {
         const char* rest;
         const char* name;
-        uint32_t size;
+        uint64_t size;
         uint32_t crc;
         const char* md5;
     };
@@ -268,7 +268,8 @@ TEST_F(ClrMameDat, RomLinesAreReadAsPairsOfKeyAndValue)
         {"( name \"\" size 1 crc 2 )", nullptr, 1, 2, nullptr},
         {"( name x size 1 crc 2 MD5 abc )", "x", 1, 2, nullptr},
         {"( name x size 1 crc 2 serial \"T-48073-00\" md5 ab )", "x", 1, 2, "ab"},
-        {"( name x size 99999999999 crc FFFFFFFFF )", "x", 0xFFFFFFFF, 0xFFFFFFFF, nullptr},
+        {"( name x size 99999999999 crc FFFFFFFFF )", "x", 99999999999u, 0xFFFFFFFF, nullptr},
+        {"( name x size 99999999999999999999 crc 1 )", "x", UINT64_MAX, 1, nullptr},
         {"( name x size", "x", 0, 0, nullptr},
         {"", nullptr, 0, 0, nullptr},
     };

@@ -134,7 +134,7 @@ TEST_F(LogiqxDat, MissingAttributesAndUnknownElements)
     EXPECT_EQ(Name(1), "Machine M");
     ASSERT_EQ(Entry(1).nFiles, 1u);
     EXPECT_STREQ(File(1, 0).pszName, ".bin");
-    EXPECT_EQ(File(1, 0).size, 0xFFFFFFFFu);
+    EXPECT_EQ(File(1, 0).size, 99999999999u) << "sizes of 4 GiB and more are kept";
     EXPECT_EQ(File(1, 0).crc, 0xFFFFFFFFu);
     EXPECT_EQ(Md5Hex(File(1, 0)), "00000000000000000000000000abcdef");
     EXPECT_EQ(LoadedHeader().bHasMd5, 0);

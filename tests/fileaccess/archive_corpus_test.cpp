@@ -147,13 +147,10 @@ const std::map<std::string, Special>& Specials()
          {Outcome::AsPython, {}, {0}}},
         {"libarchive/test_read_format_zip_size_exceeds_declared_stored.zip",
          {Outcome::AsPython, {}, {0}}},
-        // The zip64 field gives a size of 4 GiB + 5 bytes to 5 stored bytes: a size beyond 32
-        // bits lists the member without a size (nothing can match it).
+        // The zip64 field gives a size of 4 GiB + 5 bytes to 5 stored bytes: listed with that
+        // size, its read is refused (the stored sizes differ).
         {"libarchive/test_read_format_zip_uncompressed_size_off_by_4gib.zip",
-         {Outcome::AsListed,
-          {{"68656c6c6f2e747874", 0, "3610a686", "-", "-"}},
-          {},
-          {{0, "d41d8cd98f00b204e9800998ecf8427e"}}}},
+         {Outcome::AsPython, {}, {0}}},
         // A wrong CRC in the directory: the data are read all the same (the CRC is not checked
         // by the reader), and they are those of file1.
         {"libarchive/test_read_format_zip.zip",

@@ -28,7 +28,7 @@ protected:
 struct Member
 {
     std::string name;
-    std::uint32_t size;
+    std::uint64_t size;
     std::uint32_t crc;
     bool directoryValid;
     ZipBytes content; // empty when the read failed

@@ -18,7 +18,7 @@ const std::string s_data = std::string(KARVO_TEST_DATA) + "/rar/";
 struct Seen
 {
     std::string name;
-    std::uint32_t size;
+    std::uint64_t size;
     std::uint32_t crc;
     std::size_t read; // what ReadMember delivered
     std::uint32_t readCrc;
