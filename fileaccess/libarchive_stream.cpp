@@ -331,16 +331,9 @@ bool LibarchiveStream::NextMember()
         const DirectoryEntry& e = m_entries[member.entry];
         const DirectoryEntry& data = m_entries[member.dataEntry];
         const std::uint64_t size = member.entry == member.dataEntry ? e.size : data.size;
-        if (size > UINT32_MAX)
-        {
-            // Sizes above 32 bits cannot match any record.
-            LogLine(kLogDetail, "Arch: %s: %s is too large", m_volumes.front().c_str(),
-                    e.name.c_str());
-            continue;
-        }
         m_current = &member;
         memberName = e.name.c_str();
-        memberSize = static_cast<std::uint32_t>(size);
+        memberSize = size;
         memberCrc = data.hasCrc ? data.crc : 0;
         directoryValid = m_fromDirectory && data.hasCrc && !data.encrypted;
         return true;
@@ -501,13 +494,13 @@ std::size_t LibarchiveStream::ReadMember(void* buffer, std::size_t capacity)
                 m_volumes.front().c_str());
         return 0;
     }
-    if (data.hasCrc && Crc32Update(buffer, memberSize, 0) != data.crc)
+    if (data.hasCrc && Crc32Update(buffer, static_cast<std::size_t>(memberSize), 0) != data.crc)
     {
         LogLine(kLogFailure, "Arch: %s in %s does not have its stored CRC32", e.name.c_str(),
                 m_volumes.front().c_str());
         return 0;
     }
-    return memberSize;
+    return static_cast<std::size_t>(memberSize);
 }
 
 void LibarchiveStream::CloseMembers()

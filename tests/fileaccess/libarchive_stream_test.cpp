@@ -26,7 +26,7 @@ const std::string s_data = std::string(KARVO_TEST_DATA) + "/";
 struct Member
 {
     std::string name;
-    std::uint32_t size;
+    std::uint64_t size;
     std::uint32_t crc; // stored
     bool directoryValid;
     std::size_t read;
