@@ -25,7 +25,6 @@ namespace
 {
 constexpr size_t kReportsFolderLimit = 300;
 constexpr size_t kNameChars = 300;
-constexpr size_t kNameBytes = kNameChars * 4 + 1;
 constexpr char kMd5Header[4] = {'M', 'D', '5', '\0'};
 constexpr char kCrcHeader[4] = {'C', 'R', 'C', '\0'};
 
