@@ -360,11 +360,19 @@ ArchiveDirectory ReadRar5Directory(const InputFile& file)
             {
                 entry.hasCrc = false; // stored values are keyed with the password
             }
+            // Compression information: bits 0-5 the algorithm version (0 for RAR 5.0, 1 for
+            // RAR 7), bit 6 solid, bits 7-9 the method (0 stored, 1-5), bits 10-14 the
+            // dictionary as a power of two times 128 KiB; version 0 stops at 4 GiB.
+            const unsigned version = static_cast<unsigned>(compression & 0x3F);
             const unsigned method = static_cast<unsigned>((compression >> 7) & 7);
+            const unsigned dictionary = static_cast<unsigned>((compression >> 10) & 0x1F);
+            if (version > 1 || method > 5 || (version == 0 && dictionary > 15))
+            {
+                entry.dataDamaged = true;
+            }
             if (method != 0)
             {
-                entry.decoderMemory = std::uint64_t(128 * 1024)
-                                      << static_cast<unsigned>((compression >> 10) & 0x1F);
+                entry.decoderMemory = std::uint64_t(128 * 1024) << dictionary;
             }
             if ((fileFlags & s_sizeUnknown) != 0)
             {
@@ -379,7 +387,7 @@ ArchiveDirectory ReadRar5Directory(const InputFile& file)
             else if (method != 0 && !entry.encrypted && entry.type == DirectoryEntryType::File &&
                      entry.size != 0)
             {
-                entry.dataDamaged = !BlocksFit(file, next, dataSize);
+                entry.dataDamaged = entry.dataDamaged || !BlocksFit(file, next, dataSize);
             }
             directory.entries.push_back(std::move(entry));
             break;
