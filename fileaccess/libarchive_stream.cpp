@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,20 @@ namespace
 {
 
 constexpr std::size_t s_blockSize = 64 * 1024;
+
+// libarchive 3.6 ends the process ("No memory") when a name conversion fails while errno says
+// ENOMEM, which may still be left from an earlier allocation it refused (damaged data ask for
+// nearly 2^64 bytes). Every header is therefore read with errno cleared.
+int NextHeader(archive* reader, archive_entry** entry)
+{
+    int result = ARCHIVE_RETRY;
+    while (result == ARCHIVE_RETRY)
+    {
+        errno = 0;
+        result = archive_read_next_header(reader, entry);
+    }
+    return result;
+}
 
 bool FileExists(const std::string& path)
 {
@@ -144,6 +159,7 @@ LibarchiveReadPtr LibarchiveStream::OpenReader() const
         names.push_back(volume.c_str());
     }
     names.push_back(nullptr);
+    errno = 0;
     if (archive_read_open_filenames(reader.get(), names.data(), s_blockSize) != ARCHIVE_OK)
     {
         LogLine(kLogDetail, "Arch: %s: %s", m_volumes.front().c_str(),
@@ -233,14 +249,10 @@ bool LibarchiveStream::ListThroughLibarchive()
     while (true)
     {
         archive_entry* entry = nullptr;
-        const int result = archive_read_next_header(reader.get(), &entry);
+        const int result = NextHeader(reader.get(), &entry);
         if (result == ARCHIVE_EOF)
         {
             break;
-        }
-        if (result == ARCHIVE_RETRY)
-        {
-            continue;
         }
         if (result != ARCHIVE_OK && result != ARCHIVE_WARN)
         {
@@ -369,11 +381,7 @@ bool LibarchiveStream::PositionAt(std::size_t index)
             return false;
         }
         archive_entry* entry = nullptr;
-        int result = archive_read_next_header(m_reader.get(), &entry);
-        while (result == ARCHIVE_RETRY)
-        {
-            result = archive_read_next_header(m_reader.get(), &entry);
-        }
+        const int result = NextHeader(m_reader.get(), &entry);
         if (result != ARCHIVE_OK && result != ARCHIVE_WARN)
         {
             const char* why = archive_error_string(m_reader.get());
@@ -409,6 +417,7 @@ bool LibarchiveStream::DrainData()
     unsigned char scratch[16384];
     while (true)
     {
+        errno = 0;
         const la_ssize_t got = archive_read_data(m_reader.get(), scratch, sizeof scratch);
         if (got == 0)
         {
@@ -430,6 +439,7 @@ bool LibarchiveStream::ReadData(void* buffer, std::size_t size)
     m_readerAtData = false;
     while (done < size)
     {
+        errno = 0;
         const la_ssize_t got = archive_read_data(m_reader.get(), out + done, size - done);
         if (got <= 0)
         {
@@ -448,6 +458,7 @@ bool LibarchiveStream::ReadData(void* buffer, std::size_t size)
     // Nothing may follow the stated size, and the decoder must end cleanly (libarchive checks
     // the RAR 5 checksums there).
     unsigned char extra[1];
+    errno = 0;
     const la_ssize_t more = archive_read_data(m_reader.get(), extra, sizeof extra);
     if (more != 0)
     {
