@@ -49,14 +49,13 @@ QObject*& TimerOwner()
 
 // Runs `step` on the modal dialog named `name` (any modal dialog, message boxes included, when
 // `name` is empty) as soon as it is shown. Gives up after five seconds, rejecting whatever modal
-// dialog is open so the test cannot hang; `failed` then becomes true.
-void OnDialog(const QString& name, std::function<void(QDialog*)> step,
-              std::shared_ptr<bool> failed = nullptr)
+// dialog is open so the test cannot hang (the test then fails on what the dialog did not do).
+void OnDialog(const QString& name, std::function<void(QDialog*)> step)
 {
     auto* timer = new QTimer(TimerOwner());
     auto deadline = std::make_shared<int>(500);
     QObject::connect(timer, &QTimer::timeout, timer,
-                     [timer, name, step, deadline, failed]
+                     [timer, name, step, deadline]
                      {
                          auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
                          if (dialog != nullptr && dialog->isVisible() &&
@@ -77,10 +76,6 @@ void OnDialog(const QString& name, std::function<void(QDialog*)> step,
                          {
                              timer->stop();
                              timer->deleteLater();
-                             if (failed)
-                             {
-                                 *failed = true;
-                             }
                              if (dialog != nullptr)
                              {
                                  dialog->reject();
