@@ -19,6 +19,9 @@ namespace
 constexpr std::size_t s_detectLength = 512;
 constexpr std::size_t s_zipSearchLast = 507; // last offset at which PK\3\4 is looked for
 constexpr std::uint32_t s_gzipMaxSize = 0x80000000u;
+// Deflate inflates to at most 1032 times its length: shorter data cannot reach 4 GiB, so their
+// trailer's size is exact (and above 2 GiB taken for a damaged trailer).
+constexpr std::int64_t s_deflateMaxRatio = 1032;
 constexpr std::size_t s_gzipMaxName = 259;
 // The piece of a member read at once when it is read in pieces.
 constexpr std::size_t s_piece = std::size_t(1) << 20;
@@ -213,12 +216,9 @@ bool GzipStream::NextMember()
         const std::uint32_t size = std::uint32_t(trailer[4]) | (std::uint32_t(trailer[5]) << 8) |
                                    (std::uint32_t(trailer[6]) << 16) |
                                    (std::uint32_t(trailer[7]) << 24);
-        if (size <= s_gzipMaxSize)
-        {
-            memberCrc = crc;
-            memberSize = size;
-            directoryValid = true;
-        }
+        memberCrc = crc;
+        memberSize = size;
+        directoryValid = true;
     }
     if (m_file.ReadAt(0, m_header, sizeof m_header) != sizeof m_header || m_header[2] != 8)
     {
@@ -252,7 +252,97 @@ bool GzipStream::NextMember()
     }
     m_dataOffset = pos;
     m_compressedLength = trailerPos - pos;
+    const bool mayWrap = m_compressedLength > std::int64_t(UINT32_MAX) / s_deflateMaxRatio;
+    if (directoryValid && !mayWrap && memberSize > s_gzipMaxSize)
+    {
+        memberSize = 0;
+        memberCrc = 0;
+        directoryValid = false;
+    }
+    if (directoryValid && mayWrap)
+    {
+        const std::int64_t length =
+            InflatePieces([](const unsigned char*, std::size_t) { return true; });
+        if (length < 0 || static_cast<std::uint32_t>(length) != memberSize)
+        {
+            // Damaged, or not what the trailer says: nothing can be trusted.
+            memberSize = 0;
+            directoryValid = false;
+            return false;
+        }
+        memberSize = static_cast<std::uint64_t>(length);
+    }
     return memberSize != 0;
+}
+
+std::int64_t GzipStream::InflatePieces(const PieceSink& sink) const
+{
+    if (m_compressedLength <= 0)
+    {
+        return -1;
+    }
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+    {
+        return -1;
+    }
+    std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[s_piece]);
+    std::unique_ptr<unsigned char[]> output(new (std::nothrow) unsigned char[s_piece]);
+    if (!input || !output)
+    {
+        inflateEnd(&stream);
+        ReportMessage(13, static_cast<unsigned>(s_piece));
+        return -1;
+    }
+    std::int64_t read = 0;
+    int result = Z_OK;
+    while (result != Z_STREAM_END)
+    {
+        if (stream.avail_in == 0)
+        {
+            const auto want = static_cast<std::size_t>(
+                std::min<std::int64_t>(s_piece, m_compressedLength - read));
+            if (want == 0)
+            {
+                break; // the data end before the stream does
+            }
+            const std::size_t got = m_file.ReadAt(m_dataOffset + read, input.get(), want);
+            if (got != want)
+            {
+                break;
+            }
+            read += static_cast<std::int64_t>(got);
+            stream.next_in = input.get();
+            stream.avail_in = static_cast<uInt>(got);
+        }
+        stream.next_out = output.get();
+        stream.avail_out = static_cast<uInt>(s_piece);
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END)
+        {
+            break;
+        }
+        const std::size_t produced = s_piece - stream.avail_out;
+        if (produced != 0 && !sink(output.get(), produced))
+        {
+            break;
+        }
+    }
+    const auto total = static_cast<std::int64_t>(stream.total_out);
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? total : -1;
+}
+
+bool GzipStream::ReadMemberPieces(const PieceSink& sink)
+{
+    std::uint32_t crc = 0;
+    const std::int64_t produced = InflatePieces(
+        [&](const unsigned char* data, std::size_t size)
+        {
+            crc = Crc32Update(data, size, crc);
+            return sink(data, size);
+        });
+    return produced >= 0 && static_cast<std::uint64_t>(produced) == memberSize && crc == memberCrc;
 }
 
 std::size_t GzipStream::ReadMember(void* buffer, std::size_t capacity)
@@ -276,15 +366,15 @@ std::size_t GzipStream::ReadMember(void* buffer, std::size_t capacity)
         return 0;
     }
     // zlib counts in 32 bits: anything longer is handed over in pieces.
-    constexpr std::size_t s_piece = std::size_t(1) << 30;
+    constexpr std::size_t s_zlibPiece = std::size_t(1) << 30;
     std::size_t inputLeft = got;
     std::size_t outputLeft = capacity;
     stream.next_in = input.get();
     stream.next_out = static_cast<Bytef*>(buffer);
     while (true)
     {
-        const std::size_t inNow = std::min(inputLeft, s_piece);
-        const std::size_t outNow = std::min(outputLeft, s_piece);
+        const std::size_t inNow = std::min(inputLeft, s_zlibPiece);
+        const std::size_t outNow = std::min(outputLeft, s_zlibPiece);
         stream.avail_in = static_cast<uInt>(inNow);
         stream.avail_out = static_cast<uInt>(outNow);
         const int result = inflate(&stream, Z_FINISH);

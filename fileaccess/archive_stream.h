@@ -110,8 +110,10 @@ private:
 };
 
 // A gzip file with one deflated member, sized and checked by the trailer (the last 8 bytes of
-// the file). The member is read whole and inflated in one call; the read succeeds only when the
-// CRC32 of the output matches the trailer.
+// the file). The trailer holds the size modulo 2^32: when the compressed data are long enough
+// to inflate to 4 GiB or more, the real length is found by inflating them once while listing.
+// The member is read whole and inflated in one call (in pieces when read in pieces); the read
+// succeeds only when the CRC32 of the output matches the trailer.
 class GzipStream final : public ArchiveStream
 {
 public:
@@ -124,7 +126,13 @@ public:
     // The 10 header bytes read from offset 0 by NextMember.
     [[nodiscard]] const unsigned char* Header() const { return m_header; }
 
+    [[nodiscard]] bool ReadMemberPieces(const PieceSink& sink) override;
+
 private:
+    // Inflates the member piece by piece to `sink`; the number of bytes produced, or -1 when
+    // the data are damaged, end early, or the sink stops.
+    std::int64_t InflatePieces(const PieceSink& sink) const;
+
     unsigned char m_header[10] = {};
     std::int64_t m_dataOffset = 0;       // first byte of the deflate data
     std::int64_t m_compressedLength = 0; // up to the trailer

@@ -5,6 +5,9 @@
 #include "tests/support/zip_builder.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -411,4 +414,66 @@ TEST_F(ArchiveStreamTest, DamagedZipGivesAStreamWithoutMembers)
         ZipBytes buffer(10);
         EXPECT_EQ(stream->ReadMember(buffer.data(), buffer.size()), 0u);
     }
+}
+
+TEST_F(ArchiveStreamTest, GzipOfFourGibibytesAndMoreHasItsRealLength)
+{
+    // 4 GiB + 10 zero bytes: the trailer holds 10. One MiB of zeros deflated up to a full flush
+    // (which ends on a byte and forgets the past) is repeated 4096 times, then 10 zeros end the
+    // stream: about 4 MB of deflate data.
+    const std::uint64_t size = (std::uint64_t(4) << 30) + 10;
+    const ZipBytes zeros(std::size_t(1) << 20, 0);
+    auto deflated = [&](std::size_t n, int flush)
+    {
+        z_stream z{};
+        EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+        ZipBytes out(deflateBound(&z, static_cast<uLong>(n)) + 64);
+        z.next_in = const_cast<Bytef*>(zeros.data());
+        z.avail_in = static_cast<uInt>(n);
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        EXPECT_NE(deflate(&z, flush), Z_STREAM_ERROR);
+        out.resize(out.size() - z.avail_out);
+        deflateEnd(&z);
+        return out;
+    };
+    const ZipBytes piece = deflated(zeros.size(), Z_FULL_FLUSH);
+    const ZipBytes tail = deflated(10, Z_FINISH);
+    ZipBytes file = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3};
+    uLong crc = 0;
+    for (int i = 0; i < 4096; ++i)
+    {
+        file.insert(file.end(), piece.begin(), piece.end());
+        crc = crc32(crc, zeros.data(), static_cast<uInt>(zeros.size()));
+    }
+    file.insert(file.end(), tail.begin(), tail.end());
+    crc = crc32(crc, zeros.data(), 10);
+    for (const std::uint32_t v :
+         {static_cast<std::uint32_t>(crc), static_cast<std::uint32_t>(size)})
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            file.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        }
+    }
+    auto stream = OpenArchive(Write("big.gz", file).c_str(), 1);
+    ASSERT_TRUE(stream);
+    ASSERT_TRUE(stream->NextMember());
+    EXPECT_EQ(stream->memberSize, size);
+    EXPECT_EQ(stream->memberCrc, static_cast<std::uint32_t>(crc));
+    EXPECT_TRUE(stream->directoryValid);
+    std::uint64_t delivered = 0;
+    EXPECT_TRUE(stream->ReadMemberPieces(
+        [&](const unsigned char*, std::size_t n)
+        {
+            delivered += n;
+            return true;
+        }));
+    EXPECT_EQ(delivered, size);
+
+    // The same data with a trailer whose size is wrong even as a remainder: no member.
+    file[file.size() - 4] ^= 1;
+    stream = OpenArchive(Write("bad.gz", file).c_str(), 1);
+    ASSERT_TRUE(stream);
+    EXPECT_FALSE(stream->NextMember());
 }
