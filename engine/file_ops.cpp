@@ -3,9 +3,11 @@
 #include "platform/current_run.h"
 #include "platform/file_ops.h"
 #include "platform/messages.h"
+#include "platform/temp_file.h"
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -206,6 +208,24 @@ int CopyFileNoReplace(std::string_view oldPathText, std::string& newPath, bool n
     return NumberedRetry(oldPath, newPath, CopyOnce, skip);
 }
 
+void RemoveOurStaleTemporaries(std::string_view folder)
+{
+    // Once per folder and process: what an earlier, killed run left there goes.
+    static std::set<std::string, std::less<>> s_cleaned;
+    if (s_cleaned.find(folder) != s_cleaned.end())
+    {
+        return;
+    }
+    std::string name(folder);
+    const int removed = RemoveStaleTemporaries(name, ProcessStartTime());
+    if (removed > 0)
+    {
+        LogLine(kLogNote, "Removed %d temporary files left by an earlier run in %s", removed,
+                name.c_str());
+    }
+    s_cleaned.insert(std::move(name));
+}
+
 int PlaceFile(std::string_view fileName, std::string_view folder, const char* newName,
               std::string_view destFolder, bool numberedRetry, const RetrySkip* skip,
               std::string* placedPath)
@@ -214,6 +234,7 @@ int PlaceFile(std::string_view fileName, std::string_view folder, const char* ne
     oldPath.append(fileName);
 
     (void)MakeFolders(destFolder);
+    RemoveOurStaleTemporaries(destFolder);
 
     std::string newPath(destFolder);
     if (newName != nullptr)

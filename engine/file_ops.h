@@ -45,3 +45,8 @@ using RetrySkip = std::function<bool(std::string_view name)>;
 // numbered retry as RenameFile (the source stays in place). Returns 0 on success.
 [[nodiscard]] int CopyFileNoReplace(std::string_view oldPath, std::string& newPath,
                                     bool numberedRetry, const RetrySkip* skip = nullptr);
+
+// Removes the temporary files that an earlier, killed run of ours left in `folder` (a folder text
+// ending with "/"): our own hidden names only, regular files older than this process. Each folder
+// is looked at once per process; a removal is logged at level 4.
+void RemoveOurStaleTemporaries(std::string_view folder);

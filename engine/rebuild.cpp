@@ -424,6 +424,7 @@ RebuildCounts RebuildFolder(RunContext& context, const char* folder)
     }
     content->SetMultiMode(header.nMulti);
     LogMd5MatchingOff();
+    ResetZipWriteFailures();
     static_cast<void>(BuildMatchIndex());
     if (!content->Accepts(header.szTypes))
     {

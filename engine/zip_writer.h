@@ -84,3 +84,10 @@ unsigned FinishZip(ZipArchiveOut& output, const ZipDirList& list);
 // or the finished new archive was kept under its temporary name, message 8).
 int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::string_view targetName,
              const ZipItem* items, unsigned targetFlags, unsigned sourceFlags);
+
+// How many temporary archives could not be created or written since the last reset (a full disk,
+// a folder without write permission). Each is logged with the system's reason; the first of each
+// reason is also shown through the message outlet.
+unsigned ZipWriteFailures();
+// Starts the count afresh (a rebuild run does at its start).
+void ResetZipWriteFailures();

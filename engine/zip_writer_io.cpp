@@ -122,54 +122,39 @@ bool ZipArchiveIn::SameFileAs(const ZipArchiveIn& other) const
 
 // ---- ZipArchiveOut
 
-ZipArchiveOut::ZipArchiveOut(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+ZipArchiveOut::ZipArchiveOut(std::unique_ptr<TempFile> file) : m_file(std::move(file)) {}
 
-ZipArchiveOut::~ZipArchiveOut()
-{
-    if (m_fd >= 0)
-    {
-        ::close(m_fd);
-    }
-    if (!m_committed)
-    {
-        ::unlink(m_path.c_str());
-    }
-}
+ZipArchiveOut::~ZipArchiveOut() = default;
 
 std::unique_ptr<ZipArchiveOut> ZipArchiveOut::CreateTemp(const std::string& folder,
                                                          std::string& pathTried)
 {
-    std::string pattern = folder + ".karvo-zip-XXXXXX";
-    pathTried = pattern;
-    if (int err = CheckZipEffect(ZipEffect::CreateTemp, pattern); err != 0)
+    pathTried = folder + ".karvo-zip-XXXXXX";
+    if (int err = CheckZipEffect(ZipEffect::CreateTemp, pathTried); err != 0)
     {
         errno = err;
         return nullptr;
     }
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-    {
-        return nullptr;
-    }
-    // mkstemp makes the file 0600; an archive gets the usual permissions of a new file.
+    // An archive gets the usual permissions of a new file.
     static const mode_t s_mode = []
     {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         return static_cast<mode_t>(0666 & ~mask);
     }();
-    if (s_mode != 0600)
+    auto file = std::make_unique<TempFile>();
+    if (int err = file->Create(folder, "zip", s_mode); err != 0)
     {
-        ::fchmod(fd, s_mode);
+        errno = err;
+        return nullptr;
     }
-    auto* out = new (std::nothrow) ZipArchiveOut(fd, pattern);
+    pathTried = file->Path().empty() ? file->Pattern() : file->Path();
+    auto* out = new (std::nothrow) ZipArchiveOut(std::move(file));
     unsigned char* buffer = new (std::nothrow) unsigned char[kBlockSize];
     if (out == nullptr || buffer == nullptr)
     {
         delete out;
         delete[] buffer;
-        ::close(fd);
-        ::unlink(pattern.c_str());
         errno = ENOMEM;
         return nullptr;
     }
@@ -177,14 +162,28 @@ std::unique_ptr<ZipArchiveOut> ZipArchiveOut::CreateTemp(const std::string& fold
     return std::unique_ptr<ZipArchiveOut>(out);
 }
 
+const std::string& ZipArchiveOut::Path() const
+{
+    return m_file->Path().empty() ? m_file->Pattern() : m_file->Path();
+}
+
+void ZipArchiveOut::Fail(int err)
+{
+    if (m_good)
+    {
+        m_error = err != 0 ? err : EIO;
+    }
+    m_good = false;
+}
+
 bool ZipArchiveOut::WriteAll(const void* data, std::size_t size)
 {
-    if (int err = CheckZipEffect(ZipEffect::Write, m_path); err != 0)
+    if (int err = CheckZipEffect(ZipEffect::Write, Path()); err != 0)
     {
         errno = err;
         return false;
     }
-    return WriteFully(m_fd, static_cast<const unsigned char*>(data), size);
+    return WriteFully(m_file->Descriptor(), static_cast<const unsigned char*>(data), size);
 }
 
 bool ZipArchiveOut::Flush()
@@ -216,7 +215,7 @@ void ZipArchiveOut::Write(const void* data, std::size_t size)
         size -= n;
         if (m_used == kBlockSize && !Flush())
         {
-            m_good = false;
+            Fail(errno);
             return;
         }
     }
@@ -235,12 +234,12 @@ void ZipArchiveOut::CopyFrom(const ZipArchiveIn& source, std::uint64_t pos, std:
     {
         if (size > kBlockSize - m_used && !Flush())
         {
-            m_good = false;
+            Fail(errno);
             return;
         }
         if (!source.ReadAt(pos, m_buffer.get() + m_used, static_cast<std::size_t>(size)))
         {
-            m_good = false;
+            Fail(errno != 0 ? errno : EIO);
             return;
         }
         m_used += static_cast<std::size_t>(size);
@@ -248,21 +247,21 @@ void ZipArchiveOut::CopyFrom(const ZipArchiveIn& source, std::uint64_t pos, std:
     }
     if (!Flush())
     {
-        m_good = false;
+        Fail(errno);
         return;
     }
     while (size > 0 && m_copyRange)
     {
-        if (int err = CheckZipEffect(ZipEffect::Write, m_path); err != 0)
+        if (int err = CheckZipEffect(ZipEffect::Write, Path()); err != 0)
         {
-            errno = err;
-            m_good = false;
+            Fail(err);
             return;
         }
         auto in = static_cast<off64_t>(pos);
         std::size_t want =
             size < kBlockSize * 16 ? static_cast<std::size_t>(size) : kBlockSize * 16;
-        ssize_t n = ::copy_file_range(source.Descriptor(), &in, m_fd, nullptr, want, 0);
+        ssize_t n =
+            ::copy_file_range(source.Descriptor(), &in, m_file->Descriptor(), nullptr, want, 0);
         if (n < 0 && errno == EINTR)
         {
             continue;
@@ -275,11 +274,7 @@ void ZipArchiveOut::CopyFrom(const ZipArchiveIn& source, std::uint64_t pos, std:
         }
         if (n <= 0)
         {
-            if (n == 0)
-            {
-                errno = EIO; // the source ended before its member did
-            }
-            m_good = false;
+            Fail(n == 0 ? EIO : errno); // 0: the source ended before its member did
             return;
         }
         pos += static_cast<std::uint64_t>(n);
@@ -288,9 +283,14 @@ void ZipArchiveOut::CopyFrom(const ZipArchiveIn& source, std::uint64_t pos, std:
     while (size > 0)
     {
         std::size_t n = size < kBlockSize ? static_cast<std::size_t>(size) : kBlockSize;
-        if (!source.ReadAt(pos, m_buffer.get(), n) || !WriteAll(m_buffer.get(), n))
+        if (!source.ReadAt(pos, m_buffer.get(), n))
         {
-            m_good = false;
+            Fail(errno != 0 ? errno : EIO);
+            return;
+        }
+        if (!WriteAll(m_buffer.get(), n))
+        {
+            Fail(errno);
             return;
         }
         pos += n;
@@ -300,39 +300,67 @@ void ZipArchiveOut::CopyFrom(const ZipArchiveIn& source, std::uint64_t pos, std:
 
 bool ZipArchiveOut::Close()
 {
-    if (m_fd < 0)
+    if (m_closed || !m_file->Valid())
     {
         return false;
     }
+    m_closed = true;
     if (m_good && !Flush())
     {
-        m_good = false;
+        Fail(errno);
     }
     if (m_good)
     {
-        if (int err = CheckZipEffect(ZipEffect::Close, m_path); err != 0)
+        if (int err = CheckZipEffect(ZipEffect::Close, Path()); err != 0)
         {
-            errno = err;
-            m_good = false;
+            Fail(err);
         }
     }
-    if (::close(m_fd) != 0)
-    {
-        m_good = false;
-    }
-    m_fd = -1;
+    // The descriptor stays open: an anonymous archive is given its name through it.
     return m_good;
+}
+
+int ZipArchiveOut::GiveName(int (TempFile::*how)(const std::string&), const std::string& path)
+{
+    if (!m_closed || !m_good)
+    {
+        return EBADF;
+    }
+    const int err = (m_file.get()->*how)(path);
+    if (err == 0)
+    {
+        m_file->Close();
+    }
+    return err;
+}
+
+int ZipArchiveOut::PutInPlace(const std::string& path)
+{
+    return GiveName(&TempFile::LinkNoReplace, path);
+}
+
+int ZipArchiveOut::ReplaceFile(const std::string& path)
+{
+    return GiveName(&TempFile::Replace, path);
+}
+
+void ZipArchiveOut::Keep()
+{
+    if (m_file->KeepUnderTemporaryName() == 0)
+    {
+        m_file->Close();
+    }
 }
 
 // ---- moving finished archives
 
-int ReplaceArchive(const std::string& tempPath, const std::string& path)
+int ReplaceArchive(ZipArchiveOut& archive, const std::string& path)
 {
     if (int err = CheckZipEffect(ZipEffect::Replace, path); err != 0)
     {
         return err;
     }
-    return ::rename(tempPath.c_str(), path.c_str()) == 0 ? 0 : errno;
+    return archive.ReplaceFile(path);
 }
 
 std::string FolderOf(std::string_view path)

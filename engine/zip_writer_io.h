@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "fileaccess/zip_directory.h"
+#include "platform/temp_file.h"
 
 // The kinds of change the writer makes to the file system, in the order a merge meets them.
 enum class ZipEffect : int
@@ -64,14 +65,15 @@ private:
     std::uint64_t m_ino;
 };
 
-// A temporary archive created under a unique name in a folder. Writes are buffered; the first
-// failure sticks and makes Close fail. Unless Commit is called after a successful Close, the
-// destructor deletes the file.
+// A new archive written in a folder without a final name: anonymous where the file system
+// offers it (it vanishes with the process), else under a hidden name ".karvo-zip-XXXXXX". Writes
+// are buffered; the first failure sticks (Error() tells why) and makes Close fail. Unless it is
+// put in place or kept, the destructor removes the file.
 class ZipArchiveOut
 {
 public:
-    // Creates a unique empty file in folder (a folder text ending with '/'); nullptr when that
-    // fails. pathTried receives the name pattern used, for the message.
+    // Creates the file in folder (a folder text ending with '/'); nullptr when that fails (errno
+    // tells why). pathTried receives the name pattern used, for the message.
     static std::unique_ptr<ZipArchiveOut> CreateTemp(const std::string& folder,
                                                      std::string& pathTried);
     ~ZipArchiveOut();
@@ -86,31 +88,41 @@ public:
     std::uint64_t Position() const { return m_position; }
     // False once any write or read for this archive has failed.
     bool Good() const { return m_good; }
-    // Hands every buffered byte to the kernel and closes the file; true when nothing failed.
+    // The errno of the first failure (0 while Good()).
+    int Error() const { return m_error; }
+    // Hands every buffered byte to the kernel; true when nothing failed. The archive is then
+    // complete and can be put in place.
     [[nodiscard]] bool Close();
-    // Keeps the file from being deleted: it has been moved to its final name.
-    void Commit() { m_committed = true; }
-    const std::string& Path() const { return m_path; }
+    // Gives the closed archive the name path unless that exists (EEXIST). 0 or errno.
+    [[nodiscard]] int PutInPlace(const std::string& path);
+    // Gives the closed archive the name path, atomically replacing the file there. 0 or errno.
+    [[nodiscard]] int ReplaceFile(const std::string& path);
+    // Keeps the closed archive under a hidden temporary name of its own (Path() names it).
+    void Keep();
+    // The archive's name: its temporary name, or the name pattern while it has none.
+    const std::string& Path() const;
 
 private:
-    ZipArchiveOut(int fd, std::string path);
+    explicit ZipArchiveOut(std::unique_ptr<TempFile> file);
     bool Flush();
     bool WriteAll(const void* data, std::size_t size);
+    void Fail(int err);
+    int GiveName(int (TempFile::*how)(const std::string&), const std::string& path);
 
-    int m_fd;
-    std::string m_path;
+    std::unique_ptr<TempFile> m_file;
     std::unique_ptr<unsigned char[]> m_buffer;
     std::size_t m_used = 0;
     std::uint64_t m_position = 0;
     bool m_good = true;
-    bool m_committed = false;
+    bool m_closed = false;
+    int m_error = 0;
     bool m_copyRange = true;
 };
 
-// Atomically replaces the existing file at path by the closed temporary archive: at every
-// moment path names either the old or the new file (the no-replace moves of engine/file_ops.h
-// cannot do this). 0 on success, else errno.
-[[nodiscard]] int ReplaceArchive(const std::string& tempPath, const std::string& path);
+// Atomically replaces the existing file at path by the closed archive: at every moment path
+// names either the old or the new file (the no-replace moves of engine/file_ops.h cannot do
+// this). 0 on success, else errno.
+[[nodiscard]] int ReplaceArchive(ZipArchiveOut& archive, const std::string& path);
 
 // The folder part of a path, ending with '/' ("./" for a bare name), and the name part.
 std::string FolderOf(std::string_view path);

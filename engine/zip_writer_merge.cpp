@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "engine/file_ops.h"
 #include "engine/zip_writer.h"
@@ -21,6 +22,38 @@
 
 namespace
 {
+unsigned s_writeFailures = 0;
+std::set<int> s_shownFailures; // the reasons already shown through the message outlet
+
+// A temporary archive that could not be created: message 30, with the system's reason.
+void ReportCreateFailure(const std::string& tried, int err)
+{
+    ++s_writeFailures;
+    const std::string text = tried + " (" + std::strerror(err != 0 ? err : EIO) + ")";
+    ReportMessage(30, text.c_str());
+}
+
+// A temporary archive that was created but could not be written: the system's reason, in the
+// log every time and through the message outlet the first time for each reason (a full disk
+// would otherwise ask to close one box per set).
+void ReportWriteFailure(const ZipArchiveOut& out)
+{
+    ++s_writeFailures;
+    const int err = out.Error() != 0 ? out.Error() : EIO;
+    const std::string text =
+        FormatText("Err: Can't write temp zipfile %s: %s", out.Path().c_str(), std::strerror(err));
+    LogLine(kLogFailure, "%s", text.c_str());
+    const RunHandles& run = CurrentRun();
+    if (!run.options->Has(OPT_AUTOMATIC) && s_shownFailures.insert(err).second)
+    {
+        RunMessage message;
+        message.code = 30;
+        message.arguments = {out.Path(), std::strerror(err)};
+        message.text = text;
+        run.messages->Message(message);
+    }
+}
+
 // Creates a temporary archive in folder, creating the folder first when it is missing.
 std::unique_ptr<ZipArchiveOut> CreateTempIn(const std::string& folder, std::string& tried)
 {
@@ -71,26 +104,35 @@ bool BackUpTarget(const ZipArchiveIn& target)
     auto copy = CreateTempIn(folder, tried);
     if (copy == nullptr)
     {
-        ReportMessage(30, tried.c_str());
+        ReportCreateFailure(tried, errno);
         return false;
     }
     copy->CopyFrom(target, 0, target.Size());
     if (!copy->Close())
     {
-        ReportMessage(30, copy->Path().c_str());
+        ReportWriteFailure(*copy);
         return false;
     }
     int err = CheckZipEffect(ZipEffect::Rename, backupPath);
     if (err == 0)
     {
+        err = copy->PutInPlace(backupPath);
+    }
+    if (err == EEXIST)
+    {
+        // The name is taken: the first free numbered variant of it, from a name of its own.
+        copy->Keep();
         err = RenameFile(copy->Path(), backupPath, true);
+        if (err != 0)
+        {
+            FileOps().removeFile(copy->Path().c_str());
+        }
     }
     if (err != 0)
     {
         ReportMessage(8, target.Path().c_str(), backupPath.c_str());
         return false;
     }
-    copy->Commit();
     return true;
 }
 
@@ -158,7 +200,7 @@ void ShrinkSource(const ZipArchiveIn& source, const ZipDirectory& dir, const Pas
     auto out = ZipArchiveOut::CreateTemp(FolderOf(source.Path()), tried);
     if (out == nullptr)
     {
-        ReportMessage(30, tried.c_str());
+        ReportCreateFailure(tried, errno);
         return;
     }
     ZipDirList list;
@@ -166,17 +208,16 @@ void ShrinkSource(const ZipArchiveIn& source, const ZipDirectory& dir, const Pas
     FinishZip(*out, list);
     if (!out->Close())
     {
-        ReportMessage(30, out->Path().c_str());
+        ReportWriteFailure(*out);
         return;
     }
-    if (int err = ReplaceArchive(out->Path(), source.Path()); err != 0)
+    if (int err = ReplaceArchive(*out, source.Path()); err != 0)
     {
         LogLine(kLogFailure, "rename(): %s\nold: %s\nnew: %s", std::strerror(err),
                 out->Path().c_str(), source.Path().c_str());
         ReportMessage(8, out->Path().c_str(), source.Path().c_str());
         return; // the temporary archive goes; the source still holds everything
     }
-    out->Commit();
 }
 
 void DisposeOfSource(const ZipArchiveIn& source, const ZipDirectory& dir, const PassPlan& plan,
@@ -207,6 +248,17 @@ void DisposeOfSource(const ZipArchiveIn& source, const ZipDirectory& dir, const 
 }
 } // namespace
 
+unsigned ZipWriteFailures()
+{
+    return s_writeFailures;
+}
+
+void ResetZipWriteFailures()
+{
+    s_writeFailures = 0;
+    s_shownFailures.clear();
+}
+
 int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::string_view targetName,
              const ZipItem* items, unsigned targetFlags, unsigned sourceFlags)
 {
@@ -217,6 +269,9 @@ int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::stri
         folder += '/';
     }
     const std::string targetPath = folder + std::string(targetName);
+    // Temporaries that a killed run left in the folders this merge writes into go first.
+    RemoveOurStaleTemporaries(folder);
+    RemoveOurStaleTemporaries(FolderOf(srcPath));
 
     // 1. The source first: when it cannot be read, nothing is touched.
     auto source = ZipArchiveIn::Open(srcPath);
@@ -296,7 +351,7 @@ int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::stri
     auto out = CreateTempIn(folder, tried);
     if (out == nullptr)
     {
-        ReportMessage(30, tried.c_str());
+        ReportCreateFailure(tried, errno);
         return 0;
     }
     ZipDirList list;
@@ -308,7 +363,7 @@ int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::stri
     const unsigned count = FinishZip(*out, list);
     if (!out->Close())
     {
-        ReportMessage(30, out->Path().c_str());
+        ReportWriteFailure(*out);
         return 0;
     }
 
@@ -320,31 +375,31 @@ int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::stri
             return 0;
         }
         target.reset();
-        if (int err = ReplaceArchive(out->Path(), targetPath); err != 0)
+        if (int err = ReplaceArchive(*out, targetPath); err != 0)
         {
+            out->Keep(); // the finished archive stays under its temporary name
             LogLine(kLogFailure, "rename(): %s\nold: %s\nnew: %s", std::strerror(err),
                     out->Path().c_str(), targetPath.c_str());
             ReportMessage(8, out->Path().c_str(), targetPath.c_str());
-            out->Commit(); // the finished archive stays under its temporary name
             return 0;
         }
     }
     else
     {
-        std::string newPath = targetPath;
         int err = CheckZipEffect(ZipEffect::Rename, targetPath);
         if (err == 0)
         {
-            err = RenameFile(out->Path(), newPath, false);
+            err = out->PutInPlace(targetPath);
         }
         if (err != 0)
         {
+            out->Keep(); // the finished archive stays under its temporary name
+            LogLine(kLogFailure, "rename(): %s\nold: %s\nnew: %s", std::strerror(err),
+                    out->Path().c_str(), targetPath.c_str());
             ReportMessage(8, out->Path().c_str(), targetPath.c_str());
-            out->Commit();
             return 0;
         }
     }
-    out->Commit();
 
     // 6. Only now the source loses what it gave.
     DisposeOfSource(*source, srcDir, srcPlan, sourceFlags);

@@ -1,5 +1,7 @@
 #include "platform/file_ops.h"
 
+#include "platform/temp_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -173,39 +175,37 @@ int PlatformCopyNoReplace(const char* from, const char* to)
     {
         return err;
     }
-    Fd out(::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 0777));
-    if (!out.Valid())
-    {
-        return errno;
-    }
-    // The permission bits are those of the original whatever the umask, as after a move.
-    int err = ::fchmod(out.Get(), info.st_mode & 0777) == 0 ? 0 : errno;
+    // The copy is written under no name (or a hidden temporary one) in the target's folder and
+    // takes its name only when it is complete and on disk: a kill never leaves part of it
+    // under the name, and an existing file of that name is never replaced.
+    const std::string_view target(to);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder(slash == std::string_view::npos ? std::string_view()
+                                                             : target.substr(0, slash + 1));
+    TempFile out;
+    int err = out.Create(folder, "copy", info.st_mode & 0777);
     if (err == 0)
     {
-        err = CopyData(in.Get(), out.Get());
-    }
-    if (err == 0 && ::fsync(out.Get()) != 0)
-    {
-        err = errno;
+        err = CopyData(in.Get(), out.Descriptor());
     }
     if (err == 0)
     {
         const struct timespec times[2] = {info.st_atim, info.st_mtim};
-        if (::futimens(out.Get(), times) != 0)
+        if (::futimens(out.Descriptor(), times) != 0)
         {
             err = errno;
         }
     }
-    const int closeErr = out.Reset();
     if (err == 0)
     {
-        err = closeErr;
+        err = out.Sync();
     }
-    if (err != 0)
+    if (err == 0)
     {
-        // The target was created by this call: nothing of value is lost by removing it.
-        ::unlink(to);
+        err = out.LinkNoReplace(to);
     }
+    // Once named, the copy is complete on disk: a failing close changes nothing of that.
+    out.Close();
     return err;
 }
 

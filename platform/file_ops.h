@@ -14,8 +14,10 @@ struct FileOpsTable
     // Moves `from` to `to` on the same volume; EEXIST when `to` exists, EXDEV when the two lie on
     // different volumes.
     int (*moveNoReplace)(const char* from, const char* to);
-    // Copies the file `from` to the new file `to` (created exclusively), flushed to disk, with the
-    // permission bits and modification time of `from`. A copy that fails leaves no `to` behind.
+    // Copies the file `from` to the new file `to`, with the permission bits and modification
+    // time of `from`. The copy is written under no name (or a hidden temporary name) in the
+    // folder of `to`, flushed to disk, and only then given the name `to`, never replacing a file
+    // of that name (EEXIST): a copy that fails or is killed leaves nothing under `to`.
     int (*copyNoReplace)(const char* from, const char* to);
     // Deletes the file `path`.
     int (*removeFile)(const char* path);

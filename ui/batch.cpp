@@ -5,6 +5,7 @@
 #include "core/loader.h"
 #include "engine/rebuild.h"
 #include "engine/rename.h"
+#include "engine/zip_writer.h"
 #include "platform/ini.h"
 #include "platform/messages.h"
 #include "ui/session.h"
@@ -219,6 +220,10 @@ void SumUp(bool rebuild, const std::string& folder, const std::string& against)
         if (c.failed != 0)
         {
             text += FormatText("; %u could not be moved", c.failed);
+        }
+        if (const unsigned failures = ZipWriteFailures(); failures != 0)
+        {
+            text += FormatText("; %u archives could not be written (karvo.log says why)", failures);
         }
         text += '.';
     }

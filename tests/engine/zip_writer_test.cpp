@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/zip_writer_io.h"
@@ -47,6 +48,7 @@ protected:
     void SetUp() override
     {
         ResetSettings();
+        ResetZipWriteFailures();
         Settings().iWarningLevel = 5;
         CopyText(Settings().szBackupDir, (dir.Path() + "backup/").c_str());
         std::filesystem::create_directories(dir.Path() + "in");
@@ -392,6 +394,7 @@ TEST_F(ZipMergeTest, ShrunkSourceThatCannotBeCreatedStaysUnchanged)
               1);
     ASSERT_EQ(outlets.messages.size(), 1u);
     EXPECT_EQ(outlets.messages[0].rfind("Can't create temp zipfile ", 0), 0u);
+    EXPECT_NE(outlets.messages[0].find(std::strerror(ENOSPC)), std::string::npos);
     EXPECT_EQ(ReadFile(In("src.zip")), source);
     EXPECT_EQ(PyCheck({Sets() + "set.zip"}).Names(Sets() + "set.zip"),
               std::vector<std::string>{"bb"});
@@ -425,7 +428,16 @@ TEST_F(ZipMergeTest, FailedWritesAndMovesKeepEverySourceMember)
         EXPECT_EQ(
             MergeZip(In("src.zip"), Sets(), "set.zip", items, MERGE_TARGET, MERGE_ONLY_LISTED), 0);
         SetZipEffectHook(nullptr, nullptr);
-        EXPECT_EQ(outlets.messages.size(), 1u);
+        ASSERT_EQ(outlets.messages.size(), 1u);
+        // The reason is the system's: a write that fails is not a create that fails.
+        const char* reason = c.tempKept ? nullptr : "Err: Can't write temp zipfile ";
+        if (reason != nullptr)
+        {
+            EXPECT_EQ(outlets.messages[0].rfind(reason, 0), 0u) << outlets.messages[0];
+            EXPECT_NE(outlets.messages[0].find(std::strerror(ENOSPC)), std::string::npos);
+        }
+        EXPECT_EQ(ZipWriteFailures(), c.tempKept ? 0u : 1u);
+        ResetZipWriteFailures();
         EXPECT_EQ(ReadFile(Sets() + "set.zip"), target);
         EXPECT_EQ(ReadFile(In("src.zip")), source);
         std::vector<std::string> files = FilesIn(Sets());
@@ -516,6 +528,7 @@ TEST(ZipCopyMembers, InvertedPassCopiesWhatWasNotListed)
     EXPECT_EQ(outCount, 0u); // a and c were skipped as present before being counted
     EXPECT_EQ(FinishZip(*out, list), 4u);
     ASSERT_TRUE(out->Close());
+    out->Keep();
     CheckReport r = PyCheck({out->Path()});
     EXPECT_EQ(r.Names(out->Path()), (std::vector<std::string>{"a", "c", "bb", "renamed"}));
 }
