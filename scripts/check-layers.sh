@@ -8,8 +8,8 @@
 #   engine/      rename, rebuild, zip writer, database update, the run context
 #   ui/          settings file, command line, batch (Qt-free); above it ui/window/, then the
 #                program ui/app/, which opens the window
-# Only ui/window/ and tests/window/ may include Qt headers; nothing outside ui/window/ and
-# tests/window/ includes ui/window/. Tests, tools, benchmarks and plug-ins sit above the layers.
+# Only ui/window/, tests/window/ and bench/window/ may include Qt headers; nothing outside those
+# includes ui/window/. Tests, tools, benchmarks and plug-ins sit above the layers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +30,7 @@ if ! awk '
         if (path ~ /^ui\//) return 4
         return 9
     }
-    function qt_allowed(path) { return path ~ /^(ui|tests)\/window\// }
+    function qt_allowed(path) { return path ~ /^(ui|tests|bench)\/window\// }
     {
         split($0, part, ":")
         file = part[1]; line = part[2]

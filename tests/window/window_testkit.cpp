@@ -81,6 +81,11 @@ QStringList TempHome::Files(const std::string& relative) const
     return files;
 }
 
+void TempHome::Enter() const
+{
+    fs::current_path(m_path);
+}
+
 void TempHome::LoadSettings() const
 {
     ResetSettings();

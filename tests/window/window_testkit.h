@@ -37,6 +37,8 @@ public:
     [[nodiscard]] QStringList Files(const std::string& relative) const;
     // Loads the settings from the folder's Karvo.ini again.
     void LoadSettings() const;
+    // Makes the folder the current directory again (after another TempHome took it).
+    void Enter() const;
 
 private:
     std::string m_path;
