@@ -70,6 +70,7 @@ private Q_SLOTS:
     void rebuildGathersASetIntoOneArchive();
     void renameAllWorksOnTheIncomingFolder();
     void cancelStopsARunOfTwoThousandFiles();
+    void cancelStopsARebuild();
     void updateDatabaseReplacesAContainerMember();
     void saveAsTextWritesEveryName();
 };
@@ -288,6 +289,43 @@ void RunsTest::cancelStopsARunOfTwoThousandFiles()
                                                 "looked at.")
                                      .arg(result.handled)
                                      .arg(result.skipped));
+}
+
+void RunsTest::cancelStopsARebuild()
+{
+    constexpr unsigned kArchives = 300;
+    TempHome home(RenamingIni());
+    const std::vector<KdbEntry> entries = NumberedEntries(kArchives);
+    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)}}));
+    for (unsigned i = 0; i < kArchives; ++i)
+    {
+        home.Write("in/a" + std::to_string(i) + ".zip",
+                   ZipArchive({{"x.bin", entries[i].files[0].second}}));
+    }
+    home.LoadSettings();
+    Settings().dwGlobalOpts |= OPT_PROGRESS;
+    ScriptedPrompts* prompts = nullptr;
+    auto frame = FrameWithSystem(prompts);
+    QVERIFY(frame != nullptr);
+    QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
+    FileOps().moveNoReplace = SlowMove;
+    prompts->folders.push_back(Folder(home, "in"));
+    prompts->answers.push_back(QMessageBox::No);
+    frame->Action(CMainFrame::IdRebuild)->trigger();
+    QProgressDialog* dialog = frame->Runs().Dialog();
+    QVERIFY(dialog != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->value() >= 20, 20000);
+    frame->Runs().Cancel();
+    QVERIFY(WaitForRun(*frame, ended));
+    FileOps() = DefaultFileOps();
+    const RunResult result = ended.last().first().value<RunResult>();
+    QVERIFY(result.stopped);
+    QVERIFY(result.skipped > 0);
+    // Every member is in its source archive or in its set archive, never in both or neither.
+    const QStringList left = home.Files("in");
+    const QStringList built = home.Files("Acme/Blaster");
+    QCOMPARE(left.size() + built.size(), static_cast<qsizetype>(kArchives));
+    QCOMPARE(frame->PaneText(4), QStringLiteral("%1 of %2 files").arg(built.size()).arg(kArchives));
 }
 
 void RunsTest::updateDatabaseReplacesAContainerMember()

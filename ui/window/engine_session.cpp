@@ -5,6 +5,7 @@
 #include "core/loader.h"
 #include "core/matching.h"
 #include "core/name_builder.h"
+#include "core/run_context.h"
 #include "engine/db_update.h"
 #include "engine/rebuild.h"
 #include "engine/rename.h"
@@ -162,45 +163,77 @@ void EngineSession::ResetHave()
     krv_ResetHave();
 }
 
+namespace
+{
+
+// The stop request of the window's rename and rebuild runs.
+StopRequest s_stop;
+
+} // namespace
+
 RunResult EngineSession::Run(RunKind kind, const std::string& folder)
 {
     RunResult result;
+    s_stop.Clear();
     ClearRenameStop();
     CoreSettings& s = Settings();
+    // The run's own copy of the options and the system, taken now, on the run's thread; its
+    // reports go to the window's outlets.
+    RunContext context = RunContext::FromCurrent();
+    context.stop = &s_stop;
     switch (kind)
     {
     case RunKind::Rename:
-        result.ran = krv_Rename(folder.c_str()) == 0;
+    {
+        const RenameCounts c = RenameFolder(context, folder.c_str());
+        result.ran = c.end != RunEnd::Failed;
+        result.stopped = c.end == RunEnd::Stopped;
+        result.handled = c.files;
+        result.skipped = c.skipped;
         break;
+    }
     case RunKind::Rebuild:
-        result.ran = krv_Rebuild(folder.c_str()) == 0;
+    {
+        const RebuildCounts c = RebuildFolder(context, folder.c_str());
+        result.ran = c.end != RunEnd::Failed;
+        result.stopped = c.end == RunEnd::Stopped;
+        result.handled = c.archives;
+        result.skipped = c.skipped;
         break;
+    }
     case RunKind::RenameAll:
     case RunKind::RebuildAll:
+    {
         (void)krv_FreeData(false);
         m_loaded = 0;
         s.dwGlobalOpts |= OPT_ALL_DATS;
         result.ran = BatchRun(1, kind == RunKind::RebuildAll) != 0;
         s.dwGlobalOpts &= ~OPT_ALL_DATS;
+        if (kind == RunKind::RenameAll)
+        {
+            const RenameCounts& c = LastRenameCounts();
+            result.handled = c.files;
+            result.skipped = c.skipped;
+            result.stopped = c.skipped != 0;
+        }
+        else
+        {
+            const RebuildCounts& c = LastRebuildCounts();
+            result.handled = c.archives;
+            result.skipped = c.skipped;
+            result.stopped = c.end == RunEnd::Stopped;
+        }
         break;
     }
-    if (kind == RunKind::Rebuild || kind == RunKind::RebuildAll)
-    {
-        result.handled = LastRebuildCounts().archives;
-    }
-    else
-    {
-        const RenameCounts& c = LastRenameCounts();
-        result.handled = c.files;
-        result.skipped = c.skipped;
-        result.stopped = c.skipped != 0;
     }
     ClearRenameStop();
+    s_stop.Clear();
     return result;
 }
 
 void EngineSession::RequestStop()
 {
+    s_stop.Request();
     RequestRenameStop();
 }
 
