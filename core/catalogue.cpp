@@ -12,6 +12,7 @@
 #include "core/text_encoding.h"
 #include "platform/current_run.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "platform/walk.h"
 
 namespace
@@ -60,35 +61,36 @@ int AddDatFile(const char* fileName, const char*, uint32_t, intptr_t, void* cont
 void Build(bool readHeaders, bool scanDats, const char* containerPath)
 {
     int counter = 1;
-    ForEachContainerMember(containerPath != nullptr ? containerPath : kContainerName, readHeaders,
-                           [&](const char* name, DatabaseText* text)
-                           {
-                               CatalogueEntry entry{};
-                               entry.pszName = CopyText(ToUtf8(name != nullptr ? name : ""));
-                               if (entry.pszName == nullptr)
-                                   return;
-                               entry.bInContainer = 1;
-                               entry.nIndex = counter;
-                               if (readHeaders && text != nullptr)
-                               {
-                                   ClearHeader();
-                                   (void)krv_ReadHeader(text->data.get(), text->length);
-                                   const DbHeader& h = LoadedHeader();
-                                   if (h.szMnftr[0] != '\0')
-                                       entry.pszGroup = CopyText(h.szMnftr);
-                                   if (h.szVersion[0] != '\0')
-                                       entry.pszVersion = CopyText(h.szVersion);
-                                   entry.nMedia = h.nMedia;
-                               }
-                               if (!s_catalogue.Append(entry))
-                               {
-                                   ReportMessage(13,
-                                                 static_cast<unsigned>(sizeof(CatalogueEntry) *
-                                                                       (s_catalogue.Size() + 1)));
-                                   return;
-                               }
-                               ++counter;
-                           });
+    const std::string container = ProgramFilePath(ProgramFile::Container);
+    ForEachContainerMember(
+        containerPath != nullptr ? containerPath : container.c_str(), readHeaders,
+        [&](const char* name, DatabaseText* text)
+        {
+            CatalogueEntry entry{};
+            entry.pszName = CopyText(ToUtf8(name != nullptr ? name : ""));
+            if (entry.pszName == nullptr)
+                return;
+            entry.bInContainer = 1;
+            entry.nIndex = counter;
+            if (readHeaders && text != nullptr)
+            {
+                ClearHeader();
+                (void)krv_ReadHeader(text->data.get(), text->length);
+                const DbHeader& h = LoadedHeader();
+                if (h.szMnftr[0] != '\0')
+                    entry.pszGroup = CopyText(h.szMnftr);
+                if (h.szVersion[0] != '\0')
+                    entry.pszVersion = CopyText(h.szVersion);
+                entry.nMedia = h.nMedia;
+            }
+            if (!s_catalogue.Append(entry))
+            {
+                ReportMessage(
+                    13, static_cast<unsigned>(sizeof(CatalogueEntry) * (s_catalogue.Size() + 1)));
+                return;
+            }
+            ++counter;
+        });
     if (scanDats)
     {
         std::string folder = CurrentRun().options->homeFolder;

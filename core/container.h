@@ -8,9 +8,6 @@
 #include <memory>
 #include <string>
 
-// The name of the database container in the home folder (opened by relative path).
-inline constexpr const char* kContainerName = "karvo.kdb";
-
 // The folder of loose dat files under the home folder, and their extension.
 inline constexpr const char* kDatFolder = "_Dat";
 

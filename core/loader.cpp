@@ -14,6 +14,7 @@
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "platform/settings_record.h"
 
 namespace
@@ -45,7 +46,8 @@ bool ReadDatabaseText(const CatalogueEntry& entry, DatabaseText& text)
     if (entry.bInContainer != 0)
     {
         std::string memberName;
-        if (!ReadContainerMember(kContainerName, entry.nIndex, text, memberName))
+        if (!ReadContainerMember(ProgramFilePath(ProgramFile::Container).c_str(), entry.nIndex,
+                                 text, memberName))
             return false;
         SetHeaderText(h.szSystem, kSystemChars, ToUtf8(memberName));
         return true;

@@ -3,6 +3,7 @@
 #include "platform/file_ops.h"
 #include "platform/messages.h"
 #include "platform/outlets.h"
+#include "platform/paths.h"
 
 namespace
 {
@@ -31,7 +32,7 @@ public:
         (void)level;
         std::string text(line);
         text += "\r\n";
-        (void)AppendToFileLocked(kLogFileName, text);
+        (void)AppendToFileLocked(ProgramFilePath(ProgramFile::Log).c_str(), text);
     }
     void Status(std::string_view text) override { CurrentStatusOutlet().Show(text); }
     bool Ask(std::string_view question) override { return CurrentQuestionOutlet().Ask(question); }

@@ -4,6 +4,7 @@
 #include "platform/messages.h"
 
 #include <cerrno>
+#include <mutex>
 
 namespace
 {
@@ -93,4 +94,32 @@ std::string SanitiseName(std::string_view text)
         name = "__";
     }
     return name;
+}
+
+namespace
+{
+std::mutex s_workingFolderLock;
+std::string s_workingFolder;
+} // namespace
+
+void SetWorkingFolder(std::string_view folder)
+{
+    const std::lock_guard<std::mutex> hold(s_workingFolderLock);
+    s_workingFolder.assign(folder);
+}
+
+std::string ProgramFilePath(ProgramFile file, std::string_view homeFolder)
+{
+    switch (file)
+    {
+    case ProgramFile::Log:
+    case ProgramFile::Container:
+    {
+        const std::lock_guard<std::mutex> hold(s_workingFolderLock);
+        return s_workingFolder + (file == ProgramFile::Log ? kLogFileName : "karvo.kdb");
+    }
+    case ProgramFile::Settings:
+        return std::string(homeFolder) + "Karvo.ini";
+    }
+    return {};
 }

@@ -14,7 +14,6 @@
 namespace
 {
 
-constexpr const char* kIniFileName = "Karvo.ini";
 constexpr const char* kOptions = "Options";
 constexpr const char* kDefault = "Default";
 
@@ -224,7 +223,7 @@ void ResetSettings()
 
 std::string SettingsFilePath()
 {
-    return std::string(Settings().szHomeDir) + kIniFileName;
+    return ProgramFilePath(ProgramFile::Settings, Settings().szHomeDir);
 }
 
 void LoadSettings()

@@ -1,4 +1,5 @@
 #include "platform/messages.h"
+#include "platform/paths.h"
 
 #include "tests/support/outlet_recorder.h"
 #include "ui/settings.h"
@@ -321,4 +322,26 @@ TEST_F(MessagesTest, LongTextsAreNotCut)
     ASSERT_EQ(m_outlets.messages.size(), 1u);
     EXPECT_EQ(m_outlets.messages[0], "Err: Cannot open file [" + name + "]");
     EXPECT_EQ(m_dir.Read(kLogFileName), m_outlets.messages[0] + "\r\n");
+}
+
+TEST_F(MessagesTest, ProgramFilesLiveInTheFoldersNamedForThem)
+{
+    EXPECT_EQ(ProgramFilePath(ProgramFile::Log), "karvo.log");
+    EXPECT_EQ(ProgramFilePath(ProgramFile::Container), "karvo.kdb");
+    EXPECT_EQ(ProgramFilePath(ProgramFile::Settings, "home/"), "home/Karvo.ini");
+    EXPECT_EQ(ProgramFilePath(ProgramFile::Settings), "Karvo.ini");
+
+    // A working folder named for the log and the container: the log is written there, not in
+    // the current folder.
+    const std::string elsewhere = m_dir.Path() + "elsewhere/";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0755), 0);
+    SetWorkingFolder(elsewhere);
+    EXPECT_EQ(ProgramFilePath(ProgramFile::Log), elsewhere + "karvo.log");
+    EXPECT_EQ(ProgramFilePath(ProgramFile::Container), elsewhere + "karvo.kdb");
+    EXPECT_EQ(ProgramFilePath(ProgramFile::Settings, "home/"), "home/Karvo.ini");
+    Settings().iWarningLevel = 5;
+    LogLine(1, "logged %s", "elsewhere");
+    SetWorkingFolder("");
+    EXPECT_FALSE(m_dir.Exists(kLogFileName));
+    EXPECT_EQ(m_dir.Read("elsewhere/karvo.log"), "logged elsewhere\r\n");
 }
