@@ -201,9 +201,14 @@ void ResetRecord(CoreSettings& s)
 // What a thread reads outside every run (platform/current_run.h): the record as it is now.
 void FillDefaultRun(RunOptions& options, RunSystem& system)
 {
+    // Copied, never moved, into the thread's record: a text of the same length keeps its
+    // storage, so a caller still holding a view of the folders from an earlier call (a call
+    // that reads the defaults again while it works) keeps reading the same text.
     const CoreSettings& s = Settings();
-    options = RunOptions::From(s);
-    system = RunSystem::From(s);
+    const RunOptions freshOptions = RunOptions::From(s);
+    const RunSystem freshSystem = RunSystem::From(s);
+    options = freshOptions;
+    system = freshSystem;
 }
 
 } // namespace
