@@ -10,6 +10,7 @@ PodArray<DbEntry> s_entries;
 PodArray<DbFile> s_files;
 TextArena s_fileNames;
 DbHeader s_header;
+std::vector<LoadedDatabase> s_databases;
 HaveListOperation s_writeLists = nullptr;
 HaveListOperation s_readHaveList = nullptr;
 
@@ -48,10 +49,35 @@ DbHeader& LoadedHeader()
     return s_header;
 }
 
-bool& MembersMustBeRead()
+const std::vector<LoadedDatabase>& LoadedDatabases()
 {
-    static bool s_mustRead = false;
-    return s_mustRead;
+    return s_databases;
+}
+
+void RecordLoadedDatabase(size_t first, size_t end)
+{
+    while (!s_databases.empty() && s_databases.back().end > first)
+        s_databases.pop_back();
+    if (end > first)
+        s_databases.push_back(LoadedDatabase{first, end, s_header});
+}
+
+void ForgetLoadedDatabases()
+{
+    s_databases.clear();
+}
+
+const DbHeader& HeaderAt(size_t position)
+{
+    for (size_t d = 0; d + 1 < s_databases.size(); ++d)
+        if (position >= s_databases[d].first && position < s_databases[d].end)
+            return s_databases[d].header;
+    return s_header;
+}
+
+const DbHeader& HeaderOf(const DbEntry& e)
+{
+    return e.nIndex < 0 ? s_header : HeaderAt(static_cast<size_t>(e.nIndex));
 }
 
 void ClearHeader()

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "core/db_model.h"
 #include "core/pod_array.h"
@@ -24,6 +25,34 @@ TextArena& FileNameStore();
 
 // The header of the database read (or catalogued) last.
 DbHeader& LoadedHeader();
+
+// One database of those loaded together (several in an All Dats run): its entries, positions
+// [first, end) of the entry array, and its header as it was when its body had been read.
+struct LoadedDatabase
+{
+    size_t first;
+    size_t end;
+    DbHeader header;
+};
+
+// The databases loaded since the last krv_FreeData, in load order (in an All Dats run the
+// catalogue's order). The index pass records each one.
+[[nodiscard]] const std::vector<LoadedDatabase>& LoadedDatabases();
+
+// Records the entries [first, end) as one database with the header loaded now; databases
+// recorded before that reach beyond `first` are forgotten (their entries were dropped).
+void RecordLoadedDatabase(size_t first, size_t end);
+
+// Forgets the recorded databases (krv_FreeData does).
+void ForgetLoadedDatabases();
+
+// The header of the database that the entry at `position` came from: the one loaded last is
+// LoadedHeader() itself, and so is the header of an entry no recorded database holds.
+[[nodiscard]] const DbHeader& HeaderAt(size_t position);
+
+// The header of the database `e` came from (HeaderAt its position; LoadedHeader() for the
+// terminator).
+[[nodiscard]] const DbHeader& HeaderOf(const DbEntry& e);
 
 // Clears the header: texts empty, numbers 0.
 void ClearHeader();
@@ -52,10 +81,6 @@ DbEntry& krv_GetEntry(size_t position);
 // Title of column `column` of the entry list ("Name", "Version" ...), or null outside 0..19.
 [[nodiscard]] const char* FieldTitle(int column);
 inline constexpr int kFieldCount = 20;
-
-// True once a database was loaded that normalises its files or whose MD5 digests are compared
-// (identification then reads every member's contents); false again after krv_FreeData.
-bool& MembersMustBeRead();
 
 // Frees the loaded database: with `writeLists` and OPT_MAKE_LISTS the have and miss lists
 // are written first; every file name is freed and both arrays are emptied (their capacity is

@@ -99,7 +99,7 @@ int krv_FreeData(bool writeLists)
         FileArray().Clear();
         EntryArray().Clear();
     }
+    ForgetLoadedDatabases();
     Pool().Clear();
-    MembersMustBeRead() = false;
     return 1;
 }

@@ -307,9 +307,8 @@ int WriteListsPerDatabase()
         ListFile files[3];
         if (!CreateAll(files, folder, systemKey))
             return 0;
-        // A database written in "MD5" form is read back only when the database carries MD5;
-        // the header of the database loaded last says nothing about the others.
-        const bool md5 = LoadedHeader().bHasMd5 != 0 && AllFilesHaveMd5(first, last);
+        // A database written in "MD5" form is read back only when the database carries MD5.
+        const bool md5 = HeaderAt(first).bHasMd5 != 0 && AllFilesHaveMd5(first, last);
         WriteHeaders(files, systemKey, md5, present, missing);
         WriteEntries(files, first, last, md5);
         if (!CommitAll(files))
@@ -462,17 +461,22 @@ int krv_ReadHaveList()
     file.reset();
     SortRecords(digests);
     SortRecords(crcs);
-    for (DbFile& f : FileArray())
-        if (md5 ? Holds(digests, Md5Bytes(f.md5)) : Holds(crcs, CrcBytes(f.crc)))
-            f.bHave = 1;
-
-    const size_t count = EntryCount();
-    for (size_t i = 0; i < count; ++i)
+    // The cache is the database's own: it marks the files of the database loaded last (all
+    // entries when none was recorded), never those of databases loaded with it before.
+    const std::vector<LoadedDatabase>& loaded = LoadedDatabases();
+    const size_t first = loaded.empty() ? 0 : loaded.back().first;
+    const size_t end = loaded.empty() ? EntryCount() : std::min(loaded.back().end, EntryCount());
+    for (size_t i = first; i < end; ++i)
     {
         DbEntry& e = krv_GetEntry(i);
         uint32_t have = 0;
         for (uint32_t f = 0; f < FileCount(e); ++f)
-            have += e.pFiles[f].bHave != 0 ? 1 : 0;
+        {
+            DbFile& record = e.pFiles[f];
+            if (md5 ? Holds(digests, Md5Bytes(record.md5)) : Holds(crcs, CrcBytes(record.crc)))
+                record.bHave = 1;
+            have += record.bHave != 0 ? 1 : 0;
+        }
         e.nHave = have;
     }
     return 1;

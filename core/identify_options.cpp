@@ -8,14 +8,18 @@
 
 IdentifyOptions CurrentIdentifyOptions()
 {
+    return IdentifyOptionsFor(LoadedHeader());
+}
+
+IdentifyOptions IdentifyOptionsFor(const DbHeader& header)
+{
     const RunOptions& run = *CurrentRun().options;
-    const DbHeader& header = LoadedHeader();
     IdentifyOptions options;
     options.compatibility = run.compatibility;
     options.normalisationType = header.nNormType;
     options.md5 = header.bHasMd5 != 0 && run.Has(OPT_MD5);
     // A database that normalises its files, or whose MD5 digests are compared, is matched on the
     // members' contents: archive directories know neither.
-    options.readContents = run.Has(OPT_READ_CONTENTS) || MembersMustBeRead();
+    options.readContents = run.Has(OPT_READ_CONTENTS) || header.nNormType != 0 || options.md5;
     return options;
 }

@@ -164,6 +164,7 @@ int krv_IndexData(size_t entriesBefore)
         }
         pos = fits ? pos + e.nFiles : files.Size();
     }
+    RecordLoadedDatabase(entriesBefore, walked);
     if (!aligned)
         return -1;
     const long long added = static_cast<long long>(walked) - static_cast<long long>(entriesBefore);
@@ -181,8 +182,6 @@ int LoadDatabase(RunContext& context, int number, bool loadBody, const SystemSet
     int result = 0;
     auto finish = [&]()
     {
-        if (h.nNormType != 0 || (h.bHasMd5 == 1 && options.Has(OPT_MD5)))
-            MembersMustBeRead() = true;
         if (result == 0)
             h.nDatKind = static_cast<int32_t>(DatKind::None);
         ShowStatus("\n");

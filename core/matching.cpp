@@ -5,6 +5,7 @@
 
 #include "core/database.h"
 #include "core/pod_array.h"
+#include "core/string_pool.h"
 #include "platform/current_run.h"
 #include "platform/messages.h"
 
@@ -154,7 +155,6 @@ private:
 // The index and the state of the arrays it was built from.
 struct MatchIndex
 {
-    bool enabled = true;
     bool valid = false;
     bool byMd5 = false;
     const DbEntry* entries = nullptr;
@@ -168,7 +168,15 @@ struct MatchIndex
     PostingTable allFiles;
 };
 
-MatchIndex s_index;
+// One index for (CRC32, size) keys and one for MD5 keys: databases loaded together may compare
+// differently, and each keeps its index while the other is used.
+bool s_indexEnabled = true;
+MatchIndex s_indexes[2];
+
+MatchIndex& IndexFor(bool byMd5)
+{
+    return s_indexes[byMd5 ? 1 : 0];
+}
 
 // The files of entry `e` when it has any that lie inside the file array, else none.
 bool HasFiles(const DbEntry& e)
@@ -212,28 +220,33 @@ size_t RecordKeys(const DbFile& record, bool byMd5, Key (&keys)[2])
     return 2;
 }
 
-bool IndexCurrent(bool byMd5)
+bool IndexCurrent(const MatchIndex& index, bool byMd5)
 {
     const PodArray<DbFile>& files = FileArray();
-    return s_index.valid && s_index.byMd5 == byMd5 && s_index.entries == EntryArray().Data() &&
-           s_index.entryCount == EntryCount() && s_index.files == files.Data() &&
-           s_index.fileCount == files.Size();
+    return index.valid && index.byMd5 == byMd5 && index.entries == EntryArray().Data() &&
+           index.entryCount == EntryCount() && index.files == files.Data() &&
+           index.fileCount == files.Size();
 }
 
-void ResetIndex(bool byMd5)
+void ClearIndex(MatchIndex& index)
 {
-    s_index.firstFiles.Clear();
-    s_index.allFiles.Clear();
-    s_index.firstBuilt = s_index.allBuilt = s_index.failed = false;
-    s_index.byMd5 = byMd5;
-    s_index.entries = EntryArray().Data();
-    s_index.entryCount = EntryCount();
-    s_index.files = FileArray().Data();
-    s_index.fileCount = FileArray().Size();
-    s_index.valid = true;
+    index.firstFiles.Clear();
+    index.allFiles.Clear();
+    index.firstBuilt = index.allBuilt = index.failed = false;
 }
 
-bool BuildTable(PostingTable& table, bool allFiles)
+void ResetIndex(MatchIndex& index, bool byMd5)
+{
+    ClearIndex(index);
+    index.byMd5 = byMd5;
+    index.entries = EntryArray().Data();
+    index.entryCount = EntryCount();
+    index.files = FileArray().Data();
+    index.fileCount = FileArray().Size();
+    index.valid = true;
+}
+
+bool BuildTable(PostingTable& table, bool allFiles, bool byMd5)
 {
     const size_t count = EntryCount();
     size_t postingCount = 0;
@@ -254,7 +267,7 @@ bool BuildTable(PostingTable& table, bool allFiles)
         const uint32_t files = allFiles ? e.nFiles : 1;
         for (uint32_t f = 0; f < files; ++f)
             (void)postings.Append(
-                Posting{DatabaseKey(e.pFiles[f], s_index.byMd5), static_cast<uint32_t>(i)});
+                Posting{DatabaseKey(e.pFiles[f], byMd5), static_cast<uint32_t>(i)});
     }
     return table.Build(postings);
 }
@@ -263,22 +276,22 @@ bool BuildTable(PostingTable& table, bool allFiles)
 // used instead.
 const PostingTable* Table(bool allFiles, bool byMd5)
 {
-    if (!s_index.enabled)
+    if (!s_indexEnabled)
         return nullptr;
-    if (!IndexCurrent(byMd5))
-        ResetIndex(byMd5);
-    if (s_index.failed)
+    MatchIndex& index = IndexFor(byMd5);
+    if (!IndexCurrent(index, byMd5))
+        ResetIndex(index, byMd5);
+    if (index.failed)
         return nullptr;
-    bool& built = allFiles ? s_index.allBuilt : s_index.firstBuilt;
-    PostingTable& table = allFiles ? s_index.allFiles : s_index.firstFiles;
+    bool& built = allFiles ? index.allBuilt : index.firstBuilt;
+    PostingTable& table = allFiles ? index.allFiles : index.firstFiles;
     if (!built)
     {
-        if (!BuildTable(table, allFiles))
+        if (!BuildTable(table, allFiles, byMd5))
         {
             LogLine(kLogDetail, "Match index: not enough memory, searching all entries");
-            s_index.failed = true;
-            s_index.firstFiles.Clear();
-            s_index.allFiles.Clear();
+            ClearIndex(index);
+            index.failed = true;
             return nullptr;
         }
         built = true;
@@ -352,18 +365,17 @@ bool HoldsEveryRecord(const DbEntry& e, const DbFile* list, size_t n, bool byMd5
     return true;
 }
 
-// The first entry from position `from` whose first file (with `anyFile`: any of its files) is
-// the same file as `record`; null when there is none.
-DbEntry* FirstWithFile(size_t from, const DbFile& record, bool byMd5, bool anyFile)
+// The first entry at a position in [from, end) whose first file (with `anyFile`: any of its
+// files) is the same file as `record`; null when there is none.
+DbEntry* FirstWithFile(size_t from, size_t end, const DbFile& record, bool byMd5, bool anyFile)
 {
     if (const PostingTable* table = Table(anyFile, byMd5))
     {
         Candidates c(*table, record, byMd5, from);
         uint32_t position = 0;
-        return c.Next(position) ? &krv_GetEntry(position) : nullptr;
+        return c.Next(position) && position < end ? &krv_GetEntry(position) : nullptr;
     }
-    const size_t count = EntryCount();
-    for (size_t i = from; i < count; ++i)
+    for (size_t i = from; i < end; ++i)
     {
         DbEntry& e = krv_GetEntry(i);
         if (!HasFiles(e))
@@ -374,8 +386,8 @@ DbEntry* FirstWithFile(size_t from, const DbFile& record, bool byMd5, bool anyFi
     return nullptr;
 }
 
-// The first entry from position `from` that holds every record of the list.
-DbEntry* FirstHoldingAll(size_t from, const DbFile* list, size_t n, bool byMd5)
+// The first entry at a position in [from, end) that holds every record of the list.
+DbEntry* FirstHoldingAll(size_t from, size_t end, const DbFile* list, size_t n, bool byMd5)
 {
     if (const PostingTable* table = Table(true, byMd5))
     {
@@ -394,7 +406,7 @@ DbEntry* FirstHoldingAll(size_t from, const DbFile* list, size_t n, bool byMd5)
         }
         Candidates c(*table, list[driver], byMd5, from);
         uint32_t position = 0;
-        while (c.Next(position))
+        while (c.Next(position) && position < end)
         {
             DbEntry& e = krv_GetEntry(position);
             if (HoldsEveryRecord(e, list, n, byMd5))
@@ -402,8 +414,7 @@ DbEntry* FirstHoldingAll(size_t from, const DbFile* list, size_t n, bool byMd5)
         }
         return nullptr;
     }
-    const size_t count = EntryCount();
-    for (size_t i = from; i < count; ++i)
+    for (size_t i = from; i < end; ++i)
     {
         DbEntry& e = krv_GetEntry(i);
         if (HasFiles(e) && HoldsEveryRecord(e, list, n, byMd5))
@@ -415,23 +426,52 @@ DbEntry* FirstHoldingAll(size_t from, const DbFile* list, size_t n, bool byMd5)
 
 bool MatchByMd5()
 {
-    return LoadedHeader().bHasMd5 != 0 && CurrentRun().options->Has(OPT_MD5);
+    return MatchByMd5(LoadedHeader());
+}
+
+bool MatchByMd5(const DbHeader& header)
+{
+    return header.bHasMd5 != 0 && CurrentRun().options->Has(OPT_MD5);
+}
+
+MatchScope WholeDatabaseScope(int mode)
+{
+    return MatchScope{0, EntryCount(), mode, MatchByMd5()};
+}
+
+MatchScope ScopeOf(const LoadedDatabase& database, const DbHeader& header)
+{
+    return MatchScope{database.first, std::min(database.end, EntryCount()), header.nMulti,
+                      MatchByMd5(header)};
 }
 
 void LogMd5MatchingOff()
 {
-    const DbHeader& h = LoadedHeader();
-    if (!CurrentRun().options->Has(OPT_MD5) || h.bHasMd5 != 0)
+    if (!CurrentRun().options->Has(OPT_MD5))
         return;
     static constexpr uint8_t s_none[16] = {};
-    size_t without = 0;
-    for (const DbFile& f : FileArray())
-        if (std::memcmp(f.md5, s_none, sizeof s_none) == 0)
-            ++without;
-    LogLine(kLogFailure,
-            "Wrn: MD5 matching is off for %s: %zu of its %zu files have no MD5 in the database; "
-            "files are matched by CRC32 and size",
-            CurrentRun().system->key.c_str(), without, FileArray().Size());
+    for (const MatchScope& scope : LoadedScopes())
+    {
+        if (scope.byMd5 || scope.first >= scope.end)
+            continue;
+        size_t files = 0;
+        size_t without = 0;
+        for (size_t i = scope.first; i < scope.end; ++i)
+        {
+            const DbEntry& e = krv_GetEntry(i);
+            if (!HasFiles(e))
+                continue;
+            files += e.nFiles;
+            for (uint32_t f = 0; f < e.nFiles; ++f)
+                if (std::memcmp(e.pFiles[f].md5, s_none, sizeof s_none) == 0)
+                    ++without;
+        }
+        const TextIndex key = krv_GetEntry(scope.first).iSystemKey;
+        LogLine(kLogFailure,
+                "Wrn: MD5 matching is off for %s: %zu of its %zu files have no MD5 in the "
+                "database; files are matched by CRC32 and size",
+                key != 0 ? Pool().Text(key) : CurrentRun().system->key.c_str(), without, files);
+    }
 }
 
 bool IsSameFile(const DbFile& dbFile, const DbFile& record, bool byMd5)
@@ -444,27 +484,33 @@ bool IsSameFile(const DbFile& dbFile, const DbFile& record, bool byMd5)
 
 DbEntry& krv_FindEntry(int start, const DbFile* list, int mode)
 {
+    return FindEntryIn(WholeDatabaseScope(mode), start, list);
+}
+
+DbEntry& FindEntryIn(const MatchScope& scope, int start, const DbFile* list)
+{
     if (EntryArray().Empty())
         return krv_GetEntry(0);
     const size_t n = ListLength(list);
     if (start < -1)
         start = -1;
-    const size_t from = static_cast<size_t>(start + 1);
-    const size_t count = EntryCount();
-    if (n == 0 || from >= count)
+    const size_t end = std::min(scope.end, EntryCount());
+    const size_t from = std::max(static_cast<size_t>(start + 1), scope.first);
+    if (n == 0 || from >= end)
         return Terminator();
-    const bool byMd5 = MatchByMd5();
+    const bool byMd5 = scope.byMd5;
+    const int mode = scope.mode;
 
     if (mode == kMatchSingle && n == 1)
     {
-        DbEntry* e = FirstWithFile(from, list[0], byMd5, false);
+        DbEntry* e = FirstWithFile(from, end, list[0], byMd5, false);
         return e != nullptr ? *e : Terminator();
     }
     if (mode == kMatchSingle)
     {
         for (size_t r = 0; r < n; ++r)
         {
-            DbEntry* e = FirstWithFile(r == 0 ? from : 0, list[r], byMd5, false);
+            DbEntry* e = FirstWithFile(r == 0 ? from : scope.first, end, list[r], byMd5, false);
             if (e != nullptr && e->pFiles[0].bHave == 0)
             {
                 e->pFiles[0].bHave = 1;
@@ -475,26 +521,25 @@ DbEntry& krv_FindEntry(int start, const DbFile* list, int mode)
     }
     if (mode == kMatchPartial && n == 1)
     {
-        DbEntry* e = FirstWithFile(from, list[0], byMd5, true);
+        DbEntry* e = FirstWithFile(from, end, list[0], byMd5, true);
         if (e == nullptr)
             return Terminator();
         const long file = FileMatching(*e, list[0], byMd5);
         e->wPart = static_cast<uint16_t>(((file + 1) & 0xFF) | ((e->nFiles & 0xFF) << 8));
         return *e;
     }
-    DbEntry* e = FirstHoldingAll(from, list, n, byMd5);
+    DbEntry* e = FirstHoldingAll(from, end, list, n, byMd5);
     return e != nullptr ? *e : Terminator();
 }
 
 void krv_ResetHave()
 {
-    const bool partial = LoadedHeader().nMulti == kMatchPartial;
     const size_t count = EntryCount();
     for (size_t i = 0; i < count; ++i)
     {
         DbEntry& e = krv_GetEntry(i);
         e.nHave = 0;
-        if (partial)
+        if (HeaderAt(i).nMulti == kMatchPartial)
             e.wPart = 0;
     }
     for (DbFile& f : FileArray())
@@ -503,25 +548,39 @@ void krv_ResetHave()
 
 void InvalidateMatchIndex()
 {
-    s_index.valid = false;
-    s_index.firstFiles.Clear();
-    s_index.allFiles.Clear();
-    s_index.firstBuilt = s_index.allBuilt = s_index.failed = false;
+    for (MatchIndex& index : s_indexes)
+    {
+        ClearIndex(index);
+        index.valid = false;
+    }
 }
 
 bool BuildMatchIndex()
 {
     InvalidateMatchIndex();
-    if (!s_index.enabled)
+    if (!s_indexEnabled)
         return true;
-    const bool byMd5 = MatchByMd5();
-    const bool sets = LoadedHeader().nMulti != kMatchSingle;
-    return Table(sets, byMd5) != nullptr;
+    bool built = true;
+    for (const MatchScope& scope : LoadedScopes())
+        built = Table(scope.mode != kMatchSingle, scope.byMd5) != nullptr && built;
+    return built;
 }
 
 void SetMatchIndexEnabled(bool enabled)
 {
-    if (enabled != s_index.enabled)
+    if (enabled != s_indexEnabled)
         InvalidateMatchIndex();
-    s_index.enabled = enabled;
+    s_indexEnabled = enabled;
+}
+
+std::vector<MatchScope> LoadedScopes()
+{
+    std::vector<MatchScope> scopes;
+    const std::vector<LoadedDatabase>& loaded = LoadedDatabases();
+    for (size_t d = 0; d < loaded.size(); ++d)
+        scopes.push_back(
+            ScopeOf(loaded[d], d + 1 == loaded.size() ? LoadedHeader() : loaded[d].header));
+    if (scopes.empty())
+        scopes.push_back(WholeDatabaseScope(LoadedHeader().nMulti));
+    return scopes;
 }

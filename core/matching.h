@@ -13,8 +13,11 @@
 // InvalidateMatchIndex, which the loader and krv_FreeData call; it is also rebuilt when the
 // arrays have changed size or moved.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "core/database.h"
 #include "core/db_model.h"
 
 // Matching modes (DbHeader::nMulti). Any other value searches like MultiFile.
@@ -37,16 +40,45 @@ inline constexpr int kMatchPartial = 2;   // multi-file sets that may be found o
 // Entries without files never match. When nothing is loaded the terminator is created.
 DbEntry& krv_FindEntry(int start, const DbFile* list, int mode);
 
-// Clears the presence state: nHave of every entry (and wPart in mode 2 databases) and bHave of
-// every file record.
+// Where a search looks and how it compares: the entries at positions [first, end), the matching
+// mode, and whether files are compared by their MD5 digests.
+struct MatchScope
+{
+    size_t first;
+    size_t end;
+    int mode;
+    bool byMd5;
+};
+
+// krv_FindEntry within a scope: the same search, over the scope's entries after `start`, in its
+// mode and comparison. The mode 0 search of several records looks for the later records from
+// the scope's first entry.
+DbEntry& FindEntryIn(const MatchScope& scope, int start, const DbFile* list);
+
+// Every entry, in `mode`, compared as MatchByMd5 says.
+[[nodiscard]] MatchScope WholeDatabaseScope(int mode);
+
+// One database of those loaded together, with the header it was read with: its own matching
+// mode and comparison.
+[[nodiscard]] MatchScope ScopeOf(const LoadedDatabase& database, const DbHeader& header);
+
+// The scopes of the loaded databases in load order (each with its own header's mode and
+// comparison); one scope over every entry in the loaded header's mode when none was recorded.
+[[nodiscard]] std::vector<MatchScope> LoadedScopes();
+
+// Clears the presence state: nHave of every entry (and wPart of the entries of mode 2
+// databases) and bHave of every file record.
 void krv_ResetHave();
 
-// True when matching compares MD5 digests: the loaded database carries MD5 and OPT_MD5 is set.
+// True when matching compares MD5 digests: the loaded database (or the one of `header`) carries
+// MD5 and OPT_MD5 is set.
 [[nodiscard]] bool MatchByMd5();
+[[nodiscard]] bool MatchByMd5(const DbHeader& header);
 
-// When OPT_MD5 asks for MD5 matching and the loaded database cannot give it (some of its files
-// carry no MD5 digest), says so in the log at level 1, with the number of such files: the run
-// then compares CRC32 and size. The rename and rebuild runs call it once at their start.
+// When OPT_MD5 asks for MD5 matching and a loaded database cannot give it (some of its files
+// carry no MD5 digest), says so in the log at level 1 for that database, with the number of
+// such files: its files are then compared by CRC32 and size. The rename and rebuild runs call
+// it once at their start.
 void LogMd5MatchingOff();
 
 // The "same file" test: with `byMd5` the digests are equal; otherwise the CRCs are equal and the

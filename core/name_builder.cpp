@@ -362,7 +362,7 @@ std::string BuildName(const DbEntry& entry, const NameForm& form)
     std::string text;
     if (IsTerminator(entry))
         return text;
-    const DbHeader& h = LoadedHeader();
+    const DbHeader& h = HeaderOf(entry);
     if (h.nDatKind != static_cast<int32_t>(DatKind::Kdb))
         text = PoolText(entry.iName);
     else if (form.style == NameForm::Style::Custom)

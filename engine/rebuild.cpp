@@ -15,6 +15,7 @@
 #include "core/name_builder.h"
 #include "core/string_pool.h"
 #include "engine/file_ops.h"
+#include "engine/run_databases.h"
 #include "engine/zip_writer.h"
 #include "fileaccess/file_content.h"
 #include "fileaccess/zip_reader.h"
@@ -172,6 +173,25 @@ bool Arrived(const ArchiveRun& run, const ZipItem& item, const DbFile& record,
            there->second.crc == src->second.crc && there->second.size == src->second.size;
 }
 
+// Whether two readings of one archive list the same members (by name, in the same order).
+bool SameMembers(const DbFile* a, const DbFile* b, std::size_t countA, std::size_t countB)
+{
+    if (countA != countB)
+    {
+        return false;
+    }
+    for (std::size_t r = 0; r < countA; ++r)
+    {
+        const char* x = a[r].pszName;
+        const char* y = b[r].pszName;
+        if ((x == nullptr) != (y == nullptr) || (x != nullptr && std::strcmp(x, y) != 0))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The state of the rebuild in progress on this thread: its counts and the destination folder
 // made last, which is not made again for every entry.
 struct RebuildState
@@ -185,8 +205,9 @@ thread_local RebuildState* t_rebuild = nullptr;
 RebuildCounts s_lastCounts;
 
 // Moves the members of the archive that belong to entry e, from record `first` on, into e's set
-// archive. False when memory for the member list ran out (message 13).
-bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
+// archive, comparing files as its database does (`byMd5`). False when memory for the member list
+// ran out (message 13).
+bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first, bool byMd5)
 {
     char standard[kStandardNameBytes] = {};
     krv_BuildName(standard, sizeof standard, e);
@@ -222,7 +243,6 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
     }
 
     // Collect: each record fills the first file of e that it is and that is not yet present.
-    const bool byMd5 = MatchByMd5();
     std::size_t n = 0;
     for (std::size_t r = first; r < run.count && n + 1 < slots; ++r)
     {
@@ -316,78 +336,107 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first)
 int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*walkFlags*/,
                       std::intptr_t /*value*/, void* context)
 {
-    auto& content = *static_cast<FileContent*>(context);
+    auto& databases = *static_cast<RunDatabases*>(context);
     if (CurrentRun().StopRequested())
     {
         ++t_rebuild->counts.skipped;
         return 0;
     }
+    databases.NewFile(folder, fileName);
     ArchiveRun run;
     const unsigned opts = CurrentRun().options->globalOpts;
     run.zipFlags = (opts & (OPT_ZIPNAME_FULL | OPT_ZIPNAME_SHORT)) != 0 ? MERGE_RENAME_LISTED : 0;
-
-    run.records = IdentifyFile(content, folder, fileName, CurrentIdentifyOptions());
-    while (run.records[run.count].crc != 0)
-    {
-        ++run.count;
-    }
-    if (run.count == 0)
-    {
-        ClearIdentification();
-        return 0;
-    }
     run.sourcePath = std::string(folder != nullptr ? folder : "") + fileName;
-    run.taken.assign(run.count, 0);
-    // Members are moved by name: a member whose name another member of the archive shares
-    // could leave with the other one's data, so neither of them is moved.
-    std::unordered_map<std::string_view, std::size_t> firstOfName;
-    for (std::size_t r = 0; r < run.count; ++r)
+
+    // The databases in load order, each with the archive read its own way: a member one of them
+    // has moved is gone for those after it.
+    bool started = false;
+    std::vector<std::uint8_t> known;
+    for (std::size_t d = 0; d < databases.Count(); ++d)
     {
-        const char* name = run.records[r].pszName;
-        if (name == nullptr)
+        const DbFile* records = databases.Active(d) ? databases.List(d) : nullptr;
+        if (records == nullptr)
         {
             continue;
         }
-        const auto [it, added] = firstOfName.emplace(name, r);
-        if (!added)
+        std::size_t count = 0;
+        while (records[count].crc != 0)
         {
-            run.taken[it->second] = 1;
-            run.taken[r] = 1;
+            ++count;
         }
-    }
-
-    ++t_rebuild->counts.archives;
-    t_rebuild->counts.members += static_cast<unsigned>(run.count);
-    const int mode = content.MultiMode();
-    const DbEntry* lastHandled = nullptr;
-    for (std::size_t s = 0; s < run.count; ++s)
-    {
-        if (CurrentRun().StopRequested())
+        if (!started)
         {
-            // Every set archive written so far is complete; the members not yet looked at stay.
-            t_rebuild->counts.stoppedInside = true;
-            break;
-        }
-        const DbFile alone[2] = {run.records[s], DbFile{}};
-        DbEntry* e = &krv_FindEntry(-1, alone, mode);
-        if (IsTerminator(*e))
-        {
-            ++t_rebuild->counts.unknown;
-        }
-        for (; !IsTerminator(*e); e = &krv_FindEntry(e->nIndex, alone, mode))
-        {
-            if (e != lastHandled && e->nHave != e->nFiles)
+            if (count == 0)
             {
-                if (!HandleEntry(run, *e, s))
+                return 0;
+            }
+            started = true;
+            run.count = count;
+            run.taken.assign(count, 0);
+            known.assign(count, 0);
+            // Members are moved by name: a member whose name another member of the archive
+            // shares could leave with the other one's data, so neither of them is moved.
+            std::unordered_map<std::string_view, std::size_t> firstOfName;
+            for (std::size_t r = 0; r < count; ++r)
+            {
+                const char* name = records[r].pszName;
+                if (name == nullptr)
                 {
-                    ClearIdentification();
-                    return 0;
+                    continue;
                 }
-                lastHandled = e;
+                const auto [it, added] = firstOfName.emplace(name, r);
+                if (!added)
+                {
+                    run.taken[it->second] = 1;
+                    run.taken[r] = 1;
+                }
+            }
+            ++t_rebuild->counts.archives;
+            t_rebuild->counts.members += static_cast<unsigned>(count);
+        }
+        else if (!SameMembers(run.records, records, run.count, count))
+        {
+            LogLine(kLogDetail, "%s: members read differently for another database; skipped",
+                    run.sourcePath.c_str());
+            continue;
+        }
+        run.records = records;
+        const MatchScope& scope = databases.Scope(d);
+        const DbEntry* lastHandled = nullptr;
+        for (std::size_t s = 0; s < run.count; ++s)
+        {
+            if (CurrentRun().StopRequested())
+            {
+                // Every set archive written so far is complete; the members not yet looked at
+                // stay.
+                t_rebuild->counts.stoppedInside = true;
+                break;
+            }
+            const DbFile alone[2] = {run.records[s], DbFile{}};
+            for (DbEntry* e = &FindEntryIn(scope, -1, alone); !IsTerminator(*e);
+                 e = &FindEntryIn(scope, e->nIndex, alone))
+            {
+                known[s] = 1;
+                if (e != lastHandled && e->nHave != e->nFiles)
+                {
+                    if (!HandleEntry(run, *e, s, scope.byMd5))
+                    {
+                        return 0;
+                    }
+                    lastHandled = e;
+                }
             }
         }
     }
-    ClearIdentification();
+    if (!started)
+    {
+        return 0;
+    }
+    // Members of no entry, when every database has looked at every member.
+    for (std::size_t r = 0; r < known.size() && !t_rebuild->counts.stoppedInside; ++r)
+    {
+        t_rebuild->counts.unknown += known[r] == 0 ? 1 : 0;
+    }
     return 1;
 }
 
@@ -415,31 +464,24 @@ RebuildCounts RebuildFolder(RunContext& context, const char* folder)
         RebuildState* outer;
         ~Restore() { t_rebuild = outer; }
     } restore{outer};
-    const DbHeader& header = LoadedHeader();
-    std::unique_ptr<FileContent> content = FileContent::Create(header.nImage);
-    if (!content)
+    RunDatabases databases;
+    if (!databases.Prepare("krv_Rebuild()"))
     {
         state.counts.end = RunEnd::Failed;
         return state.counts;
     }
-    content->SetMultiMode(header.nMulti);
     LogMd5MatchingOff();
     ResetZipWriteFailures();
     static_cast<void>(BuildMatchIndex());
-    if (!content->Accepts(header.szTypes))
-    {
-        ReportMessage(89, "krv_Rebuild()");
-    }
-    else
+    if (databases.AnyActive())
     {
         if (context.options.Has(OPT_CLEAR_HAVE) || context.messages->Ask(MessageText(93)))
         {
             krv_ResetHave();
         }
         WalkFolder(folder, RebuildOneArchive, "*.zip", context.options.globalOpts & OPT_RECURSIVE,
-                   0, content.get());
+                   0, &databases);
     }
-    content.reset();
     static_cast<void>(krv_WriteLists());
     if (state.counts.skipped != 0 || state.counts.stoppedInside)
     {

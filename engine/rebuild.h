@@ -48,7 +48,9 @@ int krv_Rebuild(const char* folder);
 RebuildCounts RebuildFolder(RunContext& context, const char* folder);
 
 // The walk's step for one zip archive: identifies its members and moves those of every entry
-// that is not yet complete into that entry's set archive. `context` is the run's FileContent;
+// that is not yet complete into that entry's set archive, asking the loaded databases in load
+// order (each reads the archive its own way; a member an earlier one moved is gone for the
+// later ones). `context` is the run's RunDatabases (engine/run_databases.h);
 // `value` is not used. Returns 1 when the archive gave an identification list, 0 when it gave
 // none or when memory for an entry's member list ran out (message 13; the rest of the archive
 // is left alone).

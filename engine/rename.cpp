@@ -14,6 +14,7 @@
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
 #include "engine/file_ops.h"
+#include "engine/run_databases.h"
 #include "fileaccess/file_content.h"
 #include "platform/ini.h"
 #include "platform/messages.h"
@@ -93,8 +94,9 @@ void AppendFolder(std::string& folder, std::string_view text)
 // of the entry that it is and that nothing else has filled, so an archive holding disk 1 of a
 // set of three brings disk 1 only; one part of a set found alone (mode 2) brings that part, and
 // the part number the name carries follows the file it fills. None: the file is a duplicate.
-std::vector<uint32_t> FilesBrought(DbEntry& e, const DbFile* list, int mode)
+std::vector<uint32_t> FilesBrought(DbEntry& e, const DbFile* list, const MatchScope& scope)
 {
+    const int mode = scope.mode;
     std::vector<uint32_t> brought;
     if (e.nFiles == 1 || (mode == kMatchSingle && e.nFiles > 1))
     {
@@ -103,7 +105,7 @@ std::vector<uint32_t> FilesBrought(DbEntry& e, const DbFile* list, int mode)
                 brought.push_back(f);
         return brought;
     }
-    const bool byMd5 = MatchByMd5();
+    const bool byMd5 = scope.byMd5;
     std::vector<uint8_t> filled(e.nFiles, 0);
     for (uint32_t f = 0; f < e.nFiles; ++f)
         filled[f] = e.pFiles[f].bHave;
@@ -162,7 +164,7 @@ bool LinkWouldBreak(const char* fileName, const char* folder, const std::string&
 
 // The records of an identification list of several records that single-file matching finds an
 // entry for (each looked up alone; none for a list of one record).
-unsigned KnownMembers(const DbFile* list)
+unsigned KnownMembers(const MatchScope& scope, const DbFile* list)
 {
     unsigned known = 0;
     if (list[0].crc == 0 || list[1].crc == 0)
@@ -170,7 +172,7 @@ unsigned KnownMembers(const DbFile* list)
     for (size_t r = 0; list[r].crc != 0; ++r)
     {
         const DbFile one[2] = {list[r], DbFile()};
-        if (!IsTerminator(krv_FindEntry(-1, one, kMatchSingle)))
+        if (!IsTerminator(FindEntryIn(scope, -1, one)))
             ++known;
     }
     return known;
@@ -372,7 +374,7 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
 } // namespace
 
 int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFlags,
-                  std::intptr_t value, void* content)
+                  std::intptr_t value, void* context)
 {
     static_cast<void>(walkFlags);
     static_cast<void>(value);
@@ -381,19 +383,41 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
         ++t_counts->skipped;
         return 0;
     }
-    FileContent& run = *static_cast<FileContent*>(content);
-    const DbFile* list = IdentifyFile(run, folder, fileName, CurrentIdentifyOptions());
-    if (list == nullptr || (list[0].crc == 0 && list[0].size == 0))
+    RunDatabases& databases = *static_cast<RunDatabases*>(context);
+    databases.NewFile(folder, fileName);
+    // The databases are asked in load order, each with the file read its own way; the first
+    // that claims the file handles it. Those before it see the file as their own runs would: an
+    // archive of single files records the members they know.
+    DbEntry* claimed = nullptr;
+    const DbFile* list = nullptr;
+    size_t by = 0;
+    bool identified = false;
+    unsigned known = 0;
+    for (size_t d = 0; d < databases.Count() && claimed == nullptr; ++d)
     {
-        ClearIdentification();
-        return 0;
+        const DbFile* read = databases.Active(d) ? databases.List(d) : nullptr;
+        if (read == nullptr || (read[0].crc == 0 && read[0].size == 0))
+            continue;
+        identified = true;
+        const MatchScope& scope = databases.Scope(d);
+        DbEntry& e = FindEntryIn(scope, -1, read);
+        if (!IsTerminator(e))
+        {
+            claimed = &e;
+            list = read;
+            by = d;
+        }
+        else if (scope.mode == kMatchSingle)
+        {
+            known += KnownMembers(scope, read);
+        }
     }
+    if (!identified)
+        return 0;
     ++t_counts->files;
-    DbEntry& e = krv_FindEntry(-1, list, run.MultiMode());
-    if (IsTerminator(e))
+    if (claimed == nullptr)
     {
         LogLine(kLogResult, "UNK: %s", fileName);
-        const unsigned known = run.MultiMode() == kMatchSingle ? KnownMembers(list) : 0;
         if (known != 0)
         {
             LogLine(kLogResult,
@@ -406,9 +430,9 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
         {
             ++t_counts->unknown;
         }
-        ClearIdentification();
         return 1;
     }
+    DbEntry& e = *claimed;
     const RunHandles& current = CurrentRun();
     if (current.options->Has(OPT_ALL_DATS))
     {
@@ -416,13 +440,12 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
         current.system->folder = Pool().Text(e.iSystemFolder);
         current.system->backupFolder = Pool().Text(e.iBackupFolder);
     }
-    const std::vector<uint32_t> brought = FilesBrought(e, list, run.MultiMode());
+    const std::vector<uint32_t> brought = FilesBrought(e, list, databases.Scope(by));
     const std::string name = StandardName(e);
     if (brought.empty())
         HandleDuplicate(fileName, folder, e, name);
     else
         HandleNew(fileName, folder, e, name, brought);
-    ClearIdentification();
     return 1;
 }
 
@@ -463,26 +486,21 @@ RenameCounts RenameFolder(RunContext& context, const char* folder)
     } restore{outer};
     s_standardNames.clear();
     s_standardNamesMade = false;
-    const DbHeader& h = LoadedHeader();
-    std::unique_ptr<FileContent> content = FileContent::Create(h.nImage);
-    if (!content)
+    RunDatabases databases;
+    if (!databases.Prepare("krv_Rename()"))
     {
         counts.end = RunEnd::Failed;
         return counts;
     }
-    content->SetMultiMode(h.nMulti);
     LogMd5MatchingOff();
     (void)BuildMatchIndex();
     // The steps join the folder text and file names directly.
     std::string folderText = folder != nullptr ? folder : "";
     if (folderText.empty() || folderText.back() != '/')
         folderText += '/';
-    if (!content->Accepts(h.szTypes))
-        ReportMessage(89, "krv_Rename()");
-    else
+    if (databases.AnyActive())
         (void)WalkFolder(folderText.c_str(), RenameOneFile, nullptr, context.options.globalOpts, 0,
-                         content.get());
-    content.reset();
+                         &databases);
     (void)krv_WriteLists();
     if (counts.skipped != 0)
         counts.end = RunEnd::Stopped;

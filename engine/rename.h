@@ -10,8 +10,6 @@
 
 #include <cstdint>
 
-class FileContent;
-
 // What the last run did, file by file (files whose identification gave nothing are not counted).
 struct RenameCounts
 {
@@ -54,7 +52,9 @@ int krv_Rename(const char* folder);
 RenameCounts RenameFolder(RunContext& context, const char* folder);
 
 // The per-file step of the run, in the form of the walk's step (platform/walk.h): the file's name
-// and folder, the walk flags and an ignored value, and the run's content buffer as context.
+// and folder, the walk flags and an ignored value, and the run's databases (RunDatabases,
+// engine/run_databases.h) as context. The first database in load order that claims the file
+// handles it, with its own matching mode, comparison, names and folders.
 // Returns 1 when the file was handled, 0 when identification gave no record.
 int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFlags,
                   std::intptr_t value, void* content);

@@ -24,31 +24,36 @@ public:
 TEST(IdentifyOptions, ReadFromTheSettingsAndTheLoadedHeader)
 {
     SettingsScope scope;
+    // Members are read whole when asked for, and when the database normalises its files or
+    // compares MD5 digests: archive directories know neither.
     const struct
     {
         std::uint32_t opts;
         std::uint8_t hasMd5;
+        std::int32_t normType;
         bool readContents;
         bool md5;
     } cases[] = {
-        {0, 0, false, false},
-        {OPT_READ_CONTENTS, 0, true, false},
-        {OPT_MD5, 0, false, false}, // no MD5 in the database: nothing to compare with
-        {OPT_MD5, 1, false, true},
-        {0, 1, false, false},
-        {OPT_MD5 | OPT_READ_CONTENTS, 1, true, true},
+        {0, 0, 0, false, false},
+        {OPT_READ_CONTENTS, 0, 0, true, false},
+        {OPT_MD5, 0, 0, false, false}, // no MD5 in the database: nothing to compare with
+        {OPT_MD5, 1, 0, true, true},
+        {0, 1, 0, false, false},
+        {OPT_MD5 | OPT_READ_CONTENTS, 1, 0, true, true},
+        {0, 0, 7, true, false},
+        {OPT_MD5, 0, 7, true, false},
     };
     for (const auto& c : cases)
     {
         Settings().dwGlobalOpts = c.opts;
         Settings().iCompatibility = 2;
         LoadedHeader().bHasMd5 = c.hasMd5;
-        LoadedHeader().nNormType = 7;
+        LoadedHeader().nNormType = c.normType;
         const IdentifyOptions o = CurrentIdentifyOptions();
         EXPECT_EQ(o.readContents, c.readContents) << c.opts << " " << int(c.hasMd5);
         EXPECT_EQ(o.md5, c.md5) << c.opts << " " << int(c.hasMd5);
         EXPECT_EQ(o.compatibility, 2);
-        EXPECT_EQ(o.normalisationType, 7);
+        EXPECT_EQ(o.normalisationType, c.normType);
     }
 }
 

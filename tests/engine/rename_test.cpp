@@ -877,3 +877,39 @@ TEST_F(Rename, MatchingWithoutMd5IsSaidOnce)
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Log().find("MD5 matching is off"), std::string::npos);
 }
+
+TEST_F(Rename, AllDatsTheFirstDatabaseThatClaimsAFileTakesItAndEachKeepsItsOwnCache)
+{
+    // Both databases know "foo content"; the second also has a set of two files.
+    const std::vector<Game> other = {{"Also Foo", {{"foo content", "f.bin"}}},
+                                     {"Pair", {{"left", "l.bin"}, {"right", "r.bin"}}}};
+    // A cache of the second database that names the first one's file must not mark it.
+    const std::string fooCrc = Hex(Crc("foo content"));
+    std::string cache = std::string("CRC\0", 4);
+    for (int i = 0; i < 4; ++i)
+        cache += static_cast<char>(std::stoul(fooCrc.substr(6 - 2 * i, 2), nullptr, 16));
+    m_dir.Write("Reports/Other Box.db", cache);
+    InstallHaveListOperations();
+    Settings().dwGlobalOpts = OPT_ALL_DATS | OPT_MAKE_LISTS;
+    Load({{"Test Sys", DatabaseText("Test", 0, {s_foo})},
+          {"Other Box", DatabaseText("Other", 1, other)}});
+    EXPECT_EQ(Entry(0).nHave, 0u);
+    EXPECT_EQ(Entry(1).nHave, 1u);
+
+    m_dir.Write("in/a.bin", "foo content");
+    WriteStoredZip(In() + "half.zip", {{"x", "left"}});
+    Settings().dwGlobalOpts = OPT_ALL_DATS | OPT_SCAN_RENAMES | OPT_MAKE_LISTS;
+    EXPECT_EQ(Run(), 0);
+    // The first database in load order takes the file; the second matches the archive as a set
+    // (its own mode), and records only the file it holds.
+    EXPECT_EQ(m_dir.Read("Test/Sys/Foo v1.2 (1990)(Bar)(US).bin"), "foo content");
+    EXPECT_TRUE(m_dir.Exists("Other/Box/Pair.zip"));
+    EXPECT_EQ(Entry(0).nHave, 1u);
+    EXPECT_EQ(Entry(2).nHave, 1u);
+    EXPECT_EQ(m_dir.Read("Reports/Test Sys_have.txt"),
+              "KARVO report for Test Sys\r\nFound 1 of 1 files\r\n\r\n"
+              "Foo v1.2 (1990)(Bar)(US)\r\n");
+    EXPECT_EQ(m_dir.Read("Reports/Other Box_miss.txt"),
+              "KARVO report for Other Box\r\nMissing 1 of 3 files\r\n\r\nPair [Partial]\r\n"
+              "\tr.bin\r\n");
+}

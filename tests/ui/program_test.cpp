@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -990,6 +991,70 @@ std::vector<std::pair<std::string, std::string>> Snapshot(const std::string& fol
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// The files of a home folder with their contents, by relative name; the log and, unless asked
+// for, the reports left out.
+std::map<std::string, std::string> HomeTree(const std::string& home, bool reports)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto& [path, content] : Snapshot(home))
+    {
+        const std::string name = path.substr(home.size());
+        if (name == "karvo.log" || (!reports && name.rfind("Reports/", 0) == 0))
+        {
+            continue;
+        }
+        tree[name] = content;
+    }
+    return tree;
+}
+
+TEST(AllDats, TheDemoPlacesWhatItsSingleSystemRunsPlace)
+{
+    // Five databases of different kinds, normalisations and matching modes: an All Dats run
+    // gives what the runs of each system, one after another in catalogue order, give together.
+    ASSERT_EQ(::access(KarvoProgram().c_str(), X_OK), 0) << KarvoProgram() << " is not built";
+    const std::string demo = std::string(KARVO_SOURCE_DIR) + "/examples/demo";
+    const char* const systems[] = {"Atari Lynx", "Nintendo NES", "Commodore Amiga", "Nintendo SNES",
+                                   "Sega Master System"};
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> all;  // the All Dats run
+        std::vector<std::string> each; // the options of each single-system run
+        bool reports;                  // the lists compare too
+    };
+    const Case cases[] = {
+        {"rename", {"-a", "-s"}, {"-s"}, true},
+        // Single-system rebuilds of systems with nothing present write no lists; the All Dats
+        // run writes every system's.
+        {"rebuild", {"-a", "-b", "-s", "-c"}, {"-b", "-s", "-c"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TempFolder all;
+        TempFolder each;
+        fs::copy(demo, all.Path(), fs::copy_options::recursive);
+        fs::copy(demo, each.Path(), fs::copy_options::recursive);
+        const ProgramRun run = RunProgram(KarvoProgram(), c.all, all.Path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const char* system : systems)
+        {
+            std::vector<std::string> args = c.each;
+            args.emplace_back(system);
+            ASSERT_EQ(RunProgram(KarvoProgram(), args, each.Path()).status, 0) << system;
+        }
+        const auto together = HomeTree(all.Path() + "/", c.reports);
+        const auto apart = HomeTree(each.Path() + "/", c.reports);
+        std::vector<std::string> names;
+        for (const auto& [name, content] : together)
+        {
+            names.push_back(name);
+        }
+        EXPECT_EQ(together, apart) << ::testing::PrintToString(names);
+    }
 }
 
 TEST(DemoScript, RenamesRebuildsAndSaysWhatHappened)

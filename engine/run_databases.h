@@ -1,0 +1,78 @@
+#pragma once
+
+// The databases a rename or rebuild run matches against, each with its own header state, and
+// the identification of one file for them.
+//
+// One database is loaded for a single-system run; an All Dats run loads every database of the
+// catalogue one after another. Each is matched as its own header says (matching mode, MD5
+// comparison) over its own entries, in load order, and each file is read the way each database
+// needs it: its content format and its normalisation applied, MD5 computed where it compares
+// MD5. A file is identified once per distinct way of reading it, not once per database, and
+// only when a database needs it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/identify_options.h"
+#include "core/matching.h"
+#include "fileaccess/identify.h"
+
+class FileContent;
+
+class RunDatabases
+{
+public:
+    RunDatabases() = default;
+    RunDatabases(const RunDatabases&) = delete;
+    RunDatabases& operator=(const RunDatabases&) = delete;
+    ~RunDatabases();
+
+    // Takes the loaded databases and makes a content buffer for each content format among them.
+    // False when a buffer cannot be made (message 13: the run does not take place). A database
+    // whose type list its content does not accept gets message 89 with `caller` and takes no
+    // part in the run.
+    [[nodiscard]] bool Prepare(const char* caller);
+
+    // Number of databases (taking part or not).
+    [[nodiscard]] std::size_t Count() const { return m_databases.size(); }
+    // Whether database d takes part in the run.
+    [[nodiscard]] bool Active(std::size_t d) const { return m_databases[d].active; }
+    // Whether some database takes part.
+    [[nodiscard]] bool AnyActive() const;
+    // The entries, mode and comparison of database d.
+    [[nodiscard]] const MatchScope& Scope(std::size_t d) const { return m_databases[d].scope; }
+
+    // Starts a new file: forgets the identification lists of the last one.
+    void NewFile(const char* folder, const char* fileName);
+
+    // The identification list of the current file as database d reads it, identified on its
+    // first use for that way of reading. Valid until the next NewFile. Null when the file gives
+    // no list (it cannot be opened, or it is one of the program's own files).
+    [[nodiscard]] const DbFile* List(std::size_t d);
+
+private:
+    // One way of reading files: the content format and the identification options.
+    struct Reading
+    {
+        std::int32_t image = 0;
+        IdentifyOptions options;
+        std::unique_ptr<FileContent> content;
+        bool identified = false;
+        std::vector<DbFile> records;    // the list of the current file, with its ending record
+        std::vector<std::string> names; // the member names the records point at
+    };
+    struct Database
+    {
+        MatchScope scope;
+        std::size_t reading;
+        bool active;
+    };
+
+    std::vector<Database> m_databases;
+    std::vector<Reading> m_readings;
+    std::string m_folder;
+    std::string m_fileName;
+};
