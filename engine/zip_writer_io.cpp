@@ -57,10 +57,26 @@ int CheckZipEffect(ZipEffect effect, const std::string& path)
 
 // ---- ZipArchiveIn
 
-ZipArchiveIn::ZipArchiveIn(int fd, std::string path, std::uint64_t size, std::uint64_t dev,
-                           std::uint64_t ino)
-    : m_fd(fd), m_path(std::move(path)), m_size(size), m_dev(dev), m_ino(ino)
+namespace
 {
+std::int64_t MtimeNs(const struct stat& st)
+{
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+} // namespace
+
+ZipArchiveIn::ZipArchiveIn(int fd, std::string path, std::uint64_t size, std::uint64_t dev,
+                           std::uint64_t ino, std::int64_t mtimeNs)
+    : m_fd(fd), m_path(std::move(path)), m_size(size), m_dev(dev), m_ino(ino), m_mtimeNs(mtimeNs)
+{
+}
+
+bool ZipArchiveIn::StillAt(const std::string& path) const
+{
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0 && static_cast<std::uint64_t>(st.st_dev) == m_dev &&
+           static_cast<std::uint64_t>(st.st_ino) == m_ino &&
+           static_cast<std::uint64_t>(st.st_size) == m_size && MtimeNs(st) == m_mtimeNs;
 }
 
 ZipArchiveIn::~ZipArchiveIn()
@@ -83,9 +99,9 @@ std::unique_ptr<ZipArchiveIn> ZipArchiveIn::Open(const std::string& path)
         errno = err != 0 ? err : EINVAL;
         return nullptr;
     }
-    auto* in = new (std::nothrow)
-        ZipArchiveIn(fd, path, static_cast<std::uint64_t>(st.st_size),
-                     static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+    auto* in = new (std::nothrow) ZipArchiveIn(fd, path, static_cast<std::uint64_t>(st.st_size),
+                                               static_cast<std::uint64_t>(st.st_dev),
+                                               static_cast<std::uint64_t>(st.st_ino), MtimeNs(st));
     if (in == nullptr)
     {
         ::close(fd);

@@ -10,6 +10,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/temp_file.h"
 
 #include "fileaccess/zip_directory.h"
 #include "platform/temp_file.h"
@@ -54,15 +57,21 @@ public:
     const std::string& Path() const { return m_path; }
     // True when both objects are the same file on disk (device and inode).
     bool SameFileAs(const ZipArchiveIn& other) const;
+    // True when `path` still names this very file, unchanged since it was opened (device,
+    // inode, size and modification time).
+    bool StillAt(const std::string& path) const;
+    // Device and inode, for putting archives into one order.
+    std::pair<std::uint64_t, std::uint64_t> Identity() const { return {m_dev, m_ino}; }
 
 private:
-    ZipArchiveIn(int fd, std::string path, std::uint64_t size, std::uint64_t dev,
-                 std::uint64_t ino);
+    ZipArchiveIn(int fd, std::string path, std::uint64_t size, std::uint64_t dev, std::uint64_t ino,
+                 std::int64_t mtimeNs);
     int m_fd;
     std::string m_path;
     std::uint64_t m_size;
     std::uint64_t m_dev;
     std::uint64_t m_ino;
+    std::int64_t m_mtimeNs;
 };
 
 // A new archive written in a folder without a final name: anonymous where the file system

@@ -248,6 +248,61 @@ void DisposeOfSource(const ZipArchiveIn& source, const ZipDirectory& dir, const 
 }
 } // namespace
 
+namespace
+{
+constexpr int kMergeAttempts = 3;
+
+int MergeOnce(const std::string& srcPath, const std::string& folder, const std::string& targetPath,
+              const ZipItem* items, unsigned targetFlags, unsigned sourceFlags, bool* again);
+
+// Opens the source and the target (which need not exist) and locks both against other runs, in
+// one order (device, then inode) so that two runs never wait for each other in a circle. An
+// archive that another run replaced or created while this one waited is opened again. False
+// (message 14 said) when the source, or a target that exists, cannot be opened.
+bool OpenLocked(const std::string& srcPath, const std::string& targetPath,
+                std::unique_ptr<ZipArchiveIn>& source, std::unique_ptr<ZipArchiveIn>& target)
+{
+    for (;;)
+    {
+        source = ZipArchiveIn::Open(srcPath);
+        if (source == nullptr)
+        {
+            ReportMessage(14, srcPath.c_str());
+            return false;
+        }
+        target = ZipArchiveIn::Open(targetPath);
+        if (target == nullptr && errno != ENOENT)
+        {
+            ReportMessage(14, targetPath.c_str());
+            return false;
+        }
+        ZipArchiveIn* order[2] = {source.get(), target.get()};
+        if (order[1] != nullptr && order[1]->SameFileAs(*order[0]))
+        {
+            order[1] = nullptr; // one file: one lock
+        }
+        else if (order[1] != nullptr && order[1]->Identity() < order[0]->Identity())
+        {
+            std::swap(order[0], order[1]);
+        }
+        for (ZipArchiveIn* archive : order)
+        {
+            if (archive != nullptr)
+            {
+                // A file system without locks leaves the merge unlocked, as before.
+                static_cast<void>(AdvisoryLock::LockDescriptor(archive->Descriptor(), true));
+            }
+        }
+        const bool targetSame = target != nullptr ? target->StillAt(targetPath)
+                                                  : FileOps().exists(targetPath.c_str()) != 0;
+        if (source->StillAt(srcPath) && targetSame)
+        {
+            return true;
+        }
+    }
+}
+} // namespace
+
 unsigned ZipWriteFailures()
 {
     return s_writeFailures;
@@ -273,12 +328,39 @@ int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::stri
     RemoveOurStaleTemporaries(folder);
     RemoveOurStaleTemporaries(FolderOf(srcPath));
 
-    // 1. The source first: when it cannot be read, nothing is touched.
-    auto source = ZipArchiveIn::Open(srcPath);
-    if (source == nullptr)
+    // Another run may create the target between the look and the move into place: the merge
+    // then starts again with that target.
+    for (int attempt = 0;; ++attempt)
     {
-        ReportMessage(14, srcPath.c_str());
+        bool again = false;
+        const int count = MergeOnce(srcPath, folder, targetPath, items, targetFlags, sourceFlags,
+                                    attempt < kMergeAttempts ? &again : nullptr);
+        if (!again)
+        {
+            return count;
+        }
+    }
+}
+
+namespace
+{
+int MergeOnce(const std::string& srcPath, const std::string& folder, const std::string& targetPath,
+              const ZipItem* items, unsigned targetFlags, unsigned sourceFlags, bool* again)
+{
+    // 1. The source and the old target, opened and locked against other runs: when the source
+    // cannot be read, nothing is touched.
+    std::unique_ptr<ZipArchiveIn> source;
+    std::unique_ptr<ZipArchiveIn> target;
+    if (!OpenLocked(srcPath, targetPath, source, target))
+    {
         return 0;
+    }
+    if (target != nullptr && target->SameFileAs(*source))
+    {
+        ZipDirectory dir;
+        bool found = false;
+        return ReadDirectoryFor(*source, dir, found) && found ? static_cast<int>(dir.members.size())
+                                                              : 0; // already where it belongs
     }
     ZipDirectory srcDir;
     bool srcFound = false;
@@ -287,17 +369,7 @@ int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::stri
         return 0;
     }
 
-    // 2. The old target, when there is one.
-    auto target = ZipArchiveIn::Open(targetPath);
-    if (target == nullptr && errno != ENOENT)
-    {
-        ReportMessage(14, targetPath.c_str());
-        return 0;
-    }
-    if (target != nullptr && target->SameFileAs(*source))
-    {
-        return static_cast<int>(srcDir.members.size()); // already where it belongs
-    }
+    // 2. The old target's directory, when there is one.
     ZipDirectory tgtDir;
     bool tgtFound = false;
     if (target != nullptr && !ReadDirectoryFor(*target, tgtDir, tgtFound))
@@ -374,7 +446,15 @@ int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::stri
         {
             return 0;
         }
-        target.reset();
+        if (!target->StillAt(targetPath))
+        {
+            // Something else changed the target while it was merged: what it holds now is not
+            // what was read, so it is not replaced.
+            LogLine(kLogFailure, "zip: %s changed while it was merged; left as it is",
+                    targetPath.c_str());
+            ReportMessage(8, out->Path().c_str(), targetPath.c_str());
+            return 0;
+        }
         if (int err = ReplaceArchive(*out, targetPath); err != 0)
         {
             out->Keep(); // the finished archive stays under its temporary name
@@ -391,6 +471,11 @@ int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::stri
         {
             err = out->PutInPlace(targetPath);
         }
+        if (err == EEXIST && again != nullptr)
+        {
+            *again = true; // another run made the target meanwhile: merge into that one
+            return 0;
+        }
         if (err != 0)
         {
             out->Keep(); // the finished archive stays under its temporary name
@@ -405,3 +490,4 @@ int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::stri
     DisposeOfSource(*source, srcDir, srcPlan, sourceFlags);
     return static_cast<int>(count);
 }
+} // namespace

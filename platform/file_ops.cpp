@@ -337,3 +337,41 @@ int ReadWholeFile(const std::string& path, std::string& content, std::size_t lim
         content.append(buffer, static_cast<std::size_t>(got));
     }
 }
+
+int AdvisoryLock::LockDescriptor(int fd, bool wait)
+{
+    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0)
+    {
+        if (errno != EINTR)
+        {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+int AdvisoryLock::Lock(const std::string& path, bool wait)
+{
+    Unlock();
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+    {
+        return errno;
+    }
+    if (const int err = LockDescriptor(fd, wait); err != 0)
+    {
+        ::close(fd);
+        return err;
+    }
+    m_fd = fd;
+    return 0;
+}
+
+void AdvisoryLock::Unlock()
+{
+    if (m_fd >= 0)
+    {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}

@@ -58,3 +58,25 @@ int WriteFileAtomic(const std::string& path, std::string_view content);
 // EFBIG when it is larger than `limit` bytes, EISDIR or EINVAL when it is a folder or not a
 // regular file (a named pipe is never waited on), or another errno value.
 int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit);
+
+// An exclusive advisory lock (flock) on a file or a folder. The kernel releases it when the
+// object goes or the process ends, however it ends: a killed run never blocks the next one.
+class AdvisoryLock
+{
+public:
+    AdvisoryLock() = default;
+    ~AdvisoryLock() { Unlock(); }
+    AdvisoryLock(const AdvisoryLock&) = delete;
+    AdvisoryLock& operator=(const AdvisoryLock&) = delete;
+
+    // Locks `path` (a folder text may end with "/"). With `wait` false, a lock held elsewhere
+    // gives EWOULDBLOCK at once. Returns 0 or an errno value.
+    [[nodiscard]] int Lock(const std::string& path, bool wait);
+    // Locks the file open as `fd` (the descriptor stays the caller's). Returns 0 or an errno.
+    [[nodiscard]] static int LockDescriptor(int fd, bool wait);
+    void Unlock();
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};

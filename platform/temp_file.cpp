@@ -14,7 +14,14 @@
 namespace
 {
 
-const std::time_t s_processStart = std::time(nullptr);
+std::int64_t NowNs()
+{
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+const std::int64_t s_processStart = NowNs();
 bool s_allowAnonymous = true;
 
 constexpr char kPrefix[] = ".karvo-";
@@ -254,7 +261,7 @@ bool IsTemporaryName(const std::string& name)
     return true;
 }
 
-int RemoveStaleTemporaries(const std::string& folder, std::time_t before)
+int RemoveStaleTemporaries(const std::string& folder, std::int64_t beforeNs)
 {
     const std::string dir = folder.empty() ? std::string(".") : folder;
     struct CloseDir
@@ -277,7 +284,9 @@ int RemoveStaleTemporaries(const std::string& folder, std::time_t before)
         }
         struct stat info = {};
         if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode) || info.st_mtime >= before)
+            !S_ISREG(info.st_mode) ||
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec >=
+                beforeNs)
         {
             continue;
         }
@@ -289,7 +298,7 @@ int RemoveStaleTemporaries(const std::string& folder, std::time_t before)
     return removed;
 }
 
-std::time_t ProcessStartTime()
+std::int64_t ProcessStartTime()
 {
     return s_processStart;
 }

@@ -7,6 +7,7 @@
 // vanishes with the process when it never gets a name. Elsewhere it lies under a hidden name of
 // our own, "<folder>.karvo-<kind>-XXXXXX", which RemoveStaleTemporaries removes in a later run.
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <sys/types.h>
@@ -62,12 +63,13 @@ private:
 // ".karvo-<kind>-" followed by six letters or digits.
 bool IsTemporaryName(const std::string& name);
 
-// Removes our own temporaries (IsTemporaryName, regular files, last changed before `before`)
-// from `folder` (ending with "/"). Returns how many were removed.
-int RemoveStaleTemporaries(const std::string& folder, std::time_t before);
+// Removes our own temporaries (IsTemporaryName, regular files, last changed before `beforeNs`,
+// nanoseconds since 1970) from `folder` (ending with "/"). Returns how many were removed.
+int RemoveStaleTemporaries(const std::string& folder, std::int64_t beforeNs);
 
-// When this process started: temporaries changed before it are left over from earlier runs.
-std::time_t ProcessStartTime();
+// When this process started, in nanoseconds since 1970: temporaries changed before it are left
+// over from earlier runs.
+std::int64_t ProcessStartTime();
 
 // Whether Create may use anonymous files (tests switch it off to exercise the named form).
 void AllowAnonymousTemporaries(bool allow);

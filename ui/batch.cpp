@@ -6,6 +6,7 @@
 #include "engine/rebuild.h"
 #include "engine/rename.h"
 #include "engine/zip_writer.h"
+#include "platform/file_ops.h"
 #include "platform/ini.h"
 #include "platform/messages.h"
 #include "ui/session.h"
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -281,6 +283,39 @@ void SumUp(bool rebuild, const std::string& folder, const std::string& against)
     CurrentStatusOutlet().Show(text + "\n" + have);
 }
 
+// Takes the run's lock on its home folder, so that two runs never work on one collection at
+// once. Another run holding it is waited for, with a line on standard error; in automatic mode
+// (-n) this run stops instead, with a line there and in the log. False when the run must stop.
+bool LockHomeFolder(AdvisoryLock& lock)
+{
+    const CoreSettings& s = Settings();
+    const std::string home = s.szHomeDir[0] != '\0' ? s.szHomeDir : "./";
+    int err = lock.Lock(home, false);
+    if (err == EWOULDBLOCK)
+    {
+        if ((s.dwGlobalOpts & OPT_AUTOMATIC) != 0)
+        {
+            const std::string text = FormatText(
+                "Another Karvo run is working in %s; this run stops (run it again later).",
+                home.c_str());
+            std::fprintf(stderr, "%s\n", text.c_str());
+            LogLine(kLogMessage, "%s", text.c_str());
+            return false;
+        }
+        std::fprintf(stderr, "Another Karvo run is working in %s; waiting for it to end...\n",
+                     home.c_str());
+        err = lock.Lock(home, true);
+    }
+    if (err != 0)
+    {
+        // A home folder that cannot be locked (a file system without locks) does not stop
+        // the run.
+        LogLine(kLogFailure, "Cannot lock %s against other runs: %s", home.c_str(),
+                std::strerror(err));
+    }
+    return true;
+}
+
 } // namespace
 
 int BatchRun(int first, bool rebuild)
@@ -302,6 +337,12 @@ int BatchRun(int first, bool rebuild)
         }
     }
     if (!BatchFolderReady())
+    {
+        s_folderFailed = true;
+        return 0;
+    }
+    AdvisoryLock runLock;
+    if (!LockHomeFolder(runLock))
     {
         s_folderFailed = true;
         return 0;

@@ -261,7 +261,7 @@ TEST_P(FileOpsKillTest, AKilledPlacementLeavesNoPartialFileUnderTheFinalName)
     ASSERT_EQ(PlaceInChild(c, source, target, -1), 0);
     EXPECT_EQ(ReadFileBytes(target), payload);
     EXPECT_EQ(Exists(source), c.way == Way::Copy);
-    RemoveStaleTemporaries(destFolder, std::time(nullptr) + 1);
+    RemoveStaleTemporaries(destFolder, (std::time(nullptr) + 1) * 1000000000LL);
     EXPECT_EQ(Names(destFolder), std::vector<std::string>{"Title (Europe).bin"});
 }
 
@@ -311,7 +311,7 @@ TEST(TemporaryNames, StaleOnesGoOthersStay)
     make("Game.zip", now - 3600);
     ASSERT_EQ(::mkdir((folder + ".karvo-zip-dir555").c_str(), 0777), 0);
     ASSERT_EQ(::symlink("Game.zip", (folder + ".karvo-zip-lnk666").c_str()), 0);
-    EXPECT_EQ(RemoveStaleTemporaries(folder, now), 2);
+    EXPECT_EQ(RemoveStaleTemporaries(folder, now * 1000000000LL), 2);
     std::vector<std::string> left = Names(folder);
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left,

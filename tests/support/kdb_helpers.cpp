@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "core/kdb_reader.h"
 #include "core/loader.h"
+#include "fileaccess/crc32.h"
 #include "ui/settings.h"
 
 std::string RecordLine(const std::vector<std::string>& fields, const std::string& sep)
@@ -135,4 +136,31 @@ void ResetDatabaseState()
     EntryArray().Clear();
     krv_FreeCatalogue();
     ClearHeader();
+}
+
+std::string Record98(const std::string& name,
+                     const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::vector<std::string> fields = EmptyFields(24);
+    fields[0] = name;
+    fields[21] = "0";
+    fields[22] = "0";
+    for (const auto& [fileName, data] : files)
+    {
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08x", Crc32Update(data.data(), data.size(), 0));
+        fields.insert(fields.end(), {crc, std::to_string(data.size()), "00", fileName, ""});
+    }
+    return RecordLine(fields) + "\r\n";
+}
+
+std::string SeededContent(const std::string& seed, std::size_t size)
+{
+    std::string text;
+    while (text.size() < size)
+    {
+        text += seed + " " + std::to_string(text.size()) + "\n";
+    }
+    text.resize(size);
+    return text;
 }

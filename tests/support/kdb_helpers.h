@@ -18,6 +18,14 @@ std::string RecordLine(const std::vector<std::string>& fields, const std::string
 // `count` empty fields.
 std::vector<std::string> EmptyFields(int count);
 
+// A version 98 record: the name, 20 empty named fields, two numbers and an ignored field, then
+// CRC, size, attribute and name of every file (no MD5), and CR LF.
+std::string Record98(const std::string& name,
+                     const std::vector<std::pair<std::string, std::string>>& files);
+
+// `size` bytes of text made from `seed` (distinct seeds give distinct contents).
+std::string SeededContent(const std::string& seed, std::size_t size);
+
 // A KDB header (version line when `version` is not empty, the other lines as given) followed
 // by the separator line.
 std::string KdbHeader(const std::string& version, const std::vector<std::string>& lines = {});

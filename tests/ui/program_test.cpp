@@ -30,13 +30,7 @@ namespace
 // Contents of the files the fixture databases describe.
 std::string Content(const std::string& seed, std::size_t size)
 {
-    std::string text;
-    while (text.size() < size)
-    {
-        text += seed + " " + std::to_string(text.size()) + "\n";
-    }
-    text.resize(size);
-    return text;
+    return SeededContent(seed, size);
 }
 
 const std::string kOne = Content("one", 700);
@@ -50,17 +44,7 @@ const std::string kThree = Content("three", 800);
 std::string Record(const std::string& name,
                    const std::vector<std::pair<std::string, std::string>>& files)
 {
-    std::vector<std::string> fields = EmptyFields(24);
-    fields[0] = name;
-    fields[21] = "0";
-    fields[22] = "0";
-    for (const auto& [fileName, data] : files)
-    {
-        char crc[16];
-        std::snprintf(crc, sizeof crc, "%08x", Crc32Update(data.data(), data.size(), 0));
-        fields.insert(fields.end(), {crc, std::to_string(data.size()), "00", fileName, ""});
-    }
-    return RecordLine(fields) + "\r\n";
+    return Record98(name, files);
 }
 
 const std::string kAlphaKdb = KdbHeader("98", {"Mnftr: Acme", "Types: bin", "Multi: 0"}) +
