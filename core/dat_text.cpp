@@ -36,7 +36,7 @@ char* WordScanner::Next()
 namespace
 {
 
-WordScanner s_words;
+thread_local WordScanner s_words;
 
 char FoldAscii(char c)
 {

@@ -6,11 +6,8 @@
 
 namespace
 {
-PodArray<DbEntry> s_entries;
-PodArray<DbFile> s_files;
-TextArena s_fileNames;
-DbHeader s_header;
-std::vector<LoadedDatabase> s_databases;
+Database s_processDatabase;
+thread_local Database* t_current = nullptr;
 HaveListOperation s_writeLists = nullptr;
 HaveListOperation s_readHaveList = nullptr;
 
@@ -29,60 +26,82 @@ DbEntry TerminatorEntry()
 
 } // namespace
 
+Database& CurrentDatabase()
+{
+    return t_current != nullptr ? *t_current : s_processDatabase;
+}
+
+DatabaseScope::DatabaseScope(Database& database) : m_outer(t_current)
+{
+    t_current = &database;
+}
+
+DatabaseScope::~DatabaseScope()
+{
+    t_current = m_outer;
+}
+
 PodArray<DbEntry>& EntryArray()
 {
-    return s_entries;
+    return CurrentDatabase().entries;
 }
 
 PodArray<DbFile>& FileArray()
 {
-    return s_files;
+    return CurrentDatabase().files;
 }
 
 TextArena& FileNameStore()
 {
-    return s_fileNames;
+    return CurrentDatabase().fileNames;
+}
+
+StringPool& Pool()
+{
+    return CurrentDatabase().pool;
 }
 
 DbHeader& LoadedHeader()
 {
-    return s_header;
+    return CurrentDatabase().header;
 }
 
 const std::vector<LoadedDatabase>& LoadedDatabases()
 {
-    return s_databases;
+    return CurrentDatabase().loaded;
 }
 
 void RecordLoadedDatabase(size_t first, size_t end)
 {
-    while (!s_databases.empty() && s_databases.back().end > first)
-        s_databases.pop_back();
+    Database& db = CurrentDatabase();
+    while (!db.loaded.empty() && db.loaded.back().end > first)
+        db.loaded.pop_back();
     if (end > first)
-        s_databases.push_back(LoadedDatabase{first, end, s_header});
+        db.loaded.push_back(LoadedDatabase{first, end, db.header});
 }
 
 void ForgetLoadedDatabases()
 {
-    s_databases.clear();
+    CurrentDatabase().loaded.clear();
 }
 
 const DbHeader& HeaderAt(size_t position)
 {
-    for (size_t d = 0; d + 1 < s_databases.size(); ++d)
-        if (position >= s_databases[d].first && position < s_databases[d].end)
-            return s_databases[d].header;
-    return s_header;
+    const Database& db = CurrentDatabase();
+    for (size_t d = 0; d + 1 < db.loaded.size(); ++d)
+        if (position >= db.loaded[d].first && position < db.loaded[d].end)
+            return db.loaded[d].header;
+    return db.header;
 }
 
 const DbHeader& HeaderOf(const DbEntry& e)
 {
-    return e.nIndex < 0 ? s_header : HeaderAt(static_cast<size_t>(e.nIndex));
+    return e.nIndex < 0 ? CurrentDatabase().header : HeaderAt(static_cast<size_t>(e.nIndex));
 }
 
 void ClearHeader()
 {
-    s_header = DbHeader{};
+    LoadedHeader() = DbHeader{};
 }
 
 void SetHeaderText(char* field, size_t bytes, size_t maxChars, std::string_view text)
@@ -96,26 +115,27 @@ void SetHeaderText(char* field, size_t bytes, size_t maxChars, std::string_view 
 
 size_t EntryCount()
 {
-    const size_t n = s_entries.Size();
-    return n > 0 && IsTerminator(s_entries[n - 1]) ? n - 1 : n;
+    const PodArray<DbEntry>& entries = EntryArray();
+    const size_t n = entries.Size();
+    return n > 0 && IsTerminator(entries[n - 1]) ? n - 1 : n;
 }
 
 DbEntry& krv_GetEntry(size_t position)
 {
-    // The array always ends with a terminator, also after a load that read no body.
-    if (s_entries.Empty() || !IsTerminator(s_entries.Back()))
-    {
-        if (s_entries.Empty())
-            s_header.nDatKind = static_cast<int32_t>(DatKind::None);
-        if (!s_entries.Append(TerminatorEntry()))
-        {
-            static DbEntry s_fallback;
-            s_fallback = TerminatorEntry();
-            return s_fallback;
-        }
-    }
-    const size_t last = s_entries.Size() - 1;
-    return s_entries[position < last ? position : last];
+    Database& db = CurrentDatabase();
+    PodArray<DbEntry>& entries = db.entries;
+    if (entries.Empty())
+        db.header.nDatKind = static_cast<int32_t>(DatKind::None);
+    const size_t count = EntryCount();
+    if (position < count)
+        return entries[position];
+    if (count < entries.Size())
+        return entries[count]; // the terminator at the end of the array
+    // No terminator in the array: a blank one, set again at every call so that a caller that
+    // wrote into it never sees its own change.
+    thread_local DbEntry t_end;
+    t_end = TerminatorEntry();
+    return t_end;
 }
 
 const char* FieldTitle(int column)

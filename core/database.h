@@ -1,16 +1,63 @@
 #pragma once
 
-// The process-wide database: one entry array, one file array (with the storage of its file
-// names), one string pool (core/string_pool.h) and the header of the database read last.
-// Everything here is used from one thread only.
+// A loaded database: one entry array, one file array (with the storage of its file names), one
+// string pool (core/string_pool.h), the header of the database read last and the match index
+// built over them. The functions below work on the current database of the calling thread: the
+// one of the innermost DatabaseScope, else the process-wide one. A second database (a database
+// update, a test, a window's worker) is a Database object made current with a DatabaseScope;
+// two threads with two databases never share anything here.
 
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/db_model.h"
 #include "core/pod_array.h"
+#include "core/string_pool.h"
 #include "core/text_arena.h"
+
+// One database of those loaded together (several in an All Dats run): its entries, positions
+// [first, end) of the entry array, and its header as it was when its body had been read.
+struct LoadedDatabase
+{
+    size_t first;
+    size_t end;
+    DbHeader header;
+};
+
+class Database
+{
+public:
+    Database() = default;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    PodArray<DbEntry> entries;
+    PodArray<DbFile> files;
+    TextArena fileNames;
+    StringPool pool;
+    DbHeader header{};
+    std::vector<LoadedDatabase> loaded; // the databases loaded together, in load order
+    std::shared_ptr<void> matchIndex;   // core/matching.cpp's indexes over the arrays
+};
+
+// The database of the calling thread's innermost DatabaseScope, else the process-wide one.
+Database& CurrentDatabase();
+
+// Makes `database` the current one of this thread until the scope closes (scopes nest).
+class DatabaseScope
+{
+public:
+    explicit DatabaseScope(Database& database);
+    ~DatabaseScope();
+    DatabaseScope(const DatabaseScope&) = delete;
+    DatabaseScope& operator=(const DatabaseScope&) = delete;
+
+private:
+    Database* m_outer;
+};
 
 // The entry array, in database order; after a load it ends with the terminator entry
 // (all zero, nIndex -1). Readers append to it; nothing sorts it.
@@ -25,15 +72,6 @@ TextArena& FileNameStore();
 
 // The header of the database read (or catalogued) last.
 DbHeader& LoadedHeader();
-
-// One database of those loaded together (several in an All Dats run): its entries, positions
-// [first, end) of the entry array, and its header as it was when its body had been read.
-struct LoadedDatabase
-{
-    size_t first;
-    size_t end;
-    DbHeader header;
-};
 
 // The databases loaded since the last krv_FreeData, in load order (in an All Dats run the
 // catalogue's order). The index pass records each one.
@@ -66,17 +104,22 @@ template <size_t N> void SetHeaderText(char (&field)[N], size_t maxChars, std::s
 }
 
 // The entry at `position` (from 0). The position equal to the number of entries gives the
-// terminator; when nothing is loaded the terminator is created first and nDatKind becomes 0.
-// Positions beyond the terminator also give the terminator.
+// terminator, and so do positions beyond it; when nothing is loaded nDatKind becomes 0. The
+// array itself is never changed: without a terminator at its end (a load that read no body),
+// the terminator given is a blank one of this thread.
 DbEntry& krv_GetEntry(size_t position);
 
 // Number of entries before the terminator (0 when nothing is loaded).
 [[nodiscard]] size_t EntryCount();
 
 // Display text of column `column` (0 "Name" .. 19 "Comments") of `entry`. Columns 7 (flags)
-// and 8 (part) are built in one static buffer that the next such call overwrites. Any other
-// column: message 80 with the number, and null.
+// and 8 (part) are built in a buffer of this thread that its next such call overwrites. Any
+// other column: message 80 with the number, and null.
 [[nodiscard]] const char* krv_GetField(const DbEntry& entry, int column);
+
+// The same text as the caller's own ("" where krv_GetField gives null), so that two fields can
+// be compared (a sort over a column).
+[[nodiscard]] std::string FieldText(const DbEntry& entry, int column);
 
 // Title of column `column` of the entry list ("Name", "Version" ...), or null outside 0..19.
 [[nodiscard]] const char* FieldTitle(int column);

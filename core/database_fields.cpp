@@ -13,13 +13,19 @@
 
 namespace
 {
-std::string s_fieldText; // column 8
+thread_local std::string s_fieldText; // columns 7 and 8
 
 const char* PoolText(TextIndex index)
 {
     return index == 0 ? "" : Pool().Text(index);
 }
 } // namespace
+
+std::string FieldText(const DbEntry& entry, int column)
+{
+    const char* text = krv_GetField(entry, column);
+    return text != nullptr ? std::string(text) : std::string();
+}
 
 const char* krv_GetField(const DbEntry& entry, int column)
 {

@@ -16,7 +16,7 @@
 
 namespace
 {
-std::string s_scratch; // code page 1252 conversions
+thread_local std::string s_scratch; // code page 1252 conversions
 
 bool IsLetter(char c)
 {

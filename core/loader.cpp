@@ -86,7 +86,13 @@ void RemoveTerminator()
 // Puts the terminator back when a load ends without an index pass.
 void RestoreTerminator()
 {
-    (void)krv_GetEntry(0);
+    PodArray<DbEntry>& entries = EntryArray();
+    if (entries.Empty() || !IsTerminator(entries.Back()))
+    {
+        DbEntry end{};
+        end.nIndex = -1;
+        (void)entries.Append(end); // without memory, krv_GetEntry gives a blank terminator
+    }
 }
 
 // A dat names no matching mode. A dat game of several roms (an arcade set, a CD image with its
@@ -176,7 +182,7 @@ int krv_IndexData(size_t entriesBefore)
 
 int LoadDatabase(RunContext& context, int number, bool loadBody, const SystemSetup& setup)
 {
-    CurrentRunScope scope(context.Handles());
+    RunScope scope(context);
     const RunOptions& options = context.options;
     DbHeader& h = LoadedHeader();
     int result = 0;

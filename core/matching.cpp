@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "core/database.h"
 #include "core/pod_array.h"
@@ -170,12 +171,24 @@ struct MatchIndex
 
 // One index for (CRC32, size) keys and one for MD5 keys: databases loaded together may compare
 // differently, and each keeps its index while the other is used.
-bool s_indexEnabled = true;
-MatchIndex s_indexes[2];
+struct MatchIndexes
+{
+    bool enabled = true;
+    MatchIndex forms[2];
+};
+
+// The indexes of the current database, made on first use.
+MatchIndexes& Indexes()
+{
+    std::shared_ptr<void>& slot = CurrentDatabase().matchIndex;
+    if (!slot)
+        slot = std::make_shared<MatchIndexes>();
+    return *static_cast<MatchIndexes*>(slot.get());
+}
 
 MatchIndex& IndexFor(bool byMd5)
 {
-    return s_indexes[byMd5 ? 1 : 0];
+    return Indexes().forms[byMd5 ? 1 : 0];
 }
 
 // The files of entry `e` when it has any that lie inside the file array, else none.
@@ -276,7 +289,7 @@ bool BuildTable(PostingTable& table, bool allFiles, bool byMd5)
 // used instead.
 const PostingTable* Table(bool allFiles, bool byMd5)
 {
-    if (!s_indexEnabled)
+    if (!Indexes().enabled)
         return nullptr;
     MatchIndex& index = IndexFor(byMd5);
     if (!IndexCurrent(index, byMd5))
@@ -548,7 +561,7 @@ void krv_ResetHave()
 
 void InvalidateMatchIndex()
 {
-    for (MatchIndex& index : s_indexes)
+    for (MatchIndex& index : Indexes().forms)
     {
         ClearIndex(index);
         index.valid = false;
@@ -558,7 +571,7 @@ void InvalidateMatchIndex()
 bool BuildMatchIndex()
 {
     InvalidateMatchIndex();
-    if (!s_indexEnabled)
+    if (!Indexes().enabled)
         return true;
     bool built = true;
     for (const MatchScope& scope : LoadedScopes())
@@ -568,9 +581,9 @@ bool BuildMatchIndex()
 
 void SetMatchIndexEnabled(bool enabled)
 {
-    if (enabled != s_indexEnabled)
+    if (enabled != Indexes().enabled)
         InvalidateMatchIndex();
-    s_indexEnabled = enabled;
+    Indexes().enabled = enabled;
 }
 
 std::vector<MatchScope> LoadedScopes()

@@ -12,7 +12,7 @@
 
 namespace
 {
-std::string s_static; // text of the bufferless calls
+thread_local std::string s_static; // text of the bufferless calls
 
 const char* PoolText(TextIndex index)
 {

@@ -22,17 +22,18 @@
 // The batch does the same on its one thread (ui/session.h keeps the program's entry points,
 // krv_Rename, krv_Rebuild, krv_LoadData, as wrappers over a current session).
 
+#include "core/database.h"
 #include "platform/current_run.h"
 
-class Database;
+#include <optional>
 
 // Everything a long run works with. The operation makes it the current run of its thread
-// (Handles(), platform/current_run.h) for as long as it runs.
+// (RunScope below) for as long as it runs.
 struct RunContext
 {
     RunOptions options;
     RunSystem system;
-    Database* database = nullptr; // null: the process-wide database of core/database.h
+    Database* database = nullptr; // null: the current database of the calling thread
     ProgressSink* progress = &OutletProgress();
     MessageSink* messages = &OutletMessages();
     StopRequest* stop = nullptr;
@@ -45,6 +46,22 @@ struct RunContext
     // A context with the options, the system, the sinks and the stop request of the current run
     // of this thread (outside every run: the settings as they are now and the default sinks).
     [[nodiscard]] static RunContext FromCurrent();
+};
+
+// What an operation opens for the time it runs: the context as the current run of the thread,
+// and its database (when it names one) as the thread's current database.
+class RunScope
+{
+public:
+    explicit RunScope(RunContext& context) : m_run(context.Handles())
+    {
+        if (context.database != nullptr)
+            m_database.emplace(*context.database);
+    }
+
+private:
+    CurrentRunScope m_run;
+    std::optional<DatabaseScope> m_database;
 };
 
 // How a run ended.

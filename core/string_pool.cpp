@@ -6,7 +6,6 @@
 
 namespace
 {
-StringPool s_pool;
 
 // 32-bit hash of a byte run: 8 bytes a step, mixed by multiplication.
 uint32_t HashText(std::string_view text)
@@ -33,11 +32,6 @@ uint32_t HashText(std::string_view text)
     return static_cast<uint32_t>(h >> 32);
 }
 } // namespace
-
-StringPool& Pool()
-{
-    return s_pool;
-}
 
 TextIndex StringPool::Intern(const char* text)
 {

@@ -64,5 +64,5 @@ private:
     PodArray<uint32_t> m_table; // open addressing: 0 empty, else index
 };
 
-// The process-wide pool behind every entry text of the loaded database.
+// The pool behind every entry text of the current database (core/database.h).
 StringPool& Pool();

@@ -4,8 +4,8 @@
 
 namespace
 {
-LineScanner s_lines;
-FieldSplitter s_fields;
+thread_local LineScanner s_lines;
+thread_local FieldSplitter s_fields;
 
 bool IsBreak(char c)
 {

@@ -455,7 +455,7 @@ int krv_Rebuild(const char* folder)
 
 RebuildCounts RebuildFolder(RunContext& context, const char* folder)
 {
-    CurrentRunScope scope(context.Handles());
+    RunScope scope(context);
     RebuildState state;
     RebuildState* const outer = t_rebuild;
     t_rebuild = &state;

@@ -475,7 +475,7 @@ int krv_Rename(const char* folder)
 
 RenameCounts RenameFolder(RunContext& context, const char* folder)
 {
-    CurrentRunScope scope(context.Handles());
+    RunScope scope(context);
     RenameCounts counts;
     RenameCounts* const outer = t_counts;
     t_counts = &counts;

@@ -9,12 +9,6 @@ namespace
 constexpr int kNameColumn = 0;
 constexpr int kGenreColumn = 18;
 constexpr int kCommentColumn = 19;
-
-std::string FieldText(const DbEntry& entry, int column)
-{
-    const char* text = krv_GetField(entry, column);
-    return text != nullptr ? std::string(text) : std::string();
-}
 } // namespace
 
 InfoTexts InitialInfoTexts()

@@ -236,12 +236,12 @@ TEST_F(Matching, EntryWithoutFilesNeverMatches)
     EXPECT_EQ(Find(-1, IdList({s_a, s_b}), kMatchMultiFile), "Full");
 }
 
-TEST_F(Matching, NothingLoadedGivesACreatedTerminator)
+TEST_F(Matching, NothingLoadedGivesATerminatorAndLeavesTheArrayAsItIs)
 {
     EntryArray().Clear();
     const std::vector<DbFile> list = IdList({s_a});
     EXPECT_TRUE(IsTerminator(krv_FindEntry(-1, list.data(), kMatchSingle)));
-    EXPECT_EQ(EntryArray().Size(), 1u);
+    EXPECT_EQ(EntryArray().Size(), 0u);
     LoadMemoryDb({{"A", {s_a}}});
     EXPECT_TRUE(IsTerminator(krv_FindEntry(-1, IdList({}).data(), kMatchSingle)));
     EXPECT_TRUE(IsTerminator(krv_FindEntry(-1, nullptr, kMatchSingle)));
