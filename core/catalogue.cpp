@@ -11,6 +11,7 @@
 #include "core/text_arena.h"
 #include "core/text_encoding.h"
 #include "platform/current_run.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/walk.h"
@@ -25,7 +26,7 @@ const char* CopyText(std::string_view text)
 {
     const char* copy = s_texts.Copy(text);
     if (copy == nullptr)
-        ReportMessage(13, static_cast<unsigned>(text.size() + 1));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(text.size() + 1));
     return copy;
 }
 
@@ -51,7 +52,8 @@ int AddDatFile(const char* fileName, const char*, uint32_t, intptr_t, void* cont
     entry.nIndex = *counter;
     if (!s_catalogue.Append(entry))
     {
-        ReportMessage(13, static_cast<unsigned>(sizeof(CatalogueEntry) * (s_catalogue.Size() + 1)));
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(sizeof(CatalogueEntry) * (s_catalogue.Size() + 1)));
         return 0;
     }
     ++*counter;
@@ -101,7 +103,8 @@ void Build(bool readHeaders, bool scanDats, const char* containerPath)
     CatalogueEntry end{};
     end.nIndex = counter;
     if (!s_catalogue.Append(end))
-        ReportMessage(13, static_cast<unsigned>(sizeof(CatalogueEntry) * (s_catalogue.Size() + 1)));
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(sizeof(CatalogueEntry) * (s_catalogue.Size() + 1)));
     s_cursor = 0;
 }
 

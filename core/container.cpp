@@ -5,6 +5,7 @@
 
 #include "fileaccess/archive_stream.h"
 #include "platform/current_run.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 namespace
@@ -37,13 +38,13 @@ bool AllocateText(DatabaseText& text, size_t length)
     text = DatabaseText{};
     if (length >= static_cast<size_t>(-1) / 2)
     {
-        ReportMessage(13, static_cast<unsigned>(-1));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(-1));
         return false;
     }
     text.data.reset(new (std::nothrow) char[length + 1]);
     if (!text.data)
     {
-        ReportMessage(13, static_cast<unsigned>(length + 1));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(length + 1));
         return false;
     }
     text.data[length] = '\0';

@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "core/text_numbers.h"
 #include "core/text_scan.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 namespace
@@ -101,14 +102,15 @@ bool AddRom(OpenEntry& game, char* rest, TextEncoding encoding, std::string& scr
             file.pszName = FileNameStore().Copy(stored);
             if (file.pszName == nullptr)
             {
-                ReportMessage(13, static_cast<unsigned>(stored.size() + 1));
+                ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(stored.size() + 1));
                 return false;
             }
         }
     }
     if (!FileArray().Append(file))
     {
-        ReportMessage(13, static_cast<unsigned>(sizeof(DbFile) * (FileArray().Size() + 1)));
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(sizeof(DbFile) * (FileArray().Size() + 1)));
         return false;
     }
     if (game.entry.crcFirst == 0)
@@ -244,7 +246,7 @@ int krv_ReadClrMameDat()
                 continue;
             if (!EntryArray().Append(game.entry))
             {
-                ReportMessage(13,
+                ReportMessage(kMsgOutOfMemory,
                               static_cast<unsigned>(sizeof(DbEntry) * (EntryArray().Size() + 1)));
                 game.Drop();
                 return count;

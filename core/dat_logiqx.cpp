@@ -13,6 +13,7 @@
 #include "core/database.h"
 #include "core/text_encoding.h"
 #include "core/text_numbers.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 namespace
@@ -107,14 +108,15 @@ bool AppendGame(XmlState& state)
             file.pszName = FileNameStore().Copy(stored);
             if (file.pszName == nullptr)
             {
-                ReportMessage(13, static_cast<unsigned>(stored.size() + 1));
+                ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(stored.size() + 1));
                 dropFiles();
                 return false;
             }
         }
         if (!FileArray().Append(file))
         {
-            ReportMessage(13, static_cast<unsigned>(sizeof(DbFile) * (FileArray().Size() + 1)));
+            ReportMessage(kMsgOutOfMemory,
+                          static_cast<unsigned>(sizeof(DbFile) * (FileArray().Size() + 1)));
             dropFiles();
             return false;
         }
@@ -124,7 +126,8 @@ bool AppendGame(XmlState& state)
     }
     if (!EntryArray().Append(entry))
     {
-        ReportMessage(13, static_cast<unsigned>(sizeof(DbEntry) * (EntryArray().Size() + 1)));
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(sizeof(DbEntry) * (EntryArray().Size() + 1)));
         dropFiles();
         return false;
     }
@@ -345,7 +348,7 @@ int Parse(const char* text, size_t length, bool readHeader)
     std::unique_ptr<XML_ParserStruct, ParserCloser> parser(XML_ParserCreate(encoding));
     if (!parser)
     {
-        ReportMessage(13, static_cast<unsigned>(sizeof(XmlState)));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(sizeof(XmlState)));
         return 0;
     }
     XmlState state;
@@ -371,7 +374,7 @@ int Parse(const char* text, size_t length, bool readHeader)
                                static_cast<unsigned long>(XML_GetCurrentLineNumber(state.parser)),
                                static_cast<unsigned long>(XML_GetCurrentColumnNumber(state.parser)),
                                XML_ErrorString(XML_GetErrorCode(state.parser)));
-                ReportMessage(20, reason.c_str());
+                ReportMessage(kMsgEntryCorrupt, reason.c_str());
             }
             break;
         }

@@ -9,6 +9,7 @@
 #include "core/database.h"
 #include "core/text_numbers.h"
 #include "core/text_scan.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 namespace
@@ -42,7 +43,8 @@ bool AppendEntry(const DbEntry& entry)
 {
     if (EntryArray().Append(entry))
         return true;
-    ReportMessage(13, static_cast<unsigned>(sizeof(DbEntry) * (EntryArray().Size() + 1)));
+    ReportMessage(kMsgOutOfMemory,
+                  static_cast<unsigned>(sizeof(DbEntry) * (EntryArray().Size() + 1)));
     DropFiles(entry.nFiles);
     return false;
 }
@@ -113,7 +115,7 @@ int krv_ReadRomCenterDat()
         if (std::strncmp(line, separator.data(), separator.size()) != 0)
         {
             std::string text(FieldText(line, encoding, scratch));
-            ReportMessage(20, text.c_str());
+            ReportMessage(kMsgEntryCorrupt, text.c_str());
             continue;
         }
         const char* field[kFields] = {};
@@ -147,7 +149,7 @@ int krv_ReadRomCenterDat()
             file.pszName = FileNameStore().Copy(stored);
             if (file.pszName == nullptr)
             {
-                ReportMessage(13, static_cast<unsigned>(stored.size() + 1));
+                ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(stored.size() + 1));
                 DropFiles(entry.nFiles);
                 return count;
             }
@@ -164,7 +166,8 @@ int krv_ReadRomCenterDat()
         }
         if (!FileArray().Append(file))
         {
-            ReportMessage(13, static_cast<unsigned>(sizeof(DbFile) * (FileArray().Size() + 1)));
+            ReportMessage(kMsgOutOfMemory,
+                          static_cast<unsigned>(sizeof(DbFile) * (FileArray().Size() + 1)));
             DropFiles(entry.nFiles);
             return count;
         }

@@ -8,6 +8,7 @@
 #include "core/name_builder.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 #include "platform/settings_record.h"
 
@@ -89,7 +90,7 @@ const char* krv_GetField(const DbEntry& entry, int column)
     case 19:
         return PoolText(entry.iComments);
     default:
-        ReportMessage(80, static_cast<unsigned>(column));
+        ReportMessage(kMsgFieldIndexInvalid, static_cast<unsigned>(column));
         return nullptr;
     }
 }

@@ -17,6 +17,7 @@
 #include "core/pod_array.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/settings_record.h"
@@ -263,7 +264,7 @@ bool MakeReportsFolder(std::string& folder)
     if (JoinFolder(folder, CurrentRun().options->homeFolder, MessageText(5), kReportsFolderLimit,
                    true) == 0)
     {
-        ReportMessage(10, MessageText(5));
+        ReportMessage(kMsgCannotCreateFolder, MessageText(5));
         return false;
     }
     LogLine(kLogNote, "%s: %s", MessageText(5), folder.c_str());
@@ -331,7 +332,7 @@ int WriteListsSingle()
         missing += e.nFiles > e.nHave ? e.nFiles - e.nHave : 0;
         if (present > kListFileLimit || missing > kListFileLimit)
         {
-            ReportMessage(81);
+            ReportMessage(kMsgListBoundsOverflow);
             return 0;
         }
     }
@@ -360,7 +361,7 @@ template <size_t N> bool ReadRecords(std::FILE* file, PodArray<std::array<uint8_
     {
         if (!records.Append(record))
         {
-            ReportMessage(13, static_cast<unsigned>((records.Size() + 1) * N));
+            ReportMessage(kMsgOutOfMemory, static_cast<unsigned>((records.Size() + 1) * N));
             return false;
         }
     }
@@ -448,7 +449,7 @@ int krv_ReadHaveList()
     const bool crcHeader = got == 4 && std::memcmp(header, kCrcHeader, 4) == 0;
     if (md5 && LoadedHeader().bHasMd5 == 0)
     {
-        ReportMessage(7, path.c_str());
+        ReportMessage(kMsgMd5NotSupported, path.c_str());
         return 0;
     }
     if (!md5 && !crcHeader && std::fseek(file.get(), 0, SEEK_SET) != 0)

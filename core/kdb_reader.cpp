@@ -12,6 +12,7 @@
 #include "core/text_numbers.h"
 #include "core/text_scan.h"
 #include "platform/current_run.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 namespace
@@ -211,7 +212,7 @@ int krv_ReadHeader(char* text, size_t length)
             const int version = KdbVersionOf(value);
             if (version == 0)
             {
-                ReportMessage(25, std::string(Utf8(value)).c_str());
+                ReportMessage(kMsgKdbVersion, std::string(Utf8(value)).c_str());
                 return static_cast<int>(HeaderKind::Error);
             }
             h.nKdbVersion = version;
@@ -384,7 +385,7 @@ int krv_ReadKdb()
     {
         if (std::strncmp(line, sep.data(), sep.size()) != 0)
         {
-            ReportMessage(20, std::string(Utf8(line)).c_str());
+            ReportMessage(kMsgEntryCorrupt, std::string(Utf8(line)).c_str());
             continue;
         }
         Fields().Start(line + sep.size(), sep);
@@ -451,7 +452,7 @@ int krv_ReadKdb()
                     f.pszName = FileNameStore().Copy(text);
                     if (f.pszName == nullptr)
                     {
-                        ReportMessage(13, static_cast<unsigned>(text.size() + 1));
+                        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(text.size() + 1));
                         failed = true;
                         break;
                     }
@@ -463,7 +464,8 @@ int krv_ReadKdb()
                 e.crcFirst = f.crc;
             if (!files.Append(f))
             {
-                ReportMessage(13, static_cast<unsigned>(sizeof(DbFile) * (files.Size() + 1)));
+                ReportMessage(kMsgOutOfMemory,
+                              static_cast<unsigned>(sizeof(DbFile) * (files.Size() + 1)));
                 failed = true;
                 break;
             }
@@ -485,7 +487,8 @@ int krv_ReadKdb()
 
         if (!entries.Append(e))
         {
-            ReportMessage(13, static_cast<unsigned>(sizeof(DbEntry) * (entries.Size() + 1)));
+            ReportMessage(kMsgOutOfMemory,
+                          static_cast<unsigned>(sizeof(DbEntry) * (entries.Size() + 1)));
             DropFiles(filesBefore);
             break;
         }
@@ -493,7 +496,7 @@ int krv_ReadKdb()
         if (!CurrentRun().options->Has(OPT_ALL_DATS) &&
             entries.Size() != static_cast<size_t>(count))
         {
-            ReportMessage(21, static_cast<unsigned>(entries.Size()));
+            ReportMessage(kMsgRecordCorrupt, static_cast<unsigned>(entries.Size()));
             count = 0;
             break;
         }

@@ -13,6 +13,7 @@
 #include "core/matching.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/settings_record.h"
@@ -143,7 +144,8 @@ int krv_IndexData(size_t entriesBefore)
     end.nIndex = -1;
     if (!entries.Append(end))
     {
-        ReportMessage(13, static_cast<unsigned>(sizeof(DbEntry) * (entries.Size() + 1)));
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(sizeof(DbEntry) * (entries.Size() + 1)));
         return -1;
     }
     const size_t walked = entries.Size() - 1;
@@ -155,7 +157,7 @@ int krv_IndexData(size_t entriesBefore)
         const bool fits = pos <= files.Size() && e.nFiles <= files.Size() - pos;
         if (aligned && e.nFiles > 0 && (!fits || e.crcFirst != files[pos].crc))
         {
-            ReportMessage(24);
+            ReportMessage(kMsgDataMisaligned);
             aligned = false;
         }
         // Every pFiles is set, also after a misalignment, so that none points into an
@@ -196,7 +198,7 @@ int LoadDatabase(RunContext& context, int number, bool loadBody, const SystemSet
 
     if (number < 1)
     {
-        ReportMessage(85);
+        ReportMessage(kMsgLoadIndexBelowOne);
         return finish();
     }
     if (CatalogueCount() == 0)
@@ -234,7 +236,7 @@ int LoadDatabase(RunContext& context, int number, bool loadBody, const SystemSet
     const int read = kind == static_cast<int>(HeaderKind::Error) ? -1 : ReadBody(kind, text);
     if (read < 0)
     {
-        ReportMessage(22);
+        ReportMessage(kMsgDatabaseUnsupported);
         RestoreTerminator();
         return finish();
     }

@@ -2,6 +2,7 @@
 
 #include "engine/zip_writer.h"
 #include "engine/zip_writer_format.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 namespace
@@ -18,7 +19,7 @@ bool FirstMemberName(const std::string& path, std::string& name)
     auto in = ZipArchiveIn::Open(path);
     if (in == nullptr)
     {
-        ReportMessage(14, path.c_str());
+        ReportMessage(kMsgCannotOpenFile, path.c_str());
         return false;
     }
     ZipDirectory dir;
@@ -27,7 +28,7 @@ bool FirstMemberName(const std::string& path, std::string& name)
     case ZipDirStatus::Ok:
         break;
     case ZipDirStatus::NotFound:
-        ReportMessage(29);
+        ReportMessage(kMsgNoCentralDirectory);
         return false;
     case ZipDirStatus::Zip64:
     case ZipDirStatus::NoMemory:

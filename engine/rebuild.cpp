@@ -19,6 +19,7 @@
 #include "engine/zip_writer.h"
 #include "fileaccess/file_content.h"
 #include "fileaccess/zip_reader.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 #include "platform/outlets.h"
 #include "platform/settings_record.h"
@@ -225,14 +226,15 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first, bool byMd5)
     std::unique_ptr<ZipItem[]> items(new (std::nothrow) ZipItem[slots]);
     if (!items)
     {
-        ReportMessage(13, static_cast<unsigned>(slots * sizeof(ZipItem)));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(slots * sizeof(ZipItem)));
         return false;
     }
     std::unique_ptr<std::string[]> newNames(new (std::nothrow) std::string[slots]);
     std::unique_ptr<Pick[]> picks(new (std::nothrow) Pick[slots]);
     if (!newNames || !picks)
     {
-        ReportMessage(13, static_cast<unsigned>(slots * (sizeof(std::string) + sizeof(Pick))));
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(slots * (sizeof(std::string) + sizeof(Pick))));
         return false;
     }
 

@@ -17,6 +17,7 @@
 #include "engine/run_databases.h"
 #include "fileaccess/file_content.h"
 #include "platform/ini.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 #include "platform/settings_record.h"
 #include "platform/walk.h"

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "fileaccess/file_content.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 namespace
@@ -45,7 +46,7 @@ bool RunDatabases::Prepare(const char* caller)
         }
         const bool accepted = m_readings[r].content->Accepts(header.szTypes);
         if (!accepted)
-            ReportMessage(89, caller);
+            ReportMessage(kMsgInternalFault, caller);
         m_databases.push_back(Database{scope, r, accepted});
     }
     return true;

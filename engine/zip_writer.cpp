@@ -4,6 +4,7 @@
 
 #include "engine/zip_writer_plan.h"
 #include "platform/current_run.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 namespace
@@ -114,7 +115,7 @@ bool ReadDirectoryFor(const ZipArchiveIn& in, ZipDirectory& dir, bool& found)
         found = true;
         return true;
     case ZipDirStatus::NotFound:
-        ReportMessage(29);
+        ReportMessage(kMsgNoCentralDirectory);
         return true;
     case ZipDirStatus::Zip64:
         ReportZip64(in.Path());

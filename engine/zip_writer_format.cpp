@@ -5,6 +5,7 @@
 #include <new>
 
 #include "fileaccess/zip_directory.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 namespace
@@ -54,7 +55,7 @@ ZipDirStatus ReadZipDirectory(const ZipArchiveIn& in, ZipDirectory& dir)
     case ZipDirectoryStatus::Unreadable:
         return ZipDirStatus::NotFound;
     case ZipDirectoryStatus::NoMemory:
-        ReportMessage(13, static_cast<unsigned>(central.directorySize));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(central.directorySize));
         return ZipDirStatus::NoMemory;
     }
     if (central.zip64)

@@ -18,6 +18,7 @@
 #include "engine/zip_writer_plan.h"
 #include "platform/current_run.h"
 #include "platform/file_ops.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 namespace
@@ -30,7 +31,7 @@ void ReportCreateFailure(const std::string& tried, int err)
 {
     ++s_writeFailures;
     const std::string text = tried + " (" + std::strerror(err != 0 ? err : EIO) + ")";
-    ReportMessage(30, text.c_str());
+    ReportMessage(kMsgTempZipFailed, text.c_str());
 }
 
 // A temporary archive that was created but could not be written: the system's reason, in the
@@ -130,7 +131,7 @@ bool BackUpTarget(const ZipArchiveIn& target)
     }
     if (err != 0)
     {
-        ReportMessage(8, target.Path().c_str(), backupPath.c_str());
+        ReportMessage(kMsgRenameFailed, target.Path().c_str(), backupPath.c_str());
         return false;
     }
     return true;
@@ -215,7 +216,7 @@ void ShrinkSource(const ZipArchiveIn& source, const ZipDirectory& dir, const Pas
     {
         LogLine(kLogFailure, "rename(): %s\nold: %s\nnew: %s", std::strerror(err),
                 out->Path().c_str(), source.Path().c_str());
-        ReportMessage(8, out->Path().c_str(), source.Path().c_str());
+        ReportMessage(kMsgRenameFailed, out->Path().c_str(), source.Path().c_str());
         return; // the temporary archive goes; the source still holds everything
     }
 }
@@ -267,13 +268,13 @@ bool OpenLocked(const std::string& srcPath, const std::string& targetPath,
         source = ZipArchiveIn::Open(srcPath);
         if (source == nullptr)
         {
-            ReportMessage(14, srcPath.c_str());
+            ReportMessage(kMsgCannotOpenFile, srcPath.c_str());
             return false;
         }
         target = ZipArchiveIn::Open(targetPath);
         if (target == nullptr && errno != ENOENT)
         {
-            ReportMessage(14, targetPath.c_str());
+            ReportMessage(kMsgCannotOpenFile, targetPath.c_str());
             return false;
         }
         ZipArchiveIn* order[2] = {source.get(), target.get()};
@@ -452,7 +453,7 @@ int MergeOnce(const std::string& srcPath, const std::string& folder, const std::
             // what was read, so it is not replaced.
             LogLine(kLogFailure, "zip: %s changed while it was merged; left as it is",
                     targetPath.c_str());
-            ReportMessage(8, out->Path().c_str(), targetPath.c_str());
+            ReportMessage(kMsgRenameFailed, out->Path().c_str(), targetPath.c_str());
             return 0;
         }
         if (int err = ReplaceArchive(*out, targetPath); err != 0)
@@ -460,7 +461,7 @@ int MergeOnce(const std::string& srcPath, const std::string& folder, const std::
             out->Keep(); // the finished archive stays under its temporary name
             LogLine(kLogFailure, "rename(): %s\nold: %s\nnew: %s", std::strerror(err),
                     out->Path().c_str(), targetPath.c_str());
-            ReportMessage(8, out->Path().c_str(), targetPath.c_str());
+            ReportMessage(kMsgRenameFailed, out->Path().c_str(), targetPath.c_str());
             return 0;
         }
     }
@@ -481,7 +482,7 @@ int MergeOnce(const std::string& srcPath, const std::string& folder, const std::
             out->Keep(); // the finished archive stays under its temporary name
             LogLine(kLogFailure, "rename(): %s\nold: %s\nnew: %s", std::strerror(err),
                     out->Path().c_str(), targetPath.c_str());
-            ReportMessage(8, out->Path().c_str(), targetPath.c_str());
+            ReportMessage(kMsgRenameFailed, out->Path().c_str(), targetPath.c_str());
             return 0;
         }
     }

@@ -4,6 +4,7 @@
 #include "fileaccess/libarchive_stream.h"
 #include "fileaccess/rar_stream.h"
 #include "platform/current_run.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 #include <zlib.h>
@@ -126,7 +127,8 @@ bool ArchiveStream::ReadMemberPieces(const PieceSink& sink)
     std::unique_ptr<unsigned char[]> whole(new (std::nothrow) unsigned char[size == 0 ? 1 : size]);
     if (!whole)
     {
-        ReportMessage(13, static_cast<unsigned>(std::min<std::size_t>(size, UINT_MAX)));
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(std::min<std::size_t>(size, UINT_MAX)));
         return false;
     }
     return ReadMember(whole.get(), size) == size && sink(whole.get(), size);
@@ -166,7 +168,7 @@ bool PlainStream::ReadMemberPieces(const PieceSink& sink)
     std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[s_piece]);
     if (!piece)
     {
-        ReportMessage(13, static_cast<unsigned>(s_piece));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(s_piece));
         return false;
     }
     std::uint64_t done = 0;
@@ -291,7 +293,7 @@ std::int64_t GzipStream::InflatePieces(const PieceSink& sink) const
     if (!input || !output)
     {
         inflateEnd(&stream);
-        ReportMessage(13, static_cast<unsigned>(s_piece));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(s_piece));
         return -1;
     }
     std::int64_t read = 0;
@@ -355,7 +357,8 @@ std::size_t GzipStream::ReadMember(void* buffer, std::size_t capacity)
     std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[length]);
     if (!input)
     {
-        ReportMessage(13, static_cast<unsigned>(std::min<std::size_t>(length, UINT_MAX)));
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(std::min<std::size_t>(length, UINT_MAX)));
         return 0;
     }
     const std::size_t got = m_file.ReadAt(m_dataOffset, input.get(), length);
@@ -521,7 +524,7 @@ std::unique_ptr<ArchiveStream> OpenArchive(const char* path, std::int32_t compat
     }
     if (!stream)
     {
-        ReportMessage(13, static_cast<unsigned>(objectSize));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(objectSize));
         return nullptr;
     }
     stream->m_path = path;

@@ -1,5 +1,6 @@
 #include "fileaccess/dms.h"
 
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 #include <algorithm>
@@ -794,13 +795,13 @@ std::unique_ptr<std::uint8_t[]> DecodeDms(const std::uint8_t* data, std::size_t&
     std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[capacity]());
     if (!image)
     {
-        ReportMessage(13, static_cast<unsigned>(capacity));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(capacity));
         return nullptr;
     }
     Decoder decoder;
     if (!decoder.Allocate())
     {
-        ReportMessage(13, static_cast<unsigned>(s_bufferSize));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(s_bufferSize));
         return nullptr;
     }
     std::size_t offset = s_fileHeaderSize;

@@ -5,6 +5,7 @@
 #include "fileaccess/md5.h"
 #include "fileaccess/msa.h"
 #include "platform/current_run.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ std::unique_ptr<FileContent> FileContent::Create(std::int32_t imageNumber)
     std::unique_ptr<FileContent> content(new (std::nothrow) FileContent(imageNumber));
     if (!content)
     {
-        ReportMessage(13, static_cast<unsigned>(sizeof(FileContent)));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(sizeof(FileContent)));
     }
     return content;
 }
@@ -93,7 +94,8 @@ std::uint8_t* FileContent::ReAllocate(std::size_t n)
             else
             {
                 // The message counts in 32 bits; larger requests show the largest count.
-                ReportMessage(13, static_cast<unsigned>(std::min<std::size_t>(n, 0xFFFFFFFFu)));
+                ReportMessage(kMsgOutOfMemory,
+                              static_cast<unsigned>(std::min<std::size_t>(n, 0xFFFFFFFFu)));
             }
         }
     }

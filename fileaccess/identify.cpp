@@ -4,6 +4,7 @@
 #include "fileaccess/crc32.h"
 #include "fileaccess/file_content.h"
 #include "fileaccess/md5.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 #include <cstring>
@@ -143,7 +144,7 @@ const DbFile* IdentifyFile(FileContent& content, const char* directory, const ch
                 std::unique_ptr<char[]> name(new (std::nothrow) char[nameLength + 1]);
                 if (!name)
                 {
-                    ReportMessage(13, static_cast<unsigned>(nameLength + 1));
+                    ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(nameLength + 1));
                     break;
                 }
                 std::memcpy(name.get(), stream->memberName, nameLength + 1);

@@ -1,6 +1,7 @@
 #include "fileaccess/libarchive_stream.h"
 
 #include "fileaccess/crc32.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 #include <archive.h>
@@ -142,7 +143,7 @@ LibarchiveReadPtr LibarchiveStream::OpenReader() const
     LibarchiveReadPtr reader(archive_read_new());
     if (!reader)
     {
-        ReportMessage(13, static_cast<unsigned>(s_blockSize));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(s_blockSize));
         return nullptr;
     }
     const int support = Kind() == ArchiveKind::SevenZip

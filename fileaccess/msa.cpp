@@ -1,5 +1,6 @@
 #include "fileaccess/msa.h"
 
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 #include <cstring>
@@ -75,7 +76,7 @@ std::unique_ptr<std::uint8_t[]> DecodeMsa(const std::uint8_t* data, std::size_t&
     std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[room == 0 ? 1 : room]);
     if (!image)
     {
-        ReportMessage(13, static_cast<unsigned>(room));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(room));
         return nullptr;
     }
     std::size_t offset = s_headerSize;

@@ -4,6 +4,7 @@
 #include "fileaccess/input_file.h"
 #include "fileaccess/rar_decoder.h"
 #include "fileaccess/rar_format.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 #include <algorithm>
@@ -286,7 +287,8 @@ bool ExtractRar(std::uint8_t* buffer, std::size_t capacity, std::uint32_t& size,
                 decoder.reset(new (std::nothrow) RarDecoder);
                 if (!decoder || !decoder->Allocate())
                 {
-                    ReportMessage(13, static_cast<unsigned>(sizeof(RarDecoder) + kWindowSize));
+                    ReportMessage(kMsgOutOfMemory,
+                                  static_cast<unsigned>(sizeof(RarDecoder) + kWindowSize));
                     return false;
                 }
             }

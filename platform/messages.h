@@ -47,6 +47,8 @@ const char* MessageTextIn(int language, int code);
 // OPT_AUTOMATIC is set; otherwise the formatted text goes to the log at level 0 (as text, never
 // again as a format) and to the message outlet, which returns when the user has closed the box
 // (as the batch's sink does; a window's sink shows it without waiting).
+// The layers call it through the named constants of platform/message_codes.h, whose argument
+// lists the compiler checks; this form is for a code that comes from elsewhere.
 void ReportMessage(int code, ...);
 void ReportMessageV(int code, std::va_list args);
 

@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include "platform/file_ops.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 
 #include <cerrno>
@@ -65,7 +66,7 @@ int JoinFolder(std::string& result, std::string_view folder, std::string_view na
     const int ok = create ? MakeFolders(result) : 1;
     if (result.size() > limit)
     {
-        ReportMessage(9, result.c_str());
+        ReportMessage(kMsgNameTooLong, result.c_str());
     }
     return ok;
 }

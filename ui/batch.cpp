@@ -8,6 +8,7 @@
 #include "engine/zip_writer.h"
 #include "platform/file_ops.h"
 #include "platform/ini.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 #include "ui/session.h"
 #include "ui/settings.h"
@@ -355,7 +356,7 @@ int BatchRun(int first, bool rebuild)
             : "\"" + std::string(named != nullptr && named->pszName ? named->pszName : "") + "\"";
     if (krv_LoadData(number, true) == 0)
     {
-        ReportMessage(23, static_cast<unsigned>(number));
+        ReportMessage(kMsgDataIndexFailed, static_cast<unsigned>(number));
         return 0;
     }
     while ((s.dwGlobalOpts & OPT_ALL_DATS) != 0)
@@ -367,7 +368,7 @@ int BatchRun(int first, bool rebuild)
             // not load is said, since the systems after it are left out.
             if (CatalogueAt(number) != nullptr)
             {
-                ReportMessage(23, static_cast<unsigned>(number));
+                ReportMessage(kMsgDataIndexFailed, static_cast<unsigned>(number));
             }
             break;
         }

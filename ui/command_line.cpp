@@ -1,5 +1,6 @@
 #include "ui/command_line.h"
 
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 #include "ui/settings.h"
 
@@ -193,7 +194,7 @@ CommandLineRequest ParseTokens(const std::vector<std::string>& tokens)
             const CommandLineOption* row = FindLetter(letter);
             if (row == nullptr)
             {
-                ReportMessage(19, token.c_str() + i);
+                ReportMessage(kMsgOptionNotValid, token.c_str() + i);
                 break;
             }
             s.dwGlobalOpts |= row->dwBits;
@@ -203,13 +204,13 @@ CommandLineRequest ParseTokens(const std::vector<std::string>& tokens)
             }
             if (i + 1 != token.size())
             {
-                ReportMessage(17, letter, letter);
+                ReportMessage(kMsgOptionTakesText, letter, letter);
                 request.bStopped = true;
                 return request;
             }
             if (t + 1 >= tokens.size())
             {
-                ReportMessage(18, letter);
+                ReportMessage(kMsgOptionTextMissing, letter);
                 request.bStopped = true;
                 return request;
             }

@@ -2,6 +2,7 @@
 
 #include "platform/current_run.h"
 #include "platform/ini.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/system_info.h"
@@ -473,7 +474,7 @@ bool SetEmulatorOptions(std::string_view text)
     std::unique_ptr<char[]> copy(new (std::nothrow) char[text.size() + 1]);
     if (!copy)
     {
-        ReportMessage(13, static_cast<unsigned>(text.size() + 1));
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(text.size() + 1));
         return false;
     }
     std::memcpy(copy.get(), text.data(), text.size());

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/name_builder.h"
 #include "platform/ini.h"
+#include "platform/message_codes.h"
 #include "platform/messages.h"
 #include "platform/system_info.h"
 #include "ui/screenshot.h"
@@ -67,13 +68,13 @@ void EngineSession::ReportLaunch(const EmulatorRequest& request, const LaunchRes
     switch (result.status)
     {
     case LaunchStatus::FileNotFound:
-        ReportMessage(14, (request.systemFolder + request.standardName).c_str());
+        ReportMessage(kMsgCannotOpenFile, (request.systemFolder + request.standardName).c_str());
         return;
     case LaunchStatus::OpenFailed:
         return;
     case LaunchStatus::UnpackRefused:
         LogLine(kLogMessage, "EMU: Unpack folder refused: %s", result.detail.c_str());
-        ReportMessage(14, result.detail.c_str());
+        ReportMessage(kMsgCannotOpenFile, result.detail.c_str());
         return;
     case LaunchStatus::Started:
     case LaunchStatus::StartFailed:
@@ -82,7 +83,7 @@ void EngineSession::ReportLaunch(const EmulatorRequest& request, const LaunchRes
     LogLine(kLogResult, "EMU: Creating process, commandline:\n\t%s", result.commandText.c_str());
     if (result.status == LaunchStatus::StartFailed)
     {
-        ReportMessage(91);
+        ReportMessage(kMsgEmulatorStartFailed);
     }
 }
 
