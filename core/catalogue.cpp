@@ -87,8 +87,8 @@ void Build(bool readHeaders, bool scanDats, const char* containerPath)
             }
             if (!s_catalogue.Append(entry))
             {
-                ReportMessage(
-                    13, static_cast<unsigned>(sizeof(CatalogueEntry) * (s_catalogue.Size() + 1)));
+                ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(sizeof(CatalogueEntry) *
+                                                                     (s_catalogue.Size() + 1)));
                 return;
             }
             ++counter;
