@@ -1,19 +1,26 @@
 #include "core/catalogue.h"
 
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/container.h"
 #include "core/database.h"
 #include "core/kdb_reader.h"
+#include "core/loader.h"
 #include "core/pod_array.h"
 #include "core/text_arena.h"
 #include "core/text_encoding.h"
 #include "platform/current_run.h"
+#include "platform/ini.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "platform/run_sinks.h"
 #include "platform/walk.h"
 
 namespace
@@ -21,6 +28,15 @@ namespace
 PodArray<CatalogueEntry> s_catalogue; // ends with the terminator once built
 TextArena s_texts;
 size_t s_cursor = 0;
+
+// Per catalogue entry: the system name a dat loads under instead of its header's, or null;
+// made on first use (CatalogueOwnSystemName).
+std::mutex s_ownNamesLock;
+std::vector<const char*> s_ownNames;
+bool s_ownNamesMade = false;
+
+// How much of a dat is read for the system name of its header: a header is a few lines.
+constexpr size_t kHeaderBytes = 64 * 1024;
 
 const char* CopyText(std::string_view text)
 {
@@ -108,6 +124,118 @@ void Build(bool readHeaders, bool scanDats, const char* containerPath)
     s_cursor = 0;
 }
 
+// Reads the other dats' headers without a word: their own loads say what there is to say.
+class QuietMessages final : public MessageSink
+{
+public:
+    void Message(const RunMessage&) override {}
+    void Log(int, std::string_view) override {}
+    void Status(std::string_view) override {}
+    bool Ask(std::string_view) override { return false; }
+};
+
+// The manufacturer and system name that loose dat `entry` loads under by its header, read as
+// the loader reads them (the file name when the header names no system).
+struct HeaderNames
+{
+    std::string manufacturer;
+    std::string system;
+};
+
+HeaderNames DatHeaderNames(const CatalogueEntry& entry)
+{
+    const std::string path =
+        CurrentRun().options->homeFolder + kDatFolder + "/" + std::string(entry.pszFile);
+    Database scratch; // the loaded database and its header stay as they are
+    QuietMessages quiet;
+    RunContext context = RunContext::FromCurrent();
+    context.messages = &quiet;
+    context.database = &scratch;
+    const RunScope scope(context);
+    DbHeader& h = LoadedHeader();
+    SetHeaderText(h.szSystem, kSystemChars, entry.pszName);
+    DatabaseText text;
+    if (!ReadFileStart(path.c_str(), kHeaderBytes, text) && !AllocateText(text, 0))
+        return {MessageText(98), entry.pszName};
+    (void)ReadDatabaseHeader(text.data.get(), text.length);
+    return {h.szMnftr, h.szSystem};
+}
+
+// How two system keys compare: as the file names made from them, and as the settings sections
+// named by them (without regard to ASCII case).
+std::string Folded(std::string_view key)
+{
+    std::string folded = SanitiseName(key);
+    for (char& c : folded)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return folded;
+}
+
+// `name` cut so that `suffix` still fits into a system name, then `suffix`.
+std::string Fitted(std::string_view name, std::string_view suffix)
+{
+    char field[TextBytes(kSystemChars)];
+    SetHeaderText(field, sizeof field, kSystemChars - suffix.size(), name);
+    return std::string(field) + std::string(suffix);
+}
+
+void MakeOwnNames()
+{
+    struct Dat
+    {
+        size_t at;
+        HeaderNames names;
+        std::string key; // folded
+    };
+    std::vector<Dat> dats;
+    const size_t count = CatalogueCount();
+    s_ownNames.assign(count, nullptr);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const CatalogueEntry& entry = s_catalogue[i];
+        if (entry.bInContainer != 0 || entry.pszFile == nullptr)
+            continue;
+        Dat dat{i, DatHeaderNames(entry), {}};
+        dat.key = Folded(dat.names.manufacturer + " " + dat.names.system);
+        dats.push_back(std::move(dat));
+    }
+    // The keeper of each key: the dat named as its header's system, else the first.
+    std::set<std::string> taken;
+    std::vector<bool> keeps(dats.size(), false);
+    for (size_t k = 0; k < dats.size(); ++k)
+    {
+        if (!taken.insert(dats[k].key).second)
+            continue;
+        size_t keeper = k;
+        for (size_t j = k; j < dats.size(); ++j)
+        {
+            if (dats[j].key == dats[k].key &&
+                EqualNamesNoCase(s_catalogue[dats[j].at].pszName, dats[j].names.system))
+            {
+                keeper = j;
+                break;
+            }
+        }
+        keeps[keeper] = true;
+    }
+    for (size_t k = 0; k < dats.size(); ++k)
+    {
+        if (keeps[k])
+            continue;
+        const Dat& dat = dats[k];
+        char stem[TextBytes(kSystemChars)];
+        SetHeaderText(stem, kSystemChars, s_catalogue[dat.at].pszName);
+        StripManufacturer(stem, dat.names.manufacturer.c_str());
+        std::string name = Fitted(stem, "");
+        for (int n = 2; !taken.insert(Folded(dat.names.manufacturer + " " + name)).second; ++n)
+            name = Fitted(stem, " (" + std::to_string(n) + ")");
+        s_ownNames[dat.at] = CopyText(name);
+    }
+}
+
 const CatalogueEntry* AtCursor()
 {
     if (s_cursor >= s_catalogue.Size() || s_catalogue[s_cursor].pszName == nullptr)
@@ -131,6 +259,11 @@ const CatalogueEntry* krv_Catalogue(bool reset, bool readHeaders, bool scanDats,
 
 void krv_FreeCatalogue()
 {
+    {
+        const std::lock_guard<std::mutex> hold(s_ownNamesLock);
+        s_ownNames.clear();
+        s_ownNamesMade = false;
+    }
     s_catalogue.Clear();
     s_texts.Clear();
     s_cursor = 0;
@@ -147,4 +280,19 @@ const CatalogueEntry* CatalogueAt(int number)
     if (number < 1 || static_cast<size_t>(number) > CatalogueCount())
         return nullptr;
     return &s_catalogue[static_cast<size_t>(number) - 1];
+}
+
+const char* CatalogueOwnSystemName(int number)
+{
+    const CatalogueEntry* entry = CatalogueAt(number);
+    if (entry == nullptr || entry->bInContainer != 0)
+        return nullptr;
+    const std::lock_guard<std::mutex> hold(s_ownNamesLock);
+    if (!s_ownNamesMade)
+    {
+        MakeOwnNames();
+        s_ownNamesMade = true;
+    }
+    const size_t at = static_cast<size_t>(number) - 1;
+    return at < s_ownNames.size() ? s_ownNames[at] : nullptr;
 }

@@ -24,3 +24,13 @@ void krv_FreeCatalogue();
 
 // Entry number `number` (1-based), or null when there is none.
 [[nodiscard]] const CatalogueEntry* CatalogueAt(int number);
+
+// The system name the loose dat of entry `number` loads under when the name its header gives
+// (manufacturer and system, as the loader makes the system key) is also another dat's: of the
+// dats that share one, the dat whose file name is that name (without regard to case), else the
+// first in catalogue order, keeps it; every other one is named after its file (without ".dat";
+// " (2)", " (3)" ... added while that is some other dat's name too). Null for a dat that keeps
+// its header's name and for members of the container. The names of every dat's header are
+// read (the start of each file) on the first call after the catalogue is built. Call it before
+// a load reads its own header: it reads the other headers with the same readers.
+[[nodiscard]] const char* CatalogueOwnSystemName(int number);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string_view>
 
 #include "fileaccess/archive_stream.h"
 #include "platform/current_run.h"
@@ -104,5 +105,29 @@ bool ReadWholeFile(const char* path, DatabaseText& text)
         text = DatabaseText{};
         return false;
     }
+    return true;
+}
+
+bool ReadFileStart(const char* path, size_t limit, DatabaseText& text)
+{
+    FilePtr file(std::fopen(path, "rb"));
+    if (!file || !AllocateText(text, limit))
+        return false;
+    const size_t got = std::fread(text.data.get(), 1, limit, file.get());
+    if (std::ferror(file.get()) != 0)
+    {
+        text = DatabaseText{};
+        return false;
+    }
+    size_t length = got;
+    if (got == limit && std::fgetc(file.get()) != EOF)
+    {
+        const std::string_view start(text.data.get(), got);
+        const size_t lastEnd = start.rfind('\n');
+        if (lastEnd != std::string_view::npos)
+            length = lastEnd + 1;
+    }
+    text.length = length;
+    text.data[length] = '\0';
     return true;
 }

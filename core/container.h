@@ -35,6 +35,11 @@ bool ForEachContainerMember(const char* path, bool readText,
 // Allocation failure reports message 13.
 [[nodiscard]] bool ReadWholeFile(const char* path, DatabaseText& text);
 
+// Reads at most the first `limit` bytes of the file at `path` into `text`: all of a shorter
+// file, else up to and with the last line end among them (the whole `limit` bytes when there
+// is none), so that no line and no UTF-8 sequence is cut. False when it cannot be read.
+[[nodiscard]] bool ReadFileStart(const char* path, size_t limit, DatabaseText& text);
+
 // Allocates `length` + 1 bytes for a text (the last one a NUL); message 13 and false when
 // the memory is not available.
 [[nodiscard]] bool AllocateText(DatabaseText& text, size_t length);

@@ -130,6 +130,18 @@ void StripManufacturer(char* system, const char* manufacturer)
         std::memmove(system, rest, std::strlen(rest) + 1);
 }
 
+int ReadDatabaseHeader(char* text, size_t length)
+{
+    DbHeader& h = LoadedHeader();
+    const int kind = IsLogiqxDat(std::string_view(text, length))
+                         ? krv_ReadLogiqxHeader(text, length)
+                         : krv_ReadHeader(text, length);
+    if (h.szMnftr[0] == '\0')
+        SetHeaderText(h.szMnftr, kMnftrChars, MessageText(98));
+    StripManufacturer(h.szSystem, h.szMnftr);
+    return kind;
+}
+
 int krv_IndexData(size_t entriesBefore)
 {
     InvalidateMatchIndex();
@@ -207,18 +219,21 @@ int LoadDatabase(RunContext& context, int number, bool loadBody, const SystemSet
     if (entry == nullptr || entry->pszName == nullptr)
         return 0;
 
+    // Before this database's header is read: the name may come from the other dats' headers.
+    const char* ownName = CatalogueOwnSystemName(number);
     ClearHeader();
     DatabaseText text;
     if (!ReadDatabaseText(*entry, text))
         return finish();
     RemoveTerminator();
 
-    const int kind = IsLogiqxDat(std::string_view(text.data.get(), text.length))
-                         ? krv_ReadLogiqxHeader(text.data.get(), text.length)
-                         : krv_ReadHeader(text.data.get(), text.length);
-    if (h.szMnftr[0] == '\0')
-        SetHeaderText(h.szMnftr, kMnftrChars, MessageText(98));
-    StripManufacturer(h.szSystem, h.szMnftr);
+    const int kind = ReadDatabaseHeader(text.data.get(), text.length);
+    if (ownName != nullptr)
+    {
+        SetHeaderText(h.szSystem, kSystemChars, ownName);
+        LogLine(kLogResult, "%s: another dat's header names the same system; this one is \"%s %s\"",
+                entry->pszFile != nullptr ? entry->pszFile : entry->pszName, h.szMnftr, h.szSystem);
+    }
     context.system.key = std::string(h.szMnftr) + " " + h.szSystem;
     if (setup)
         setup(h, context.system);

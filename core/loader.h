@@ -32,6 +32,14 @@ int LoadDatabase(RunContext& context, int number, bool loadBody, const SystemSet
 // file array.
 int krv_IndexData(size_t entriesBefore);
 
+// Reads the header of a database's text (worked on in place; NUL after its `length` bytes) into
+// LoadedHeader(), the dat and KDB forms told apart here; a header without a manufacturer gets the
+// dats' one
+// ("_Dat"), and the system name loses the manufacturer prefix. The system name read before
+// stays when the header names none. Returns the kind of body that follows (HeaderKind, or the
+// Logiqx kind).
+int ReadDatabaseHeader(char* text, size_t length);
+
 // Removes the manufacturer prefix from a system name: `system` beginning with `manufacturer`
 // (case-sensitive) loses it and the blanks and "-" after it, when something remains.
 void StripManufacturer(char* system, const char* manufacturer);

@@ -811,9 +811,9 @@ std::string CrcHex(const std::string& data)
     return crc;
 }
 
-std::string ClrMameDat(const DatGames& games)
+std::string ClrMameDat(const DatGames& games, const std::string& system = "Arcade")
 {
-    std::string text = "clrmamepro (\n\tname \"Arcade\"\n)\n\n";
+    std::string text = "clrmamepro (\n\tname \"" + system + "\"\n)\n\n";
     for (const auto& [name, roms] : games)
     {
         text += "game (\n\tname \"" + name + "\"\n\tdescription \"" + name + "\"\n";
@@ -827,10 +827,10 @@ std::string ClrMameDat(const DatGames& games)
     return text;
 }
 
-std::string LogiqxDat(const DatGames& games)
+std::string LogiqxDat(const DatGames& games, const std::string& system = "Arcade")
 {
     std::string text =
-        "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>Arcade</name></header>\n";
+        "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>" + system + "</name></header>\n";
     for (const auto& [name, roms] : games)
     {
         text += "<game name=\"" + name + "\"><description>" + name + "</description>\n";
@@ -855,7 +855,7 @@ TEST_F(ProgramTest, ADatGameOfTwoRomsIsFoundAsASetInRenameAndRebuild)
         fs::remove_all(m_home + "in");
         fs::remove_all(m_home + "_Dat");
         fs::remove_all(m_home + "Reports");
-        Write("_Dat/Arcade.dat", form(kArcadeGames));
+        Write("_Dat/Arcade.dat", form(kArcadeGames, "Arcade"));
         fs::create_directories(m_home + "in");
         WriteStoredZip(m_home + "in/twin.zip", {{"twin.a", kSet1}, {"twin.b", kSet2}});
         Write("in/solo.bin", kThree);
@@ -881,6 +881,55 @@ TEST_F(ProgramTest, ADatGameOfTwoRomsIsFoundAsASetInRenameAndRebuild)
     }
 }
 
+// A rom that a dat marks as not dumped is no file its set needs: the set is complete with the
+// roms that exist, in a rename and in a rebuild.
+TEST_F(ProgramTest, ASetWithARomNotDumpedIsCompleteWithTheOthers)
+{
+    const DatGames board = {{"Board", {{"a.bin", kSet1}, {"b.bin", kSet2}}}};
+    struct Form
+    {
+        const char* what;
+        std::string dat;
+    };
+    std::string clrMame = ClrMameDat(board);
+    clrMame.insert(clrMame.find("\trom ( name b.bin"),
+                   "\trom ( name c.bin size 1024 flags nodump )\n");
+    std::string logiqx = LogiqxDat(board);
+    logiqx.insert(logiqx.find("<rom name=\"b.bin\""),
+                  "<rom name=\"c.bin\" size=\"1024\" status=\"nodump\"/>\n");
+    const std::string complete =
+        "KARVO report for _Dat Arcade\r\nFound 2 of 2 files\r\n\r\nBoard\r\n";
+    const std::string nothingMissing =
+        "KARVO report for _Dat Arcade\r\nMissing 0 of 2 files\r\n\r\n";
+    for (const Form& form : {Form{"clrmamepro", clrMame}, Form{"Logiqx", logiqx}})
+    {
+        SCOPED_TRACE(form.what);
+        for (const char* folder : {"in", "_Dat", "Reports"})
+        {
+            fs::remove_all(m_home + folder);
+        }
+        Write("_Dat/Arcade.dat", form.dat);
+        fs::create_directories(m_home + "in");
+        WriteStoredZip(m_home + "in/board.zip", {{"a.bin", kSet1}, {"b.bin", kSet2}});
+        ProgramRun run = Run({"Arcade"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Members("_Dat/Arcade/Board.zip"), (std::vector<std::string>{"a.bin", "b.bin"}));
+        EXPECT_EQ(Read("Reports/_Dat Arcade_have.txt"), complete);
+        EXPECT_EQ(Read("Reports/_Dat Arcade_miss.txt"), nothingMissing);
+
+        fs::remove_all(m_home + "_Dat/Arcade");
+        WriteStoredZip(m_home + "in/p1.zip", {{"a.bin", kSet1}});
+        WriteStoredZip(m_home + "in/p2.zip", {{"b.bin", kSet2}});
+        run = Run({"-b", "-c", "Arcade"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Members("_Dat/Arcade/Board.zip"), (std::vector<std::string>{"a.bin", "b.bin"}));
+        EXPECT_EQ(Read("Reports/_Dat Arcade_have.txt"), complete);
+        EXPECT_EQ(Read("Reports/_Dat Arcade_miss.txt"), nothingMissing);
+        EXPECT_NE(Read("karvo.log").find("1 sets completed"), std::string::npos)
+            << Read("karvo.log");
+    }
+}
+
 TEST_F(ProgramTest, ADatOfSingleRomGamesKeepsMatchingSingleFiles)
 {
     Write("_Dat/Arcade.dat", ClrMameDat({{"Solo Game", {{"solo.bin", kThree}}},
@@ -894,6 +943,88 @@ TEST_F(ProgramTest, ADatOfSingleRomGamesKeepsMatchingSingleFiles)
     EXPECT_TRUE(Exists("in/both.zip"));
     EXPECT_NE(Read("karvo.log").find("UNK: both.zip"), std::string::npos) << Read("karvo.log");
     EXPECT_NE(Read("Reports/_Dat Arcade_have.txt").find("Found 2 of 2 files"), std::string::npos);
+}
+
+// Two dats whose headers name the same system, the second added later: each has its own system
+// key, and so its own folder, cache and lists; the one named as that system keeps what it had.
+TEST_F(ProgramTest, DatsWhoseHeadersNameOneSystemKeepTheirOwnFoldersCachesAndLists)
+{
+    fs::remove(m_home + "karvo.kdb"); // the dats alone
+    fs::remove_all(m_home + "in");
+    Write("_Dat/Arcade.dat", ClrMameDat({{"First Game", {{"first.bin", kOne}}}}));
+    Write("in/a.bin", kOne);
+    ASSERT_EQ(Run({"Arcade"}).status, 0);
+    EXPECT_EQ(Read("_Dat/Arcade/First Game.bin"), kOne);
+    const std::string arcadeHave = Read("Reports/_Dat Arcade_have.txt");
+    const std::string arcadeCache = Read("Reports/_Dat Arcade.db");
+    EXPECT_NE(arcadeHave.find("Found 1 of 1 files"), std::string::npos) << arcadeHave;
+
+    // "Addons" comes first in the catalogue, but "Arcade" is named as the system.
+    Write("_Dat/Addons.dat", LogiqxDat({{"Second Game", {{"second.bin", kTwo}}}}));
+    Write("in/b.bin", kTwo);
+    ProgramRun run = Run({"Addons"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("_Dat/Addons/Second Game.bin"), kTwo);
+    EXPECT_EQ(Read("Reports/_Dat Addons_have.txt"),
+              "KARVO report for _Dat Addons\r\nFound 1 of 1 files\r\n\r\nSecond Game\r\n");
+    EXPECT_EQ(Read("Reports/_Dat Arcade_have.txt"), arcadeHave);
+    EXPECT_EQ(Read("Reports/_Dat Arcade.db"), arcadeCache);
+    EXPECT_NE(Read("karvo.log")
+                  .find("Addons.dat: another dat's header names the same system; "
+                        "this one is \"_Dat Addons\""),
+              std::string::npos)
+        << Read("karvo.log");
+
+    // The cache of "Arcade" still counts its game; a copy of it is a duplicate there, and a
+    // second copy of the other dat's game stays unknown to it.
+    Write("in/a2.bin", kOne);
+    Write("in/b2.bin", kTwo);
+    run = Run({"Arcade"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("_Dat/Arcade/Dupes/First Game.bin"), kOne);
+    EXPECT_EQ(Read("in/b2.bin"), kTwo);
+    EXPECT_EQ(Read("Reports/_Dat Arcade_have.txt"), arcadeHave);
+
+    // All Dats: each dat writes its own lists again, and its duplicates go to its own folder.
+    run = Run({"-a"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("_Dat/Addons/Dupes/Second Game.bin"), kTwo);
+    EXPECT_EQ(Read("Reports/_Dat Arcade_have.txt"), arcadeHave);
+    EXPECT_NE(Read("Reports/_Dat Addons_have.txt").find("Found 1 of 1 files"), std::string::npos);
+    EXPECT_FALSE(Exists("_Dat/Arcade/Second Game.bin"));
+}
+
+// Neither dat is named as the system their headers name: the first in catalogue order keeps it;
+// the other one's file name is a third dat's system, so it is numbered.
+TEST_F(ProgramTest, ADatNamedAfterItsFileTakesANameNoOtherDatHas)
+{
+    fs::remove(m_home + "karvo.kdb"); // the dats alone
+    fs::remove_all(m_home + "in");
+    Write("_Dat/Alpha.dat", ClrMameDat({{"First Game", {{"first.bin", kOne}}}}));
+    Write("_Dat/Beta.dat", LogiqxDat({{"Second Game", {{"second.bin", kTwo}}}}));
+    Write("_Dat/Gamma.dat", ClrMameDat({{"Third Game", {{"third.bin", kThree}}}}, "Beta"));
+    Write("in/a.bin", kOne);
+    Write("in/b.bin", kTwo);
+    Write("in/e.bin", kThree);
+    const ProgramRun all = Run({"-a"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(Read("_Dat/Arcade/First Game.bin"), kOne);
+    EXPECT_EQ(Read("_Dat/Beta (2)/Second Game.bin"), kTwo);
+    EXPECT_EQ(Read("_Dat/Beta/Third Game.bin"), kThree);
+    for (const char* key : {"_Dat Arcade", "_Dat Beta", "_Dat Beta (2)"})
+    {
+        EXPECT_NE(Read(std::string("Reports/") + key + "_have.txt")
+                      .find(std::string("KARVO report for ") + key + "\r\nFound 1 of 1 files"),
+                  std::string::npos)
+            << key;
+    }
+    // A single-system run of the same dat names it the same way.
+    Write("in/b2.bin", kTwo);
+    const ProgramRun one = Run({"Beta"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(Read("_Dat/Beta (2)/Dupes/Second Game.bin"), kTwo);
+    EXPECT_NE(Read("karvo.log").find("Karvo.ini section [_Dat Beta (2)]"), std::string::npos)
+        << Read("karvo.log");
 }
 
 const std::string kDisk1 = Content("trio disk 1", 1300);
