@@ -199,11 +199,19 @@ int LoadDatabase(RunContext& context, int number, bool loadBody, const SystemSet
     RunScope scope(context);
     const RunOptions& options = context.options;
     DbHeader& h = LoadedHeader();
+    // The header of the database loaded before (an All Dats run collects several): a load that
+    // fails puts it back, so that the entries loaded before keep their own header.
+    const DbHeader previous = h;
     int result = 0;
     auto finish = [&]()
     {
         if (result == 0)
-            h.nDatKind = static_cast<int32_t>(DatKind::None);
+        {
+            if (!LoadedDatabases().empty())
+                h = previous;
+            else
+                h.nDatKind = static_cast<int32_t>(DatKind::None);
+        }
         ShowStatus("\n");
         return result;
     };

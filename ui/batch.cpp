@@ -354,23 +354,40 @@ int BatchRun(int first, bool rebuild)
     const std::string against =
         all ? std::string("every system")
             : "\"" + std::string(named != nullptr && named->pszName ? named->pszName : "") + "\"";
-    if (krv_LoadData(number, true) == 0)
+    if (!all)
     {
-        ReportMessage(kMsgDataIndexFailed, static_cast<unsigned>(number));
-        return 0;
-    }
-    while ((s.dwGlobalOpts & OPT_ALL_DATS) != 0)
-    {
-        ++number;
         if (krv_LoadData(number, true) == 0)
         {
-            // Past the end of the catalogue is the normal end; a system that is there but does
-            // not load is said, since the systems after it are left out.
-            if (CatalogueAt(number) != nullptr)
+            ReportMessage(kMsgDataIndexFailed, static_cast<unsigned>(number));
+            return 0;
+        }
+    }
+    else
+    {
+        // Every system of the catalogue from `first` on. A system that does not load (a damaged
+        // or an empty database) is said and left out; the others still run.
+        bool loaded = false;
+        for (;; ++number)
+        {
+            if (krv_LoadData(number, true) != 0)
+            {
+                loaded = true;
+                continue;
+            }
+            // Past the end of the catalogue is the normal end, unless nothing is there at all.
+            const bool past = CatalogueAt(number) == nullptr;
+            if (!past || number == first)
             {
                 ReportMessage(kMsgDataIndexFailed, static_cast<unsigned>(number));
             }
-            break;
+            if (past)
+            {
+                break;
+            }
+        }
+        if (!loaded)
+        {
+            return 0;
         }
     }
     const std::string folder = BatchFolder();

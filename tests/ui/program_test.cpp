@@ -33,6 +33,13 @@ std::string Content(const std::string& seed, std::size_t size)
     return SeededContent(seed, size);
 }
 
+std::string CrcHex(const std::string& data)
+{
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08x", Crc32Update(data.data(), data.size(), 0));
+    return crc;
+}
+
 const std::string kOne = Content("one", 700);
 const std::string kTwo = Content("two", 900);
 const std::string kSet1 = Content("set disk 1", 1200);
@@ -472,16 +479,34 @@ TEST_F(ProgramTest, ALoadFailureIsReportedAndNoBatchRuns)
     EXPECT_TRUE(Exists("in/a.bin"));
 }
 
-TEST_F(ProgramTest, AllSystemsStopAtASystemThatDoesNotLoad)
+// A system that does not load (a damaged database, a dat without games) is said and left out;
+// the systems before and after it run as they would without it.
+TEST_F(ProgramTest, AllSystemsGoOnPastASystemThatDoesNotLoad)
 {
+    const std::string emptyDat = "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>Quiet</name>"
+                                 "</header>\n</datafile>\n";
+    // The dat after the empty one copies its files' headers out of the checksums (SNES).
+    const std::string snesRom = Content("snes rom", 4096);
+    const std::string snesDat = "[CREDITS]\r\nAuthor=Test\r\n[DAT]\r\nplugin=snes.dll\r\n"
+                                "[EMULATOR]\r\nrefname=SNES\r\n[GAMES]\r\n\xac\xacKart\xac\xac"
+                                "\xac" +
+                                std::string("Kart.smc") + "\xac" + CrcHex(snesRom) +
+                                "\xac"
+                                "4096\xac\xac\xac\r\n";
     WriteStoredZip(m_home + "karvo.kdb", {{"Acme Alpha", kAlphaKdb},
                                           {"Acme Broken", KdbHeader("100", {"Mnftr: Acme"})},
                                           {"Acme Beta", kBetaKdb}});
+    Write("_Dat/Kart.dat", snesDat);
+    Write("_Dat/Quiet.dat", emptyDat);
+    Write("in/kart.smc", std::string(512, '\0') + snesRom);
     const ProgramRun run = Run({"-a"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Err: Failed to load data index 2\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Err: Failed to load data index 5\n"), std::string::npos) << run.err;
     EXPECT_TRUE(Exists("Acme/Alpha/One.bin"));
-    EXPECT_TRUE(Exists("in/e.bin"));
+    EXPECT_TRUE(Exists("Acme/Beta/Three.bin"));
+    // The database before the empty one keeps its own header: the copier header is left out.
+    EXPECT_TRUE(Exists("_Dat/SNES/Kart.smc")) << Read("karvo.log");
 }
 
 TEST_F(ProgramTest, InvalidLanguageInTheSettingsFile)
@@ -803,13 +828,6 @@ TEST_F(ProgramTest, AFirstStartWithoutABatchStoresTheFirstStartOptions)
 // Games of a dat: name, then each rom's name and content.
 using DatGames =
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
-
-std::string CrcHex(const std::string& data)
-{
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "%08x", Crc32Update(data.data(), data.size(), 0));
-    return crc;
-}
 
 std::string ClrMameDat(const DatGames& games, const std::string& system = "Arcade")
 {
