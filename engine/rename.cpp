@@ -339,6 +339,7 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
 {
     std::string placedPath;
     std::string shown = name;
+    bool inPlace = false;
     if (CurrentRun().options->Has(OPT_SCAN_RENAMES))
     {
         name = NewName(fileName, name);
@@ -346,8 +347,10 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
         const std::string source = std::string(folder) + fileName;
         if (SameFile(source, PlacedPath(destination, name, fileName)))
         {
-            // Already in place, under a path written another way than the folder's.
+            // Already in place (a run over the system folder without the have list, or a path
+            // written another way than the folder's): recorded, and counted as in place.
             LogAlreadyPlaced(source);
+            inPlace = true;
         }
         else if (LinkWouldBreak(fileName, folder, destination))
         {
@@ -370,7 +373,7 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
     }
     LogLine(kLogResult, "%s\r\n -> %s", fileName, shown.c_str());
     RecordPresence(e, brought);
-    ++t_counts->renamed;
+    ++(inPlace ? t_counts->already : t_counts->renamed);
 }
 } // namespace
 

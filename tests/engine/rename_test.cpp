@@ -426,6 +426,8 @@ TEST_F(Rename, RunsOverTheSystemFolderItself)
                        "Foo v1.2 (1990)(Bar)(US).bin\r\n -> Foo v1.2 (1990)(Bar)(US)\r\n"));
     EXPECT_EQ(m_dir.Read(renamed), "foo content");
     EXPECT_EQ(Entry(0).nHave, 1u);
+    EXPECT_EQ(LastRenameCounts().renamed, 0u) << "nothing was renamed";
+    EXPECT_EQ(LastRenameCounts().already, 1u);
 
     // Have list kept: the file is the entry's own copy where it belongs, not a duplicate of
     // itself; it stays (moving it to Dupes would empty the collection into Dupes).
