@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,13 +28,14 @@ namespace
 
 bool s_folderFailed = false; // the last batch run stopped at its folder
 volatile std::sig_atomic_t s_stopSignal = 0;
+StopRequest s_signalStop; // what the signals set for a batch rename
 
 // A first interruption lets the rename run end after the file at hand (the lists are then
 // written for what it did); the handler resets itself, so a second one ends the program at once.
 void StopRename(int signal)
 {
     s_stopSignal = signal;
-    RequestRenameStop();
+    s_signalStop.Request();
 }
 
 // Catches SIGINT, SIGTERM and SIGHUP for the lifetime of the object; a signal the program was
@@ -204,14 +206,41 @@ void CountPresence(unsigned long& present, unsigned long& listed)
     }
 }
 
+// A run context of the batch: the settings as they are now, with the sinks and the stop request
+// of `reports`.
+RunContext BatchContext(const BatchReports& reports)
+{
+    RunContext context;
+    context.options = RunOptions::From(Settings());
+    context.system = RunSystem::From(Settings());
+    if (reports.messages != nullptr)
+    {
+        context.messages = reports.messages;
+    }
+    if (reports.progress != nullptr)
+    {
+        context.progress = reports.progress;
+    }
+    context.stop = reports.stop;
+    return context;
+}
+
+// Loads catalogue entry `number` with its body, as krv_LoadData does, reporting to `reports`.
+int LoadSystem(int number, const BatchReports& reports)
+{
+    RunContext context = BatchContext(reports);
+    return LoadDatabase(context, number, true, SetUpSystemFromSettings);
+}
+
 // Sums the run up in the log and in the status line (on a terminal without a window).
-void SumUp(bool rebuild, const std::string& folder, const std::string& against)
+void SumUp(const BatchResult& result, bool rebuild, const std::string& folder,
+           const std::string& against)
 {
     const CoreSettings& s = Settings();
     std::string text;
     if (rebuild)
     {
-        const RebuildCounts& c = LastRebuildCounts();
+        const RebuildCounts& c = result.rebuilt;
         text = FormatText("Rebuild of %s against %s: %u archives, %u members, %u moved into set "
                           "archives, %u sets completed, %u left in their archives",
                           folder.c_str(), against.c_str(), c.archives, c.members, c.moved,
@@ -229,10 +258,14 @@ void SumUp(bool rebuild, const std::string& folder, const std::string& against)
             text += FormatText("; %u archives could not be written (karvo.log says why)", failures);
         }
         text += '.';
+        if (c.end == RunEnd::Stopped)
+        {
+            text += FormatText(" Stopped: %u archives not looked at.", c.skipped);
+        }
     }
     else
     {
-        const RenameCounts& c = LastRenameCounts();
+        const RenameCounts& c = result.renamed;
         const bool scan = (s.dwGlobalOpts & OPT_SCAN_RENAMES) == 0;
         if (scan)
         {
@@ -259,10 +292,14 @@ void SumUp(bool rebuild, const std::string& folder, const std::string& against)
             text += FormatText(", %u not moved", c.left);
         }
         text += '.';
-        if (c.skipped != 0 || s_stopSignal != 0)
+        if (s_stopSignal != 0)
         {
             text += FormatText(" Stopped by signal %d: %u files not looked at.",
                                static_cast<int>(s_stopSignal), c.skipped);
+        }
+        else if (c.end == RunEnd::Stopped)
+        {
+            text += FormatText(" Stopped: %u files not looked at.", c.skipped);
         }
         if (c.left != 0 && s.iWarningLevel < kLogFailure)
         {
@@ -281,7 +318,7 @@ void SumUp(bool rebuild, const std::string& folder, const std::string& against)
     }
     have += '.';
     LogLine(kLogFailure, "%s\r\n%s", text.c_str(), have.c_str());
-    CurrentStatusOutlet().Show(text + "\n" + have);
+    CurrentRun().messages->Status(text + "\n" + have);
 }
 
 // Takes the run's lock on its home folder, so that two runs never work on one collection at
@@ -321,32 +358,45 @@ bool LockHomeFolder(AdvisoryLock& lock)
 
 int BatchRun(int first, bool rebuild)
 {
+    return BatchRunWith(first, rebuild, BatchReports()).last;
+}
+
+BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports)
+{
     CoreSettings& s = Settings();
+    BatchResult result;
     s_folderFailed = false;
     s_stopSignal = 0;
+    // The run's own lines (the summary, a system that does not load) go to its sinks too.
+    RunContext own = BatchContext(reports);
+    std::optional<RunScope> ownScope;
+    if (reports.messages != nullptr || reports.progress != nullptr || reports.stop != nullptr)
+    {
+        ownScope.emplace(own);
+    }
     int number = first;
     if (number == 0)
     {
         if (s.szSystemKey[0] == '\0')
         {
-            return 0;
+            return result;
         }
         number = FindCatalogueSystem(s.szSystemKey);
         if (number == 0)
         {
-            return 0;
+            return result;
         }
     }
     if (!BatchFolderReady())
     {
         s_folderFailed = true;
-        return 0;
+        return result;
     }
     AdvisoryLock runLock;
     if (!LockHomeFolder(runLock))
     {
         s_folderFailed = true;
-        return 0;
+        return result;
     }
     EnsureCatalogue();
     const bool all = (s.dwGlobalOpts & OPT_ALL_DATS) != 0;
@@ -356,10 +406,10 @@ int BatchRun(int first, bool rebuild)
             : "\"" + std::string(named != nullptr && named->pszName ? named->pszName : "") + "\"";
     if (!all)
     {
-        if (krv_LoadData(number, true) == 0)
+        if (LoadSystem(number, reports) == 0)
         {
             ReportMessage(kMsgDataIndexFailed, static_cast<unsigned>(number));
-            return 0;
+            return result;
         }
     }
     else
@@ -369,7 +419,7 @@ int BatchRun(int first, bool rebuild)
         bool loaded = false;
         for (;; ++number)
         {
-            if (krv_LoadData(number, true) != 0)
+            if (LoadSystem(number, reports) != 0)
             {
                 loaded = true;
                 continue;
@@ -387,7 +437,7 @@ int BatchRun(int first, bool rebuild)
         }
         if (!loaded)
         {
-            return 0;
+            return result;
         }
     }
     const std::string folder = BatchFolder();
@@ -396,18 +446,25 @@ int BatchRun(int first, bool rebuild)
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     LogLine(kLogFailure, head, s.dwGlobalOpts);
 #pragma GCC diagnostic pop
+    RunContext context = BatchContext(reports);
     if (rebuild)
     {
-        (void)krv_Rebuild(folder.c_str());
+        result.rebuilt = RebuildFolder(context, folder.c_str());
+    }
+    else if (reports.stop != nullptr)
+    {
+        result.renamed = RenameFolder(context, folder.c_str());
     }
     else
     {
-        ClearRenameStop();
+        s_signalStop.Clear();
+        context.stop = &s_signalStop;
         const StopOnSignals stop;
-        (void)krv_Rename(folder.c_str());
+        result.renamed = RenameFolder(context, folder.c_str());
     }
-    SumUp(rebuild, folder, against);
-    return number;
+    SumUp(result, rebuild, folder, against);
+    result.last = number;
+    return result;
 }
 
 BatchOutcome BatchCheck()

@@ -5,7 +5,10 @@
 // whether the program ends (help, or a batch that ran) or goes on to its window; the window's
 // "All" commands use the same batch run.
 
+#include "engine/rebuild.h"
+#include "engine/rename.h"
 #include "platform/outlets.h"
+#include "platform/run_sinks.h"
 
 #include <string>
 
@@ -23,6 +26,30 @@
 // system key, no such system, a folder that cannot be opened, or the first load failed:
 // message 23 with its number).
 int BatchRun(int first, bool rebuild);
+
+// Where a batch run that a window starts reports, and what stops it. A null sink is the
+// outlets' (as for the batch); a null stop request leaves a rename to the signals and a rebuild
+// to nothing.
+struct BatchReports
+{
+    MessageSink* messages = nullptr;
+    ProgressSink* progress = nullptr;
+    StopRequest* stop = nullptr;
+};
+
+// What a batch run did: the last system number tried (as BatchRun returns it) and the counts of
+// its rename or rebuild (zero when nothing ran).
+struct BatchResult
+{
+    int last = 0;
+    RenameCounts renamed;
+    RebuildCounts rebuilt;
+};
+
+// BatchRun with the loads, the run, the summary and its own messages reporting to `reports`
+// and stopped by its stop request (after the file in hand; the lists are written and the
+// summary says how far it got).
+BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports);
 
 // The signal that interrupted the last batch rename (SIGINT, SIGTERM or SIGHUP), or 0. Such a
 // run skips the files it has not reached and ends as usual, lists included; a second signal

@@ -292,8 +292,8 @@ void FrameTest::screenshot()
     frame.SystemView()->setCurrentIndex(amiga);
     QCOMPARE(frame.PaneText(3), QStringLiteral("Entries Displayed: 3"));
     QTest::qWait(50);
-    QDir().mkpath(QStringLiteral(KARVO_SCREENS_DIR));
-    QVERIFY(frame.grab().save(QStringLiteral(KARVO_SCREENS_DIR "/main_window.png")));
+    QDir().mkpath(ScreensDir());
+    QVERIFY(frame.grab().save(ScreensDir() + QStringLiteral("/main_window.png")));
 }
 
 void FrameTest::firstStartWarnsThenOpensTheOptions()
@@ -320,9 +320,8 @@ void FrameTest::firstStartWarnsThenOpensTheOptions()
                 else if (auto* dialog = qobject_cast<QDialog*>(modal))
                 {
                     seen << dialog->metaObject()->className();
-                    QDir().mkpath(QStringLiteral(KARVO_SCREENS_DIR));
-                    (void)dialog->grab().save(
-                        QStringLiteral(KARVO_SCREENS_DIR "/options_dialog.png"));
+                    QDir().mkpath(ScreensDir());
+                    (void)dialog->grab().save(ScreensDir() + QStringLiteral("/options_dialog.png"));
                     dialog->accept();
                 }
             });

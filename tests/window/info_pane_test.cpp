@@ -291,8 +291,8 @@ void InfoPaneTest::screenshot()
     loaded.Choose(0);
     QVERIFY(WaitForPictures(loaded.frame.Info().Pane()));
     QTest::qWait(50);
-    QDir().mkpath(QStringLiteral(KARVO_SCREENS_DIR));
-    QVERIFY(loaded.frame.grab().save(QStringLiteral(KARVO_SCREENS_DIR "/information_pane.png")));
+    QDir().mkpath(ScreensDir());
+    QVERIFY(loaded.frame.grab().save(ScreensDir() + QStringLiteral("/information_pane.png")));
 }
 
 QTEST_MAIN(InfoPaneTest)

@@ -15,10 +15,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
-#include <thread>
 
 namespace
 {
@@ -48,13 +48,91 @@ bool WaitForRun(CMainFrame& frame, QSignalSpy& ended)
     return !frame.Runs().Running() || ended.wait(kRunTimeout);
 }
 
-// Moves take a little time, so that a run of a few thousand files can be stopped halfway.
-std::atomic<int> s_moves{0};
-int SlowMove(const char* from, const char* to)
+// Holds a run at its n-th file operation (the move of a renamed file, the removal of a rebuild's
+// emptied source archive) until the test opens the gate, so that Cancel always comes while the
+// run is in the middle of its files, however fast the machine is. A gate nobody opens lets go
+// after a while, so that a failing test never hangs.
+class Gate
 {
-    ++s_moves;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return PlatformMoveNoReplace(from, to);
+public:
+    void Arm(int at)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_at = at;
+        m_calls = 0;
+        m_held = false;
+        m_open = false;
+    }
+    void Pass()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (++m_calls == m_at)
+        {
+            m_held = true;
+            (void)m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_open; });
+        }
+    }
+    [[nodiscard]] bool Held()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held;
+    }
+    void Open()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_open = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_at = 0;
+    int m_calls = 0;
+    bool m_held = false;
+    bool m_open = false;
+};
+
+Gate s_gate;
+
+int GatedMove(const char* from, const char* to)
+{
+    s_gate.Pass();
+    return DefaultFileOps().moveNoReplace(from, to);
+}
+
+int GatedRemove(const char* path)
+{
+    s_gate.Pass();
+    return DefaultFileOps().removeFile(path);
+}
+
+// The gated file operations for as long as the object lives (declared before the frame, it
+// outlives the frame's run).
+class GatedFileOps
+{
+public:
+    explicit GatedFileOps(int at)
+    {
+        s_gate.Arm(at);
+        FileOps().moveNoReplace = GatedMove;
+        FileOps().removeFile = GatedRemove;
+    }
+    ~GatedFileOps()
+    {
+        s_gate.Open();
+        FileOps() = DefaultFileOps();
+    }
+    GatedFileOps(const GatedFileOps&) = delete;
+    GatedFileOps& operator=(const GatedFileOps&) = delete;
+};
+
+// The end-of-central-directory record that closes every complete zip archive.
+bool EndsAsZip(const std::string& bytes)
+{
+    return bytes.size() >= 22 && bytes.compare(bytes.size() - 22, 4, "PK\x05\x06") == 0;
 }
 
 } // namespace
@@ -69,8 +147,9 @@ private Q_SLOTS:
     void answeringNoEmptiesTheHaveList();
     void rebuildGathersASetIntoOneArchive();
     void renameAllWorksOnTheIncomingFolder();
-    void cancelStopsARunOfTwoThousandFiles();
-    void cancelStopsARebuild();
+    void cancelStopsEveryRun_data();
+    void cancelStopsEveryRun();
+    void messagesOfARunAreShownOnTheWindowThread();
     void updateDatabaseReplacesAContainerMember();
     void saveAsTextWritesEveryName();
 };
@@ -227,105 +306,148 @@ void RunsTest::renameAllWorksOnTheIncomingFolder()
     QCOMPARE(frame->PaneText(4), QStringLiteral("1 of 2 files"));
 }
 
-void RunsTest::cancelStopsARunOfTwoThousandFiles()
+void RunsTest::cancelStopsEveryRun_data()
 {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name"); // as the status bar names the command
+    QTest::newRow("rename") << static_cast<int>(RunKind::Rename) << "Rename / Scan";
+    QTest::newRow("rebuild") << static_cast<int>(RunKind::Rebuild) << "Rebuild sets";
+    QTest::newRow("rename all") << static_cast<int>(RunKind::RenameAll) << "Rename All";
+    QTest::newRow("rebuild all") << static_cast<int>(RunKind::RebuildAll) << "Rebuild All";
+}
+
+void RunsTest::cancelStopsEveryRun()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    const auto run = static_cast<RunKind>(kind);
+    const bool rebuild = run == RunKind::Rebuild || run == RunKind::RebuildAll;
+    const bool all = run == RunKind::RenameAll || run == RunKind::RebuildAll;
     constexpr unsigned kFiles = 2000;
-    TempHome home(RenamingIni());
+    constexpr int kHeldAt = 50;
+    TempHome home(RenamingIni("RenameDir=in/\r\n"));
     const std::vector<KdbEntry> entries = NumberedEntries(kFiles);
-    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)}}));
+    // A second system, so that the "All" runs have more than one to load.
+    std::vector<KdbEntry> other = NumberedEntries(1);
+    other[0].name = "Other";
+    other[0].files[0] = {"other.bin", "the other system's file\n"};
+    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)},
+                                        {"Bolt Runner", KdbText("Bolt", other)}}));
+    // A rebuild gathers zip members; a rename takes the plain files.
+    std::vector<std::string> sources(kFiles);
     for (unsigned i = 0; i < kFiles; ++i)
     {
-        home.Write("in/f" + std::to_string(i) + ".bin", entries[i].files[0].second);
+        const std::string& content = entries[i].files[0].second;
+        const std::string file = "f" + std::to_string(i) + (rebuild ? ".zip" : ".bin");
+        sources[i] = rebuild ? ZipArchive({{"x.bin", content}}) : content;
+        home.Write("in/" + file, sources[i]);
     }
     home.LoadSettings();
     Settings().dwGlobalOpts |= OPT_PROGRESS;
+    const GatedFileOps gated(kHeldAt);
     ScriptedPrompts* prompts = nullptr;
     auto frame = FrameWithSystem(prompts);
     QVERIFY(frame != nullptr);
     frame->show();
     QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
-    FileOps().moveNoReplace = SlowMove;
-    s_moves = 0;
     prompts->folders.push_back(Folder(home, "in"));
-    prompts->answers.push_back(QMessageBox::Yes);
-    frame->Action(CMainFrame::IdRename)->trigger();
+    prompts->answers.push_back(rebuild ? QMessageBox::No : QMessageBox::Yes);
+    const CMainFrame::Command command = run == RunKind::Rename    ? CMainFrame::IdRename
+                                        : run == RunKind::Rebuild ? CMainFrame::IdRebuild
+                                        : all && rebuild          ? CMainFrame::IdRebuildAll
+                                                                  : CMainFrame::IdRenameAll;
+    frame->Action(command)->trigger();
     QProgressDialog* dialog = frame->Runs().Dialog();
     QVERIFY(dialog != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->value() >= 50, 20000);
+    // The run is held in the middle of file 50; the dialog has followed it there.
+    QTRY_VERIFY_WITH_TIMEOUT(s_gate.Held(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->value() >= kHeldAt / 2, 20000);
     QCOMPARE(dialog->maximum(), static_cast<int>(kFiles));
-    QDir().mkpath(QStringLiteral(KARVO_SCREENS_DIR));
-    QVERIFY(frame->grab().save(QStringLiteral(KARVO_SCREENS_DIR "/run_window.png")));
-    QVERIFY(dialog->grab().save(QStringLiteral(KARVO_SCREENS_DIR "/progress_dialog.png")));
+    if (run == RunKind::Rename)
+    {
+        QDir().mkpath(ScreensDir());
+        QVERIFY(frame->grab().save(ScreensDir() + QStringLiteral("/run_window.png")));
+        QVERIFY(dialog->grab().save(ScreensDir() + QStringLiteral("/progress_dialog.png")));
+    }
     frame->Runs().Cancel();
+    QCOMPARE(dialog->labelText(), QStringLiteral("Stopping after the file in hand..."));
+    s_gate.Open();
     QVERIFY(WaitForRun(*frame, ended));
-    FileOps() = DefaultFileOps();
     const RunResult result = ended.last().first().value<RunResult>();
+    QVERIFY(result.ran);
     QVERIFY(result.stopped);
-    QVERIFY(result.handled < kFiles);
+    // The file in hand was finished, nothing after it was looked at.
+    QCOMPARE(result.handled, static_cast<unsigned>(kHeldAt));
     QCOMPARE(result.handled + result.skipped, kFiles);
     // Every file is whole and in exactly one place: still incoming, or under its standard name.
+    // The have list names exactly the entries that were placed.
     const QStringList left = home.Files("in");
-    const QStringList moved = home.Files("Acme/Blaster");
-    QCOMPARE(left.size() + moved.size(), static_cast<std::size_t>(kFiles));
-    QCOMPARE(moved.size(), static_cast<std::size_t>(result.handled));
-    std::set<std::string> contents;
-    for (const QString& name : left)
-    {
-        contents.insert(home.Read("in/" + name.toStdString()));
-    }
-    for (const QString& name : moved)
-    {
-        contents.insert(home.Read("Acme/Blaster/" + name.toStdString()));
-    }
-    QCOMPARE(contents.size(), static_cast<std::size_t>(kFiles));
+    const QStringList placed = home.Files("Acme/Blaster");
+    QCOMPARE(left.size() + placed.size(), static_cast<qsizetype>(kFiles));
+    QCOMPARE(placed.size(), static_cast<qsizetype>(result.handled));
+    const std::string have = home.Read("Reports/Acme Blaster_have.txt");
     for (unsigned i = 0; i < kFiles; ++i)
     {
-        QVERIFY(contents.count(entries[i].files[0].second) == 1);
+        const std::string source = "in/f" + std::to_string(i) + (rebuild ? ".zip" : ".bin");
+        const std::string target = "Acme/Blaster/" + entries[i].name + (rebuild ? ".zip" : ".bin");
+        const bool moved = home.Exists(target);
+        QVERIFY2(moved != home.Exists(source), source.c_str());
+        QCOMPARE(have.find("\n" + entries[i].name + "\r\n") != std::string::npos, moved);
+        if (!moved)
+        {
+            QVERIFY(home.Read(source) == sources[i]);
+        }
+        else if (rebuild)
+        {
+            const std::string built = home.Read(target);
+            QVERIFY(EndsAsZip(built));
+            QVERIFY(built.find(entries[i].files[0].second) != std::string::npos);
+        }
+        else
+        {
+            QVERIFY(home.Read(target) == sources[i]);
+        }
     }
-    // The lists hold what was done; the status bar says how far the run got.
-    QVERIFY(home.Exists("Reports/Acme Blaster_have.txt"));
-    QCOMPARE(frame->PaneText(4), QStringLiteral("%1 of %2 files").arg(result.handled).arg(kFiles));
-    QCOMPARE(frame->PaneText(0), QStringLiteral("Rename / Scan stopped: %1 files handled, %2 not "
-                                                "looked at.")
+    // The status bar says how far the run got.
+    if (!all)
+    {
+        QCOMPARE(frame->PaneText(4),
+                 QStringLiteral("%1 of %2 files").arg(placed.size()).arg(kFiles));
+    }
+    QCOMPARE(frame->PaneText(0), QStringLiteral("%1 stopped: %2 files handled, %3 not looked at.")
+                                     .arg(name)
                                      .arg(result.handled)
                                      .arg(result.skipped));
 }
 
-void RunsTest::cancelStopsARebuild()
+void RunsTest::messagesOfARunAreShownOnTheWindowThread()
 {
-    constexpr unsigned kArchives = 300;
-    TempHome home(RenamingIni());
-    const std::vector<KdbEntry> entries = NumberedEntries(kArchives);
+    TempHome home(RenamingIni("RenameDir=in/\r\n"));
+    const std::vector<KdbEntry> entries = NumberedEntries(2);
     home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)}}));
-    for (unsigned i = 0; i < kArchives; ++i)
-    {
-        home.Write("in/a" + std::to_string(i) + ".zip",
-                   ZipArchive({{"x.bin", entries[i].files[0].second}}));
-    }
+    // The second system of the catalogue does not load: the run says so with message 23.
+    home.Write("_Dat/Broken.dat", "this is no dat file\n");
+    home.Write("in/a.bin", entries[1].files[0].second);
     home.LoadSettings();
-    Settings().dwGlobalOpts |= OPT_PROGRESS;
     ScriptedPrompts* prompts = nullptr;
     auto frame = FrameWithSystem(prompts);
     QVERIFY(frame != nullptr);
     QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
-    FileOps().moveNoReplace = SlowMove;
+    // The box stays open until the run has ended: the run goes on without waiting for it.
+    bool endedBehindTheBox = false;
+    prompts->whileInforming = [&]
+    { endedBehindTheBox = QTest::qWaitFor([&] { return !frame->Runs().Running(); }, 10000); };
     prompts->folders.push_back(Folder(home, "in"));
-    prompts->answers.push_back(QMessageBox::No);
-    frame->Action(CMainFrame::IdRebuild)->trigger();
-    QProgressDialog* dialog = frame->Runs().Dialog();
-    QVERIFY(dialog != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->value() >= 20, 20000);
-    frame->Runs().Cancel();
+    frame->Action(CMainFrame::IdRenameAll)->trigger();
     QVERIFY(WaitForRun(*frame, ended));
-    FileOps() = DefaultFileOps();
-    const RunResult result = ended.last().first().value<RunResult>();
-    QVERIFY(result.stopped);
-    QVERIFY(result.skipped > 0);
-    // Every member is in its source archive or in its set archive, never in both or neither.
-    const QStringList left = home.Files("in");
-    const QStringList built = home.Files("Acme/Blaster");
-    QCOMPARE(left.size() + built.size(), static_cast<qsizetype>(kArchives));
-    QCOMPARE(frame->PaneText(4), QStringLiteral("%1 of %2 files").arg(built.size()).arg(kArchives));
+    QTRY_VERIFY(!prompts->informed.isEmpty());
+    QVERIFY(prompts->informed.contains(QStringLiteral("Err: Failed to load data index 2")));
+    QVERIFY(endedBehindTheBox);
+    QCOMPARE(prompts->offThread, 0);
+    // The systems before it were renamed against all the same.
+    QCOMPARE(home.Files("Acme/Blaster"), QStringList{"Title 1.bin"});
+    QVERIFY(home.Read("karvo.log").find(prompts->informed.last().toStdString()) !=
+            std::string::npos);
 }
 
 void RunsTest::updateDatabaseReplacesAContainerMember()

@@ -5,7 +5,9 @@
 #include "fileaccess/md5.h"
 #include "ui/settings.h"
 
+#include <QGuiApplication>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -231,14 +233,39 @@ std::string RenamingIni(const std::string& options)
            options + "[Default]\r\nDir=%t%m/%s/\r\n";
 }
 
+QString ScreensDir()
+{
+    const QString platform = QGuiApplication::platformName();
+    QString dir = QStringLiteral(KARVO_SCREENS_DIR);
+    if (platform != QStringLiteral("offscreen"))
+    {
+        dir += u'/' + platform;
+    }
+    return dir;
+}
+
+void ScriptedPrompts::NoteThread()
+{
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+    {
+        ++offThread;
+    }
+}
+
 void ScriptedPrompts::Inform(QWidget*, const QString& text)
 {
+    NoteThread();
     informed << text;
+    if (whileInforming)
+    {
+        whileInforming();
+    }
 }
 
 QMessageBox::StandardButton ScriptedPrompts::Ask(QWidget*, const QString& text,
                                                  QMessageBox::StandardButtons)
 {
+    NoteThread();
     asked << text;
     if (answers.empty())
     {

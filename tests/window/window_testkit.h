@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +75,10 @@ struct KdbEntry
 // filters on, every flag shown), with `options` (lines "Key=value\r\n") added to [Options].
 [[nodiscard]] std::string RenamingIni(const std::string& options = std::string());
 
+// The folder the screenshots of the tests go to: build/<preset>/window-screens/, and a
+// subfolder named after the platform (xcb/) for every platform other than offscreen.
+[[nodiscard]] QString ScreensDir();
+
 // Answers the window's questions from a script; a question without an answer fails the test.
 class ScriptedPrompts final : public Prompts
 {
@@ -92,6 +97,7 @@ public:
     std::deque<QStringList> openFiles;               // for OpenFiles
     std::deque<QString> saveFiles;                   // for SaveFile
     bool linkOpens = true;
+    std::function<void()> whileInforming; // runs while a box is "open" (before Inform returns)
 
     // What was shown and asked, in order.
     QStringList informed;
@@ -99,4 +105,10 @@ public:
     QStringList browseStarts;
     std::vector<QUrl> links;
     QStringList about;
+    // Boxes and questions that were asked for on a thread other than the window's (a bug: a
+    // widget is made on the wrong thread).
+    int offThread = 0;
+
+private:
+    void NoteThread();
 };

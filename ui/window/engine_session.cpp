@@ -163,24 +163,32 @@ void EngineSession::ResetHave()
     krv_ResetHave();
 }
 
-namespace
+void EngineSession::PrepareRun(RunKind kind, MessageSink& messages, ProgressSink& progress)
 {
-
-// The stop request of the window's rename and rebuild runs.
-StopRequest s_stop;
-
-} // namespace
+    m_stop.Clear();
+    if (kind == RunKind::RenameAll || kind == RunKind::RebuildAll)
+    {
+        Unload();
+        Settings().dwGlobalOpts |= OPT_ALL_DATS;
+    }
+    CoreSettings& s = Settings();
+    m_run = std::make_unique<RunContext>();
+    m_run->options = RunOptions::From(s);
+    m_run->system = RunSystem::From(s);
+    m_run->database = &CurrentDatabase();
+    m_run->messages = &messages;
+    m_run->progress = &progress;
+    m_run->stop = &m_stop;
+}
 
 RunResult EngineSession::Run(RunKind kind, const std::string& folder)
 {
     RunResult result;
-    s_stop.Clear();
-    ClearRenameStop();
-    CoreSettings& s = Settings();
-    // The run's own copy of the options and the system, taken now, on the run's thread; its
-    // reports go to the window's outlets.
-    RunContext context = RunContext::FromCurrent();
-    context.stop = &s_stop;
+    if (m_run == nullptr)
+    {
+        return result;
+    }
+    RunContext& context = *m_run;
     switch (kind)
     {
     case RunKind::Rename:
@@ -204,37 +212,37 @@ RunResult EngineSession::Run(RunKind kind, const std::string& folder)
     case RunKind::RenameAll:
     case RunKind::RebuildAll:
     {
-        (void)krv_FreeData(false);
-        m_loaded = 0;
-        s.dwGlobalOpts |= OPT_ALL_DATS;
-        result.ran = BatchRun(1, kind == RunKind::RebuildAll) != 0;
-        s.dwGlobalOpts &= ~OPT_ALL_DATS;
+        // The batch run loads every system and makes its own contexts from the settings, with
+        // the window's sinks and stop request; it works on the incoming folder.
+        const BatchReports reports{context.messages, context.progress, context.stop};
+        const BatchResult all = BatchRunWith(1, kind == RunKind::RebuildAll, reports);
+        result.ran = all.last != 0;
         if (kind == RunKind::RenameAll)
         {
-            const RenameCounts& c = LastRenameCounts();
-            result.handled = c.files;
-            result.skipped = c.skipped;
-            result.stopped = c.skipped != 0;
+            result.handled = all.renamed.files;
+            result.skipped = all.renamed.skipped;
+            result.stopped = all.renamed.end == RunEnd::Stopped;
         }
         else
         {
-            const RebuildCounts& c = LastRebuildCounts();
-            result.handled = c.archives;
-            result.skipped = c.skipped;
-            result.stopped = c.end == RunEnd::Stopped;
+            result.handled = all.rebuilt.archives;
+            result.skipped = all.rebuilt.skipped;
+            result.stopped = all.rebuilt.end == RunEnd::Stopped;
         }
         break;
     }
     }
-    ClearRenameStop();
-    s_stop.Clear();
     return result;
 }
 
-void EngineSession::RequestStop()
+void EngineSession::FinishRun(RunKind kind)
 {
-    s_stop.Request();
-    RequestRenameStop();
+    if (kind == RunKind::RenameAll || kind == RunKind::RebuildAll)
+    {
+        Settings().dwGlobalOpts &= ~OPT_ALL_DATS;
+    }
+    m_run.reset();
+    m_stop.Clear();
 }
 
 int EngineSession::UpdateDatabase(const std::vector<std::string>& files)

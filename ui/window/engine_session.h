@@ -6,11 +6,14 @@
 // the engine's interface changes, this file pair is what follows it.
 //
 // The engine keeps one loaded database for the process. The reading calls are made on the
-// window's thread; a run is started on a worker thread (see RunController) while the window
-// reads nothing from the database: the entry views stop painting for the run's duration and
-// the window is blocked by the run's modal progress dialog.
+// window's thread; a run is prepared there (PrepareRun: its context with the options as they
+// are, the loaded system and database, the window's sinks and the session's stop request), runs
+// on a worker thread (Run, see RunController) while the window reads nothing from the database
+// (the entry list answers from the rows it froze, the window is blocked by the run's modal
+// progress dialog), and is finished on the window's thread again (FinishRun).
 
 #include "core/db_model.h"
+#include "platform/run_sinks.h"
 #include "ui/emulator_launch.h"
 #include "ui/info_text.h"
 
@@ -19,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,7 @@ class MessageOutlet;
 class QuestionOutlet;
 class StatusOutlet;
 class ProgressOutlet;
+struct RunContext;
 
 // One system of the catalogue, with its texts copied.
 struct SystemInfo
@@ -119,10 +124,18 @@ public:
     // Clears the loaded database's presence (every entry missing).
     void ResetHave();
 
-    // The following run on the run's worker thread. `folder` is a folder text (ends in "/").
+    // Prepares a run of `kind` on the window's thread: its context takes the options and the
+    // loaded system as they are now, the loaded database, `messages` and `progress` (which
+    // must live until FinishRun) and the session's stop request, cleared. The "All" commands
+    // unload the database first (they load every system themselves).
+    void PrepareRun(RunKind kind, MessageSink& messages, ProgressSink& progress);
+    // Runs the prepared run on the run's worker thread. `folder` is a folder text (ends in "/").
     RunResult Run(RunKind kind, const std::string& folder);
+    // Back on the window's thread once Run has returned: puts the settings back and drops the
+    // run's context.
+    void FinishRun(RunKind kind);
     // Asks the run in progress to stop after the file in hand; safe from any thread.
-    static void RequestStop();
+    void RequestStop() { m_stop.Request(); }
 
     // Merges the update files into "karvo.kdb" of the home folder and builds the catalogue
     // again. Returns the number of files merged.
@@ -170,4 +183,6 @@ public:
 private:
     int m_loaded = 0;
     std::map<int, Completeness> m_known;
+    StopRequest m_stop;
+    std::unique_ptr<RunContext> m_run; // the prepared run's context
 };

@@ -1,5 +1,6 @@
 #include "ui/window/run_controller.h"
 
+#include "platform/current_run.h"
 #include "ui/window/window_prompts.h"
 #include "ui/window/window_strings.h"
 
@@ -62,7 +63,9 @@ private:
     RunController& m_owner;
 };
 
-class RunController::Progress final : public ProgressOutlet
+// The progress outlet of the window and the progress sink of its runs: every step is queued to
+// the dialog.
+class RunController::Progress final : public ProgressOutlet, public ProgressSink
 {
 public:
     explicit Progress(RunController& owner) : m_owner(owner) {}
@@ -81,10 +84,31 @@ private:
     RunController& m_owner;
 };
 
+// The run's message sink: numbered messages and status texts are queued to the window's thread;
+// log lines go to karvo.log as the batch writes them; the question waits for its answer.
+class RunController::RunMessages final : public MessageSink
+{
+public:
+    explicit RunMessages(RunController& owner) : m_owner(owner) {}
+    void Message(const RunMessage& message) override
+    {
+        Log(0, message.text);
+        const QString shown = QString::fromStdString(message.text);
+        m_owner.OnWindowThread([this, shown] { m_owner.ShowRunMessage(shown); }, false);
+    }
+    void Log(int level, std::string_view line) override { OutletMessages().Log(level, line); }
+    void Status(std::string_view text) override { m_owner.m_status->Show(text); }
+    bool Ask(std::string_view question) override { return m_owner.m_question->Ask(question); }
+
+private:
+    RunController& m_owner;
+};
+
 RunController::RunController(QWidget* window, EngineSession& engine, Prompts& prompts)
     : QObject(window), m_window(window), m_engine(engine), m_prompts(prompts),
       m_message(std::make_unique<Message>(*this)), m_question(std::make_unique<Question>(*this)),
-      m_status(std::make_unique<Status>(*this)), m_progress(std::make_unique<Progress>(*this))
+      m_status(std::make_unique<Status>(*this)), m_progress(std::make_unique<Progress>(*this)),
+      m_runMessages(std::make_unique<RunMessages>(*this))
 {
 }
 
@@ -92,10 +116,28 @@ RunController::~RunController()
 {
     if (m_thread != nullptr)
     {
-        EngineSession::RequestStop();
+        m_engine.RequestStop();
         m_thread->wait();
+        m_engine.FinishRun(m_kind);
     }
     Uninstall();
+}
+
+void RunController::ShowRunMessage(const QString& text)
+{
+    m_waitingMessages.push_back(text);
+    if (m_showingMessage)
+    {
+        return;
+    }
+    m_showingMessage = true;
+    while (!m_waitingMessages.isEmpty())
+    {
+        // On the main window, which outlives the run: the progress dialog goes when the run
+        // ends, which may happen while the box is open.
+        m_prompts.Inform(m_window, m_waitingMessages.takeFirst());
+    }
+    m_showingMessage = false;
 }
 
 QWidget* RunController::Parent() const
@@ -146,6 +188,8 @@ bool RunController::Start(RunKind kind, const std::string& folder, const QString
     m_dialog->setMinimumWidth(m_dialog->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 60);
     connect(m_dialog, &QProgressDialog::canceled, this, &RunController::Cancel);
     m_dialog->show();
+    m_kind = kind;
+    m_engine.PrepareRun(kind, *m_runMessages, *m_progress);
     m_thread = QThread::create([this, kind, folder] { m_result = m_engine.Run(kind, folder); });
     connect(m_thread, &QThread::finished, this, &RunController::OnFinished);
     m_thread->start();
@@ -158,7 +202,7 @@ void RunController::Cancel()
     {
         return;
     }
-    EngineSession::RequestStop();
+    m_engine.RequestStop();
     if (m_dialog != nullptr)
     {
         // The dialog stays until the run has ended; it says why it is still there.
@@ -201,6 +245,7 @@ void RunController::OnFinished()
 {
     m_thread->deleteLater();
     m_thread = nullptr;
+    m_engine.FinishRun(m_kind);
     if (m_dialog != nullptr)
     {
         m_dialog->close();

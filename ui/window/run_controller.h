@@ -2,15 +2,21 @@
 
 // Runs one long engine operation on a worker thread while the window stays alive: a modal
 // progress dialog follows the folder walk and its Cancel asks the run to stop after the file in
-// hand. The engine's reports of the run (message boxes, the Yes/No question, status texts,
-// progress) arrive on the worker and are handed to the window's thread; a message box or a
-// question holds the worker until the user has answered.
+// hand. The run reports to the controller's sinks (platform/run_sinks.h) on the worker; every
+// report is queued to the window's thread and shown there: numbered messages one box after the
+// other without holding the run, status texts in pane 0, progress in the dialog; only the
+// Yes/No question holds the worker until the user has answered.
+//
+// Outside runs (a load on the window's thread) the engine reports through the window's
+// outlets, which show their boxes at once; one called from another thread is handed to the
+// window's thread as well.
 
 #include "platform/outlets.h"
 #include "ui/window/engine_session.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -53,7 +59,10 @@ private:
     class Question;
     class Status;
     class Progress;
+    class RunMessages;
     void OnStart(quint64 position, quint64 total);
+    // Shows a numbered message of the run; one that arrives while another is shown waits for it.
+    void ShowRunMessage(const QString& text);
     void OnAdvance(quint64 steps);
     void OnFinished();
     void ShowValue();
@@ -70,6 +79,10 @@ private:
     std::unique_ptr<Question> m_question;
     std::unique_ptr<Status> m_status;
     std::unique_ptr<Progress> m_progress;
+    std::unique_ptr<RunMessages> m_runMessages;
+    QStringList m_waitingMessages;
+    bool m_showingMessage = false;
+    RunKind m_kind = RunKind::Rename;
     QThread* m_thread = nullptr;
     QPointer<QProgressDialog> m_dialog;
     RunResult m_result;
