@@ -94,7 +94,8 @@ void AppendFolder(std::string& folder, std::string_view text)
 // its first file, bring the whole entry. Otherwise each record of the list fills the first file
 // of the entry that it is and that nothing else has filled, so an archive holding disk 1 of a
 // set of three brings disk 1 only; one part of a set found alone (mode 2) brings that part, and
-// the part number the name carries follows the file it fills. None: the file is a duplicate.
+// the part number the name carries follows the file it fills (an archive of several parts
+// carries none). None: the file is a duplicate.
 std::vector<uint32_t> FilesBrought(DbEntry& e, const DbFile* list, const MatchScope& scope)
 {
     const int mode = scope.mode;
@@ -125,6 +126,8 @@ std::vector<uint32_t> FilesBrought(DbEntry& e, const DbFile* list, const MatchSc
     }
     if (mode == kMatchPartial && records == 1 && e.wPart != 0 && !brought.empty())
         e.wPart = static_cast<uint16_t>(((brought[0] + 1) & 0xFF) | ((e.nFiles & 0xFF) << 8));
+    else if (mode == kMatchPartial && records > 1)
+        e.wPart = 0; // named after the set, not after a part found in another file before
     return brought;
 }
 

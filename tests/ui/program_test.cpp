@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -1143,14 +1144,21 @@ std::map<std::string, std::string> HomeTree(const std::string& home, bool report
     return tree;
 }
 
-TEST(AllDats, TheDemoPlacesWhatItsSingleSystemRunsPlace)
+// Runs `karvo -a` and the single-system runs of `systems` (in catalogue order) over two copies
+// of a home folder that `makeHome` writes, and expects the same files under the same names, and
+// for renames the same caches and lists: an All Dats run gives what the single-system runs of
+// its databases, one after another, give together. Gives the names of the files of the All Dats
+// runs: the rename's, then the rebuild's.
+std::vector<std::set<std::string>>
+ExpectAllDatsAsSingleRuns(const std::function<void(const std::string&)>& makeHome,
+                          const std::vector<std::string>& systems)
 {
-    // Five databases of different kinds, normalisations and matching modes: an All Dats run
-    // gives what the runs of each system, one after another in catalogue order, give together.
-    ASSERT_EQ(::access(KarvoProgram().c_str(), X_OK), 0) << KarvoProgram() << " is not built";
-    const std::string demo = std::string(KARVO_SOURCE_DIR) + "/examples/demo";
-    const char* const systems[] = {"Atari Lynx", "Nintendo NES", "Commodore Amiga", "Nintendo SNES",
-                                   "Sega Master System"};
+    std::vector<std::set<std::string>> placed;
+    if (::access(KarvoProgram().c_str(), X_OK) != 0)
+    {
+        ADD_FAILURE() << KarvoProgram() << " is not built";
+        return placed;
+    }
     struct Case
     {
         const char* what;
@@ -1169,24 +1177,90 @@ TEST(AllDats, TheDemoPlacesWhatItsSingleSystemRunsPlace)
         SCOPED_TRACE(c.what);
         TempFolder all;
         TempFolder each;
-        fs::copy(demo, all.Path(), fs::copy_options::recursive);
-        fs::copy(demo, each.Path(), fs::copy_options::recursive);
+        makeHome(all.Path());
+        makeHome(each.Path());
         const ProgramRun run = RunProgram(KarvoProgram(), c.all, all.Path());
-        ASSERT_EQ(run.status, 0) << run.err;
-        for (const char* system : systems)
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const std::string& system : systems)
         {
             std::vector<std::string> args = c.each;
-            args.emplace_back(system);
-            ASSERT_EQ(RunProgram(KarvoProgram(), args, each.Path()).status, 0) << system;
+            args.push_back(system);
+            EXPECT_EQ(RunProgram(KarvoProgram(), args, each.Path()).status, 0) << system;
         }
         const auto together = HomeTree(all.Path() + "/", c.reports);
         const auto apart = HomeTree(each.Path() + "/", c.reports);
-        std::vector<std::string> names;
+        std::set<std::string> names;
         for (const auto& [name, content] : together)
         {
-            names.push_back(name);
+            names.insert(name);
         }
         EXPECT_EQ(together, apart) << ::testing::PrintToString(names);
+        placed.push_back(names);
+    }
+    return placed;
+}
+
+TEST(AllDats, TheDemoPlacesWhatItsSingleSystemRunsPlace)
+{
+    // Five databases of different kinds, normalisations and matching modes.
+    const std::string demo = std::string(KARVO_SOURCE_DIR) + "/examples/demo";
+    ExpectAllDatsAsSingleRuns(
+        [&demo](const std::string& home) { fs::copy(demo, home, fs::copy_options::recursive); },
+        {"Atari Lynx", "Nintendo NES", "Commodore Amiga", "Nintendo SNES", "Sega Master System"});
+}
+
+// A catalogue of sets (all files, and one part at a time) and two dats whose headers give one
+// system name, with archives that hold members of several of them.
+TEST(AllDats, AMixedCatalogueGivesWhatItsSingleSystemRunsGive)
+{
+    const std::string extra = Content("extra", 500);
+    const std::string junk = "nobody knows this\n";
+    const auto placed = ExpectAllDatsAsSingleRuns(
+        [&](const std::string& path)
+        {
+            const std::string home = path + "/";
+            const auto write = [&home](const std::string& name, const std::string& content)
+            {
+                fs::create_directories(fs::path(home + name).parent_path());
+                std::ofstream(home + name, std::ios::binary) << content;
+            };
+            const std::string sets = KdbHeader("98", {"Mnftr: Acme", "Types: bin", "Multi: 1"}) +
+                                     Record("Duo", {{"d1.bin", kSet1}, {"d2.bin", kSet2}});
+            WriteStoredZip(home + "karvo.kdb", {{"Acme Sets", sets}, {"Acme Trio", TrioKdb(2)}});
+            write("Karvo.ini", kCompleteIni);
+            write("_Dat/Arcade.dat",
+                  ClrMameDat({{"Twin Game", {{"twin.a", kOne}, {"twin.b", kTwo}}},
+                              {"Solo Game", {{"solo.bin", kThree}}}},
+                             "Arcade"));
+            write("_Dat/Addons.dat",
+                  LogiqxDat({{"Twin Game", {{"twin.a", kOne}, {"extra.bin", extra}}}}, "Arcade"));
+            write("in/solo.bin", kThree);
+            write("in/disk2.adf", kDisk2);
+            fs::create_directories(home + "in/more");
+            WriteStoredZip(home + "in/duo.zip", {{"d1.bin", kSet1}, {"d2.bin", kSet2}});
+            WriteStoredZip(home + "in/twin.zip", {{"twin.a", kOne}, {"twin.b", kTwo}});
+            WriteStoredZip(home + "in/addon.zip", {{"twin.a", kOne}, {"extra.bin", extra}});
+            WriteStoredZip(home + "in/more/mix.zip",
+                           {{"d1.bin", kSet1}, {"twin.b", kTwo}, {"junk.txt", junk}});
+            WriteStoredZip(home + "in/more/disks.zip", {{"d1.adf", kDisk1}, {"d3.adf", kDisk3}});
+        },
+        {"Acme Sets", "Acme Trio", "Addons", "Arcade"});
+    ASSERT_EQ(placed.size(), 2u);
+    // The rename: every database takes what is its own (the archive of disks 1 and 3 is named
+    // after the set, not after disk 2 found before it), each dat in its own folder with its own
+    // lists.
+    for (const char* name :
+         {"Acme/Sets/Duo.zip", "Acme/Trio/Trio (Disk 2 of 3).adf", "Acme/Trio/Trio.zip",
+          "_Dat/Arcade/Twin Game.zip", "_Dat/Arcade/Solo Game.bin", "_Dat/Addons/Twin Game.zip",
+          "in/more/mix.zip", "Reports/_Dat Addons_have.txt", "Reports/_Dat Arcade_have.txt"})
+    {
+        EXPECT_EQ(placed[0].count(name), 1u) << name;
+    }
+    // The rebuild gathers the mixed archive's members into the sets still open.
+    for (const char* name : {"Acme/Sets/Duo.zip", "_Dat/Arcade/Twin Game.zip",
+                             "_Dat/Addons/Twin Game.zip", "in/more/mix.zip"})
+    {
+        EXPECT_EQ(placed[1].count(name), 1u) << name;
     }
 }
 
