@@ -21,5 +21,6 @@ IdentifyOptions IdentifyOptionsFor(const DbHeader& header)
     // A database that normalises its files, or whose MD5 digests are compared, is matched on the
     // members' contents: archive directories know neither.
     options.readContents = run.Has(OPT_READ_CONTENTS) || header.nNormType != 0 || options.md5;
+    options.memoryLimit = run.memoryLimit;
     return options;
 }

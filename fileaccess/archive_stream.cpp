@@ -3,6 +3,7 @@
 #include "fileaccess/crc32.h"
 #include "fileaccess/libarchive_stream.h"
 #include "fileaccess/rar_stream.h"
+#include "fileaccess/zip_format.h"
 #include "platform/current_run.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
@@ -26,6 +27,16 @@ constexpr std::int64_t s_deflateMaxRatio = 1032;
 constexpr std::size_t s_gzipMaxName = 259;
 // The piece of a member read at once when it is read in pieces.
 constexpr std::size_t s_piece = std::size_t(1) << 20;
+
+// Deflate gives at most 1032 bytes of output per byte of input (258 bytes from a code of two
+// bits, as the format's authors state); a little more is allowed for the end of a stream.
+constexpr std::uint64_t s_deflateMaxRatio = 1032;
+constexpr std::uint64_t s_deflateSlack = 1024;
+
+bool DeflateCanGive(std::uint64_t compressed, std::uint64_t uncompressed)
+{
+    return uncompressed <= compressed * s_deflateMaxRatio + s_deflateSlack;
+}
 
 constexpr unsigned char s_gzipFextra = 4;
 constexpr unsigned char s_gzipFname = 8;
@@ -132,6 +143,12 @@ bool ArchiveStream::ReadMemberPieces(const PieceSink& sink)
         return false;
     }
     return ReadMember(whole.get(), size) == size && sink(whole.get(), size);
+}
+
+bool ArchiveStream::CheckMember(bool /*trusted*/, std::uint32_t& computedCrc)
+{
+    computedCrc = 0;
+    return true;
 }
 
 // ---- PlainStream
@@ -408,6 +425,72 @@ std::size_t GzipStream::ReadMember(void* buffer, std::size_t capacity)
     return size;
 }
 
+bool GzipStream::CheckMember(bool trusted, std::uint32_t& computedCrc)
+{
+    computedCrc = 0;
+    if (m_compressedLength <= 0 ||
+        !DeflateCanGive(static_cast<std::uint64_t>(m_compressedLength), memberSize))
+    {
+        return false;
+    }
+    if (!trusted)
+    {
+        return true; // reading it checks the trailer
+    }
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+    {
+        return false;
+    }
+    constexpr std::size_t s_checkPiece = std::size_t(64) << 10;
+    std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[s_checkPiece]);
+    std::unique_ptr<unsigned char[]> output(new (std::nothrow) unsigned char[s_checkPiece]);
+    if (!input || !output)
+    {
+        inflateEnd(&stream);
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(2 * s_checkPiece));
+        return false;
+    }
+    std::int64_t pos = m_dataOffset;
+    const std::int64_t end = m_dataOffset + m_compressedLength;
+    std::uint64_t produced = 0;
+    std::uint32_t crc = 0;
+    int result = Z_OK;
+    while (result == Z_OK)
+    {
+        if (stream.avail_in == 0)
+        {
+            const auto want =
+                static_cast<std::size_t>(std::min<std::int64_t>(end - pos, s_checkPiece));
+            const std::size_t got = want == 0 ? 0 : m_file.ReadAt(pos, input.get(), want);
+            if (got == 0)
+            {
+                break; // the data ends before the deflate stream does
+            }
+            pos += static_cast<std::int64_t>(got);
+            stream.next_in = input.get();
+            stream.avail_in = static_cast<uInt>(got);
+        }
+        stream.next_out = output.get();
+        stream.avail_out = static_cast<uInt>(s_checkPiece);
+        result = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t n = s_checkPiece - stream.avail_out;
+        crc = Crc32Update(output.get(), n, crc);
+        produced += n;
+        if (produced > memberSize)
+        {
+            break; // more than the trailer states: never inflated further
+        }
+        if (result == Z_BUF_ERROR && stream.avail_in == 0)
+        {
+            result = Z_OK; // wants more input
+        }
+    }
+    inflateEnd(&stream);
+    computedCrc = crc;
+    return result == Z_STREAM_END && produced == memberSize && crc == memberCrc;
+}
+
 void GzipStream::CloseMembers() {}
 
 bool GzipStream::Rewind()
@@ -460,6 +543,29 @@ std::size_t ZipStream::ReadMember(void* buffer, std::size_t capacity)
 bool ZipStream::ReadMemberPieces(const PieceSink& sink)
 {
     return m_reader && m_entry && ReadZipEntryPieces(*m_reader, *m_entry, sink) == kZipOk;
+}
+
+bool ZipStream::CheckMember(bool trusted, std::uint32_t& computedCrc)
+{
+    computedCrc = 0;
+    if (!m_entry)
+    {
+        return false;
+    }
+    if (trusted)
+    {
+        return true; // taken by its directory values, nothing is read
+    }
+    if ((m_entry->flags & kZipFlagEncrypted) != 0)
+    {
+        return true; // never read; its sizes count the encryption header
+    }
+    if (m_entry->method == kZipMethodStored)
+    {
+        return m_entry->compressedSize == m_entry->uncompressedSize;
+    }
+    return m_entry->method != kZipMethodDeflated ||
+           DeflateCanGive(m_entry->compressedSize, m_entry->uncompressedSize);
 }
 
 void ZipStream::CloseMembers()
@@ -539,6 +645,24 @@ std::unique_ptr<ArchiveStream> OpenArchive(const char* path, std::int32_t compat
         stream->m_file = std::move(file);
     }
     LogLine(kLogDetail, "\r\nArch: Opened %s", path);
+    return stream;
+}
+
+std::unique_ptr<ArchiveStream> OpenPlainFile(const char* path)
+{
+    InputFile file;
+    if (!file.Open(path))
+    {
+        return nullptr;
+    }
+    std::unique_ptr<ArchiveStream> stream(new (std::nothrow) PlainStream);
+    if (!stream)
+    {
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(sizeof(PlainStream)));
+        return nullptr;
+    }
+    stream->m_path = path;
+    stream->m_file = std::move(file);
     return stream;
 }
 

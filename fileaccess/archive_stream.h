@@ -64,6 +64,15 @@ public:
     // Restarts the enumeration: the next NextMember yields the first member again.
     virtual bool Rewind() = 0;
 
+    // Checks the current member without buffering it. A member to be read must state a size
+    // its compressed data can give (deflate gives at most 1032 bytes per byte, a stored member
+    // its own size), so a lying size never costs a buffer of that size. A gzip member to be
+    // taken by its trailer (`trusted`) is inflated in pieces, never beyond its stated size, and
+    // its CRC32 and length compared with the trailer. False for a damaged member, with
+    // `computedCrc` the CRC32 of what could be inflated (0 when nothing was). The base
+    // behaviour (plain, RAR, whose extraction checks the CRC itself): true.
+    [[nodiscard]] virtual bool CheckMember(bool trusted, std::uint32_t& computedCrc);
+
     [[nodiscard]] ArchiveKind Kind() const { return m_kind; }
     [[nodiscard]] const std::string& Path() const { return m_path; }
     // True for the kinds whose reader opens the file by name (zip, RAR, 7z, RAR 5).
@@ -87,6 +96,7 @@ protected:
 
 private:
     friend std::unique_ptr<ArchiveStream> OpenArchive(const char* path, std::int32_t compatibility);
+    friend std::unique_ptr<ArchiveStream> OpenPlainFile(const char* path);
 
     ArchiveKind m_kind;
     bool m_opensByName;
@@ -122,6 +132,7 @@ public:
     [[nodiscard]] std::size_t ReadMember(void* buffer, std::size_t capacity) override;
     void CloseMembers() override;
     bool Rewind() override;
+    [[nodiscard]] bool CheckMember(bool trusted, std::uint32_t& computedCrc) override;
 
     // The 10 header bytes read from offset 0 by NextMember.
     [[nodiscard]] const unsigned char* Header() const { return m_header; }
@@ -151,6 +162,7 @@ public:
     [[nodiscard]] bool ReadMemberPieces(const PieceSink& sink) override;
     void CloseMembers() override;
     bool Rewind() override;
+    [[nodiscard]] bool CheckMember(bool trusted, std::uint32_t& computedCrc) override;
 
 private:
     ZipReaderPtr m_reader;
@@ -166,6 +178,10 @@ private:
 [[nodiscard]] std::unique_ptr<ArchiveStream> OpenArchive(const char* path);
 [[nodiscard]] std::unique_ptr<ArchiveStream> OpenArchive(const char* path,
                                                          std::int32_t compatibility);
+
+// Opens `path` as a plain file whatever its first bytes show (a file that looks like an archive
+// but gives no member is identified by its own bytes). Nothing when it cannot be opened.
+[[nodiscard]] std::unique_ptr<ArchiveStream> OpenPlainFile(const char* path);
 
 // The kind that the first bytes of a file show (only the `length` bytes given take part),
 // before the compatibility setting is applied.

@@ -51,14 +51,14 @@ std::uint32_t HashRange(const std::uint8_t* data, std::size_t length, std::uint8
 // are those of cartridge and floppy images, far smaller than this).
 constexpr std::uint64_t s_wholeReadLimit = std::uint64_t(1) << 30;
 
-// Checksums the current member of `stream` piece by piece into `record`.
-void HashInPieces(ArchiveStream& stream, bool md5, DbFile& record)
+// Checksums the current member of `stream` piece by piece into `record`; false when it could
+// not be read whole.
+bool HashInPieces(ArchiveStream& stream, bool md5, DbFile& record)
 {
     std::uint32_t crc = 0;
     Md5 digest;
     bool first = true;
-    // A failed read leaves the checksums of what was read; they then match nothing.
-    static_cast<void>(stream.ReadMemberPieces(
+    const bool whole = stream.ReadMemberPieces(
         [&](const unsigned char* data, std::size_t size)
         {
             if (first && size != 0)
@@ -76,7 +76,7 @@ void HashInPieces(ArchiveStream& stream, bool md5, DbFile& record)
                 }
             }
             return true;
-        }));
+        });
     if (md5)
     {
         digest.Finish(record.md5);
@@ -84,6 +84,7 @@ void HashInPieces(ArchiveStream& stream, bool md5, DbFile& record)
     record.crc = crc;
     record.size = stream.memberSize;
     record.nRange = stream.memberSize;
+    return whole;
 }
 
 bool IsOwnFile(const char* name)
@@ -114,6 +115,146 @@ const DbFile* IdentificationList()
     return s_list.empty() ? &s_ending : s_list.data();
 }
 
+namespace
+{
+
+// Makes `record` a damaged member's: it matches no file of any database (size 0 with a CRC that
+// no empty file has, no MD5).
+void MarkDamaged(DbFile& record, std::uint32_t computedCrc)
+{
+    record.crc = computedCrc != 0 && computedCrc != 0xFFFFFFFFu ? computedCrc : 1;
+    record.size = 0;
+    record.nRange = 0;
+    std::memset(record.md5, 0, sizeof record.md5);
+}
+
+enum class Members
+{
+    None,       // the stream gave no member
+    AllDamaged, // every member it gave was damaged
+    Identified,
+};
+
+// Identifies the members of `stream` into s_list.
+Members IdentifyMembers(ArchiveStream& stream, FileContent& content, const IdentifyOptions& options)
+{
+    const bool trustDirectory = !options.readContents && content.Format() == ContentFormat::Raw;
+    const auto type = static_cast<NormalisationType>(options.normalisationType);
+    bool anyMember = false;
+    bool anySound = false;
+    while (stream.NextMember())
+    {
+        anyMember = true;
+        if (stream.memberSize == 0 || !content.Accepts(stream.memberName))
+        {
+            continue;
+        }
+        DbFile record{};
+        const std::size_t nameLength = std::strlen(stream.memberName);
+        if (nameLength != 0)
+        {
+            std::unique_ptr<char[]> name(new (std::nothrow) char[nameLength + 1]);
+            if (!name)
+            {
+                ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(nameLength + 1));
+                break;
+            }
+            std::memcpy(name.get(), stream.memberName, nameLength + 1);
+            record.pszName = name.get();
+            s_names.push_back(std::move(name));
+        }
+        const bool useDirectory = trustDirectory && stream.directoryValid;
+        // A gzip member taken by its trailer is inflated once to see that the trailer is true.
+        std::uint32_t computed = 0;
+        bool damaged = !stream.CheckMember(useDirectory, computed);
+        if (!damaged && useDirectory)
+        {
+            record.crc = stream.memberCrc;
+            record.size = stream.memberSize;
+        }
+        else if (!damaged && options.memoryLimit != 0 && stream.memberSize > options.memoryLimit &&
+                 stream.Kind() != ArchiveKind::Plain && stream.Kind() != ArchiveKind::Zip)
+        {
+            LogLine(kLogFailure,
+                    "Wrn: %s: member %s of %llu bytes is larger than the memory limit of %u "
+                    "bytes and is not read",
+                    stream.Path().c_str(), stream.memberName,
+                    static_cast<unsigned long long>(stream.memberSize), options.memoryLimit);
+            MarkDamaged(record, 0);
+            s_list.push_back(record);
+            anySound = true; // not damaged, only not read
+            continue;
+        }
+        else if (!damaged &&
+                 (stream.memberSize > s_wholeReadLimit ||
+                  (options.memoryLimit != 0 && stream.memberSize > options.memoryLimit)))
+        {
+            // Plain files and zip members are read in pieces, never held whole.
+            const bool read = HashInPieces(stream, options.md5, record);
+            computed = record.crc;
+            damaged = !read || (stream.directoryValid && computed != stream.memberCrc);
+        }
+        else if (!damaged)
+        {
+            std::uint8_t* data = content.ReAllocate(stream.memberSize);
+            if (data != nullptr && stream.Kind() != ArchiveKind::Plain)
+            {
+                // A failed read leaves its partial output over zeros, never what an earlier
+                // member left in the buffer.
+                std::memset(data, 0, stream.memberSize);
+            }
+            const bool read =
+                data != nullptr && stream.ReadMember(data, stream.memberSize) == stream.memberSize;
+            if (data != nullptr)
+            {
+                computed = Crc32Update(data, stream.memberSize, 0);
+            }
+            // What was read must be what the archive says it stored.
+            damaged = !read || (stream.directoryValid && computed != stream.memberCrc);
+            if (!damaged)
+            {
+                std::size_t size = 0;
+                content.SetRange(size);
+                if (options.compatibility != 0)
+                {
+                    content.Normalise(options.compatibility, type);
+                }
+                record.crc = HashRange(content.RangeStart(), content.RangeLength(),
+                                       options.md5 ? record.md5 : nullptr);
+                record.bAttr = content.ContentSize() != 0 ? content.Data()[0] : 0;
+                record.size = size;
+                // Matching also accepts the length of what was checksummed.
+                record.nRange = content.RangeLength();
+                if (record.size == 0)
+                {
+                    record.size = stream.memberSize;
+                }
+            }
+        }
+        if (damaged)
+        {
+            if (stream.directoryValid)
+            {
+                LogLine(kLogFailure, "Wrn: damaged member %s of %s: stored CRC %08X, computed %08X",
+                        stream.memberName, stream.Path().c_str(), stream.memberCrc, computed);
+            }
+            else
+            {
+                LogLine(kLogFailure, "Wrn: damaged member %s of %s: it cannot be read whole",
+                        stream.memberName, stream.Path().c_str());
+            }
+            MarkDamaged(record, computed);
+        }
+        anySound = anySound || !damaged;
+        s_list.push_back(record);
+    }
+    if (!anyMember)
+        return Members::None;
+    return anySound ? Members::Identified : Members::AllDamaged;
+}
+
+} // namespace
+
 const DbFile* IdentifyFile(FileContent& content, const char* directory, const char* fileName,
                            const IdentifyOptions& options)
 {
@@ -127,72 +268,20 @@ const DbFile* IdentifyFile(FileContent& content, const char* directory, const ch
     s_path.append(fileName);
 
     std::unique_ptr<ArchiveStream> stream = OpenArchive(s_path.c_str(), options.compatibility);
-    if (stream)
+    const Members found = stream ? IdentifyMembers(*stream, content, options) : Members::None;
+    if (stream && ((found == Members::None && stream->Kind() != ArchiveKind::Plain) ||
+                   (found == Members::AllDamaged && stream->Kind() == ArchiveKind::Gzip)))
     {
-        const bool trustDirectory = !options.readContents && content.Format() == ContentFormat::Raw;
-        const auto type = static_cast<NormalisationType>(options.normalisationType);
-        while (stream->NextMember())
+        // It looks like an archive but gives no member, or a gzip file whose one member does
+        // not inflate to what its trailer says (a damaged archive, or bytes that begin with a
+        // signature by chance): it is identified as the file it is.
+        LogLine(kLogDetail, "Wrn: %s is no readable archive; identified as a plain file",
+                s_path.c_str());
+        ClearIdentification();
+        stream = OpenPlainFile(s_path.c_str());
+        if (stream)
         {
-            if (stream->memberSize == 0 || !content.Accepts(stream->memberName))
-            {
-                continue;
-            }
-            DbFile record{};
-            const std::size_t nameLength = std::strlen(stream->memberName);
-            if (nameLength != 0)
-            {
-                std::unique_ptr<char[]> name(new (std::nothrow) char[nameLength + 1]);
-                if (!name)
-                {
-                    ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(nameLength + 1));
-                    break;
-                }
-                std::memcpy(name.get(), stream->memberName, nameLength + 1);
-                record.pszName = name.get();
-                s_names.push_back(std::move(name));
-            }
-            if (trustDirectory && stream->directoryValid)
-            {
-                record.crc = stream->memberCrc;
-                record.size = stream->memberSize;
-            }
-            else if (stream->memberSize > s_wholeReadLimit)
-            {
-                HashInPieces(*stream, options.md5, record);
-            }
-            else
-            {
-                std::uint8_t* data = content.ReAllocate(stream->memberSize);
-                if (data != nullptr)
-                {
-                    // A member that cannot be read (encrypted, damaged, an unsupported method)
-                    // is checksummed as whatever the read left: partial output over zeros,
-                    // never what an earlier member left in the buffer, which would give that
-                    // member's checksum again.
-                    if (stream->Kind() != ArchiveKind::Plain)
-                    {
-                        std::memset(data, 0, stream->memberSize);
-                    }
-                    static_cast<void>(stream->ReadMember(data, stream->memberSize));
-                }
-                std::size_t size = 0;
-                content.SetRange(size);
-                if (options.compatibility != 0)
-                {
-                    content.Normalise(options.compatibility, type);
-                }
-                record.crc = HashRange(content.RangeStart(), content.RangeLength(),
-                                       options.md5 ? record.md5 : nullptr);
-                record.bAttr = content.ContentSize() != 0 ? content.Data()[0] : 0;
-                record.size = size;
-                // Matching also accepts the length of what was checksummed.
-                record.nRange = content.RangeLength();
-            }
-            if (record.size == 0)
-            {
-                record.size = stream->memberSize;
-            }
-            s_list.push_back(record);
+            static_cast<void>(IdentifyMembers(*stream, content, options));
         }
     }
     s_list.push_back(s_ending);

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/system_info.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -333,10 +334,19 @@ void LoadSettings()
 
     if (s.dwMemoryLimit == 0)
     {
-        const std::uint64_t available = AvailablePhysicalMemory();
-        s.dwMemoryLimit =
-            static_cast<std::uint32_t>(available > 0xFFFFFFFFu ? 0xFFFFFFFFu : available);
+        s.dwMemoryLimit = DefaultMemoryLimit(AvailablePhysicalMemory());
     }
+}
+
+std::uint32_t DefaultMemoryLimit(std::uint64_t available)
+{
+    constexpr std::uint64_t s_least = std::uint64_t(64) << 20;
+    if (available == 0)
+    {
+        return 256u << 20;
+    }
+    const std::uint64_t share = std::max(available / 4, s_least);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(share, 0xFFFFFFFFu));
 }
 
 bool ApplyFirstRunDefaults()

@@ -39,6 +39,11 @@ void LoadSettings();
 // already set.
 bool ApplyFirstRunDefaults();
 
+// The memory limit set at load when the settings hold none: a quarter of `available` (the
+// physical memory available now), between 64 MiB and 0xFFFFFFFF bytes; 256 MiB when the
+// system does not tell (0). A member larger than the limit is never read into memory.
+[[nodiscard]] std::uint32_t DefaultMemoryLimit(std::uint64_t available);
+
 // Reads the per-system folder pattern and emulator keys for szSystemKey; the caller expands the
 // patterns afterwards (ExpandSystemFolders).
 void LoadSystemSettings();

@@ -223,6 +223,15 @@ TEST(ZipCorpus, MembersAndContentAgreeWithPythonZipfile)
         ASSERT_TRUE(stream);
         const std::vector<Seen> seen = ReadAll(*stream);
 
+        // The file as a plain file: one member of its own bytes.
+        const auto plainRows = [&]
+        {
+            const auto bytes = FileBytes(path);
+            const std::string name = std::filesystem::path(archive).filename().string();
+            const std::string crc = CrcHex(Crc32Update(bytes.data(), bytes.size(), 0));
+            return std::vector<ZipRow>{
+                {Hex(name), bytes.size(), "00000000", Md5Hex(bytes.data(), bytes.size()), crc}};
+        };
         std::vector<ZipRow> expected;
         switch (rule.outcome)
         {
@@ -235,14 +244,8 @@ TEST(ZipCorpus, MembersAndContentAgreeWithPythonZipfile)
         case Outcome::NoMembers:
             break;
         case Outcome::Plain:
-        {
-            const auto bytes = FileBytes(path);
-            const std::string name = std::filesystem::path(archive).filename().string();
-            const std::string crc = CrcHex(Crc32Update(bytes.data(), bytes.size(), 0));
-            expected = {
-                {Hex(name), bytes.size(), "00000000", Md5Hex(bytes.data(), bytes.size()), crc}};
+            expected = plainRows();
             break;
-        }
         }
         EXPECT_EQ(stream->Kind(),
                   rule.outcome == Outcome::Plain ? ArchiveKind::Plain : ArchiveKind::Zip);
@@ -267,7 +270,13 @@ TEST(ZipCorpus, MembersAndContentAgreeWithPythonZipfile)
             }
         }
 
-        // Identification: the directory values, without reading...
+        // Identification: the directory values, without reading; an archive without members
+        // is identified as the plain file it is...
+        const bool asPlain = rule.outcome == Outcome::Plain || rule.outcome == Outcome::NoMembers;
+        if (rule.outcome == Outcome::NoMembers)
+        {
+            expected = plainRows();
+        }
         const DbFile* list = IdentifyFile(*content, nullptr, path.c_str(), IdentifyOptions{});
         std::size_t r = 0;
         for (std::size_t i = 0; i < expected.size(); ++i)
@@ -279,8 +288,7 @@ TEST(ZipCorpus, MembersAndContentAgreeWithPythonZipfile)
             SCOPED_TRACE(testing::Message() << "record for member " << i);
             ASSERT_NE(list[r].size, 0u) << "record missing";
             EXPECT_EQ(list[r].size, expected[i].size);
-            EXPECT_EQ(CrcHex(list[r].crc),
-                      rule.outcome == Outcome::Plain ? expected[i].contentCrc : expected[i].crc);
+            EXPECT_EQ(CrcHex(list[r].crc), asPlain ? expected[i].contentCrc : expected[i].crc);
             EXPECT_EQ(Hex(list[r].pszName ? list[r].pszName : ""), expected[i].nameHex);
             ++r;
         }

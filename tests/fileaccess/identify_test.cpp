@@ -3,11 +3,14 @@
 #include "fileaccess/crc32.h"
 #include "fileaccess/file_content.h"
 #include "fileaccess/md5.h"
+#include "platform/messages.h"
+#include "platform/settings_record.h"
 #include "tests/support/outlet_recorder.h"
 #include "tests/support/zip_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,10 +46,15 @@ protected:
                std::memcmp(f.md5, zero, 16) == 0;
     }
 
-    void TearDown() override { ClearIdentification(); }
+    void TearDown() override
+    {
+        ClearIdentification();
+        Settings().iWarningLevel = m_warningLevel;
+    }
 
     TempCurrentDir m_dir;
     std::unique_ptr<FileContent> m_content = FileContent::Create(0);
+    const std::int32_t m_warningLevel = Settings().iWarningLevel;
 };
 
 std::uint32_t Crc(const ZipBytes& b)
@@ -151,13 +159,15 @@ TEST_F(IdentifyTest, ZipMembersTakeTheDirectoryValuesUnlessContentsAreRead)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].crc, Crc(one));
     EXPECT_EQ(records[0].bAttr, one[0]);
+    // Read, the damage shows: the record matches nothing (size 0) and carries what was read.
     EXPECT_EQ(records[1].crc, Crc(damaged));
-    EXPECT_EQ(records[1].size, damaged.size());
+    EXPECT_EQ(records[1].size, 0u);
 
     m_content = FileContent::Create(3); // Z-machine stories
     records = Identify("set.zip");
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].crc, Crc(damaged));
+    EXPECT_EQ(records[1].size, 0u);
 }
 
 TEST_F(IdentifyTest, GzipMembersTakeTheTrailerValuesUnlessContentsAreRead)
@@ -167,18 +177,28 @@ TEST_F(IdentifyTest, GzipMembersTakeTheTrailerValuesUnlessContentsAreRead)
     g.name = "inner.rom";
     g.trailerCrc = 0x12345678u; // wrong on purpose
     Write("x.gz", BuildGzip(g));
+    // The trailer is checked by inflating the member in pieces: it does not hold, so the
+    // member counts for nothing and the file is identified by its own bytes.
+    const ZipBytes damaged = BuildGzip(g);
     auto records = Identify("x.gz");
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_STREQ(records[0].pszName, "inner.rom");
-    EXPECT_EQ(records[0].crc, 0x12345678u);
-    EXPECT_EQ(records[0].size, 20000u);
+    EXPECT_STREQ(records[0].pszName, "x.gz");
+    EXPECT_EQ(records[0].crc, Crc(damaged));
+    EXPECT_EQ(records[0].size, damaged.size());
 
     IdentifyOptions read;
     read.readContents = true;
     records = Identify("x.gz", read);
     ASSERT_EQ(records.size(), 1u);
-    // The read fails on the CRC, but the buffer holds the inflated data, which are hashed.
+    EXPECT_EQ(records[0].crc, Crc(damaged));
+
+    // A sound gzip file takes its trailer's values.
+    g.trailerCrc.reset();
+    Write("x.gz", BuildGzip(g));
+    records = Identify("x.gz");
+    ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].crc, Crc(g.data));
+    EXPECT_EQ(records[0].size, 20000u);
 
     // Under the "Karvo" setting the gzip file is checksummed as it stands on disk.
     IdentifyOptions karvo;
@@ -189,6 +209,144 @@ TEST_F(IdentifyTest, GzipMembersTakeTheTrailerValuesUnlessContentsAreRead)
     EXPECT_STREQ(records[0].pszName, "x.gz");
     EXPECT_EQ(records[0].crc, Crc(raw));
     EXPECT_EQ(records[0].size, raw.size());
+}
+
+// A damaged dump is never taken for a good one: what is read must be what the archive says it
+// stored, and a stated size must be one the compressed data can give. Each case's record
+// matches nothing (size 0) and the damage is logged.
+TEST_F(IdentifyTest, DamagedMembersMatchNothingAndAreLogged)
+{
+    Settings().iWarningLevel = 5;
+    const ZipBytes data = Pattern(5000, 7);
+    struct Case
+    {
+        const char* what;
+        ZipBytes file;
+        bool readContents;
+        std::uint32_t memoryLimit;
+        const char* logged;
+        bool asPlain;
+    };
+    ZipTestArchive wrongCrc; // the data are sound, the CRC the archive stores is not
+    wrongCrc.entries.resize(1);
+    wrongCrc.entries[0].name = "a.bin";
+    wrongCrc.entries[0].data = data;
+    wrongCrc.entries[0].crc = Crc(data) ^ 1u;
+    ZipTestArchive lyingSize; // 1 GB stated for a few hundred compressed bytes
+    lyingSize.entries.resize(1);
+    lyingSize.entries[0].name = "a.bin";
+    lyingSize.entries[0].data = data;
+    lyingSize.entries[0].deflate = true;
+    lyingSize.entries[0].uncompressedSize = 1u << 30;
+    GzipTestFile gz;
+    gz.data = Pattern(100000, 8);
+    ZipBytes truncated = BuildGzip(gz);
+    truncated.resize(2500); // its last 8 bytes now read as a trailer of any size
+    truncated[2496] = 0x00;
+    truncated[2497] = 0x00;
+    truncated[2498] = 0x00;
+    truncated[2499] = 0x50; // 1.3 GB
+    GzipTestFile sound;
+    sound.data = data;
+    GzipTestFile shortGz;
+    shortGz.data = data;
+    shortGz.trailerSize = 4999;
+    // A gzip file whose member is damaged is identified as the file it is (`asPlain`): its own
+    // bytes, which match no entry the inflated content would.
+    const Case cases[] = {
+        {"stored CRC wrong, data read", BuildZip(wrongCrc), true, 0,
+         "Wrn: damaged member a.bin of ", false},
+        {"lying zip size, read", BuildZip(lyingSize), true, 0, "Wrn: damaged member a.bin of ",
+         false},
+        {"gzip larger than the memory limit", BuildGzip(sound), true, 4096,
+         "is larger than the memory limit of 4096 bytes and is not read", false},
+        {"truncated gzip", truncated, false, 0, "Wrn: damaged member ", true},
+        {"truncated gzip, read", truncated, true, 0, "Wrn: damaged member ", true},
+        {"gzip length wrong", BuildGzip(shortGz), false, 0, "Wrn: damaged member ", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::remove(kLogFileName);
+        m_content = FileContent::Create(0);
+        Write("x.gz", c.file);
+        IdentifyOptions options;
+        options.readContents = c.readContents;
+        options.memoryLimit = c.memoryLimit;
+        const auto records = Identify("x.gz", options);
+        ASSERT_EQ(records.size(), 1u);
+        if (c.asPlain)
+        {
+            EXPECT_STREQ(records[0].pszName, "x.gz");
+            EXPECT_EQ(records[0].size, c.file.size());
+            EXPECT_EQ(records[0].crc, Crc(c.file));
+        }
+        else
+        {
+            EXPECT_EQ(records[0].size, 0u);
+            EXPECT_NE(records[0].crc, 0u);
+            EXPECT_NE(records[0].crc, 0xFFFFFFFFu);
+            EXPECT_EQ(Md5Field(records[0]), std::vector<std::uint8_t>(16, 0));
+        }
+        const std::string log = m_dir.Read(kLogFileName);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        // No buffer of the stated size was asked for.
+        EXPECT_EQ(log.find("ReAllocate() 1"), std::string::npos) << log;
+    }
+    // A plain file larger than the memory limit is checksummed in pieces, never held whole.
+    std::remove(kLogFileName);
+    m_content = FileContent::Create(0);
+    Write("x.bin", data);
+    IdentifyOptions limited;
+    limited.readContents = true;
+    limited.memoryLimit = 4096;
+    const auto pieces = Identify("x.bin", limited);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].crc, Crc(data));
+    EXPECT_EQ(pieces[0].size, data.size());
+    EXPECT_EQ(m_dir.Read(kLogFileName).find("ReAllocate()"), std::string::npos);
+
+    // The stored CRC and the computed one are both named.
+    std::remove(kLogFileName);
+    Write("x.dat", BuildZip(wrongCrc));
+    IdentifyOptions read;
+    read.readContents = true;
+    (void)Identify("x.dat", read);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, ": stored CRC %08X, computed %08X", Crc(data) ^ 1u,
+                  Crc(data));
+    EXPECT_NE(m_dir.Read(kLogFileName).find(expected), std::string::npos)
+        << m_dir.Read(kLogFileName);
+}
+
+// A file that begins with an archive's signature but is none is identified by its own bytes,
+// under every compatibility setting.
+TEST_F(IdentifyTest, AFileThatLooksLikeAnArchiveButGivesNoMemberIsAPlainFile)
+{
+    ZipBytes bytes = Pattern(3000, 9);
+    bytes[0] = 0x1F;
+    bytes[1] = 0x8B;
+    bytes[2] = 0x08; // deflate: read as a gzip header
+    ZipBytes pk = Pattern(3000, 10);
+    pk[100] = 'P';
+    pk[101] = 'K';
+    pk[102] = 3;
+    pk[103] = 4;
+    for (const ZipBytes& file : {bytes, pk})
+    {
+        for (const std::int32_t compatibility : {0, 1, 2})
+        {
+            SCOPED_TRACE(compatibility);
+            Write("odd.bin", file);
+            IdentifyOptions options;
+            options.compatibility = compatibility;
+            const auto records = Identify("odd.bin", options);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_STREQ(records[0].pszName, "odd.bin");
+            EXPECT_EQ(records[0].size, file.size());
+            EXPECT_EQ(records[0].crc, Crc(file));
+        }
+    }
 }
 
 TEST_F(IdentifyTest, PlainFilesAreHashedWithMd5OnlyWhenAsked)

@@ -6,6 +6,7 @@
 #include "tests/support/kdb_helpers.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/tool_runner.h"
+#include "tests/support/zip_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -624,6 +625,84 @@ TEST_F(ProgramTest, HomeAndIncomingFoldersWithoutFinalSlashAreThoseFolders)
     EXPECT_FALSE(fs::exists(home + "Reports"));
     EXPECT_FALSE(fs::exists(home + "Acme"));
     EXPECT_FALSE(Exists("in/a.bin"));
+}
+
+// `text` with its first `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+// A damaged dump never takes an entry's place: a gzip file that does not inflate to what its
+// trailer says and a zip member whose bytes are not those of the CRC its archive stores stay
+// where they are, and the sound copy found after them takes the entry's name.
+TEST_F(ProgramTest, DamagedDumpsNeverTakeAnEntrysPlace)
+{
+    std::string ini = Replaced(kCompleteIni, "Compatibility=2", "Compatibility=1");
+    Write("Karvo.ini", Replaced(ini, "GlobalOpts=C0283", "GlobalOpts=200C0283"));
+    fs::remove_all(m_home + "in");
+    const ZipBytes sound(kOne.begin(), kOne.end());
+    ZipBytes flipped = sound;
+    flipped[300] ^= 0x04;
+    GzipTestFile gz;
+    gz.data = flipped;
+    gz.trailerCrc = Crc32Update(sound.data(), sound.size(), 0);
+    fs::create_directories(m_home + "in");
+    ASSERT_TRUE(WriteBytes(m_home + "in/a.bin.gz", BuildGzip(gz)));
+    ZipTestArchive zip;
+    zip.entries.resize(1);
+    zip.entries[0].name = "one.bin";
+    zip.entries[0].data = sound;
+    zip.entries[0].storedData = flipped;
+    ASSERT_TRUE(WriteBytes(m_home + "in/b.zip", BuildZip(zip)));
+    Write("in/c.bin", kOne);
+
+    const ProgramRun run = Run({"Acme Alpha"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("Acme/Alpha/One.bin"), kOne);
+    EXPECT_TRUE(Exists("in/a.bin.gz"));
+    EXPECT_TRUE(Exists("in/b.zip"));
+    EXPECT_FALSE(Exists("in/c.bin"));
+    EXPECT_FALSE(Exists("Acme/Alpha/Dupes"));
+    const std::string log = Read("karvo.log");
+    EXPECT_NE(log.find("Wrn: damaged member a.bin.gz of "), std::string::npos) << log;
+    EXPECT_NE(log.find("Wrn: damaged member one.bin of "), std::string::npos) << log;
+    EXPECT_NE(log.find("UNK: a.bin.gz"), std::string::npos) << log;
+    EXPECT_NE(log.find("UNK: b.zip"), std::string::npos) << log;
+    EXPECT_NE(log.find("3 files, 1 renamed, 0 duplicates, 2 unknown"), std::string::npos) << log;
+}
+
+// A file that begins like a gzip file but is none is a file of its own bytes: looked at,
+// identified and counted under every compatibility setting.
+TEST_F(ProgramTest, AFileWithAGzipSignatureThatIsNoGzipIsIdentifiedAsItIs)
+{
+    std::string odd = Content("odd", 700);
+    odd[0] = '\x1F';
+    odd[1] = '\x8B';
+    odd[2] = '\x08';
+    const std::string kdb = KdbHeader("98", {"Mnftr: Acme", "Types: bin", "Multi: 0"}) +
+                            Record("Odd", {{"odd.bin", odd}});
+    for (const char* compatibility : {"0", "1", "2"})
+    {
+        SCOPED_TRACE(compatibility);
+        fs::remove_all(m_home + "in");
+        fs::remove_all(m_home + "Acme");
+        fs::remove_all(m_home + "Reports");
+        WriteStoredZip(m_home + "karvo.kdb", {{"Acme Odd", kdb}});
+        Write("Karvo.ini", Replaced(kCompleteIni, "Compatibility=2",
+                                    std::string("Compatibility=") + compatibility));
+        Write("in/x.bin", odd);
+        Write("in/y.bin", "\x1F\x8B nothing");
+        const ProgramRun run = Run({"Acme Odd"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Read("Acme/Odd/Odd.bin"), odd);
+        const std::string log = Read("karvo.log");
+        EXPECT_NE(log.find("UNK: y.bin"), std::string::npos) << log;
+        EXPECT_NE(log.find("2 files, 1 renamed, 0 duplicates, 1 unknown"), std::string::npos)
+            << log;
+        fs::remove(m_home + "karvo.log");
+    }
 }
 
 TEST_F(ProgramTest, SystemFolderPatternIsReplacedWhenTheSystemLoads)

@@ -1,6 +1,7 @@
 #include "ui/settings.h"
 
 #include "platform/ini.h"
+#include "platform/system_info.h"
 #include "tests/support/outlet_recorder.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +135,7 @@ TEST_F(SettingsTest, FirstRunDefaults)
         "%n <v%v ><(%d) ><(%y)><(%p)><(%s)><(%i)><(%c)><(%?)><(%b)>%f<(%m)>%g<(%l)><[%e]>");
     EXPECT_EQ(s.iNameLimit, 128);
     EXPECT_EQ(s.iLanguage, 0);
-    EXPECT_NE(s.dwMemoryLimit, 0u);
+    EXPECT_EQ(s.dwMemoryLimit, DefaultMemoryLimit(AvailablePhysicalMemory()));
     EXPECT_EQ(s.pszEmuOpts, nullptr);
     for (std::size_t i = 0; i < kColumnSlots; ++i)
     {
@@ -563,4 +564,24 @@ TEST_F(SettingsTest, LanguageComesFromTheLocaleUnlessTheFileNamesOne)
     m_dir.Write("Karvo.ini", "[Options]\nLanguage=4\n");
     LoadSettings();
     EXPECT_EQ(Settings().iLanguage, 4);
+}
+
+// The memory limit bounds what one member may take; by default a modest share of the machine.
+TEST(MemoryLimit, DefaultIsAQuarterOfTheAvailableMemoryWithinBounds)
+{
+    const struct
+    {
+        std::uint64_t available;
+        std::uint32_t limit;
+    } cases[] = {
+        {0, 256u << 20},                        // unknown
+        {std::uint64_t(100) << 20, 64u << 20},  // small machine: at least 64 MiB
+        {std::uint64_t(8) << 30, 2u << 30},     // 8 GiB: 2 GiB
+        {std::uint64_t(64) << 30, 0xFFFFFFFFu}, // beyond 32 bits: the largest
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.available);
+        EXPECT_EQ(DefaultMemoryLimit(c.available), c.limit);
+    }
 }

@@ -33,6 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         while (stream->NextMember())
         {
+            // The check without a buffer: trailer-trusted (inflated in pieces) and before a read.
+            std::uint32_t computed = 0;
+            static_cast<void>(stream->CheckMember(pass == 0, computed));
             if (stream->memberSize <= s_maxMember)
             {
                 // One byte more than the member, as a reused content buffer may have.
