@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/zip_writer_io.h"
+#include "fileaccess/crc32.h"
 #include "tests/engine/zip_writer_testkit.h"
 #include "tests/support/outlet_recorder.h"
 #include "ui/settings.h"
@@ -18,6 +19,53 @@ namespace
 std::string DataOf(const std::string& name)
 {
     return "contents of " + name + " " + std::string(name.size() * 37, 'x');
+}
+
+std::uint32_t CrcOf(const std::string& data)
+{
+    return Crc32Update(reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), 0);
+}
+
+// `data` followed by four bytes chosen so that the whole has the CRC32 `wanted`. The CRC32 of
+// a text of fixed length is affine in its bits, so the four bytes solve 32 linear equations over
+// GF(2) (the effect of each of their bits is a column).
+std::string WithCrc(const std::string& data, std::uint32_t wanted)
+{
+    std::string text = data + std::string(4, '\0');
+    const std::uint32_t base = CrcOf(text);
+    std::uint32_t column[32];
+    for (int bit = 0; bit < 32; ++bit)
+    {
+        std::string flipped = text;
+        flipped[data.size() + static_cast<std::size_t>(bit / 8)] ^=
+            static_cast<char>(1 << (bit % 8));
+        column[bit] = CrcOf(flipped) ^ base;
+    }
+    // Gaussian elimination on the rows of [columns | solution bits].
+    std::uint64_t rows[32] = {};
+    for (int r = 0; r < 32; ++r)
+    {
+        for (int bit = 0; bit < 32; ++bit)
+            rows[r] |= static_cast<std::uint64_t>((column[bit] >> r) & 1u) << bit;
+        rows[r] |= static_cast<std::uint64_t>(((wanted ^ base) >> r) & 1u) << 32;
+    }
+    for (int bit = 0, r = 0; bit < 32; ++bit, ++r)
+    {
+        int pivot = r;
+        while (pivot < 32 && ((rows[pivot] >> bit) & 1u) == 0)
+            ++pivot;
+        if (pivot == 32)
+            return {}; // not solvable (does not happen for CRC32)
+        std::swap(rows[r], rows[pivot]);
+        for (int other = 0; other < 32; ++other)
+            if (other != r && ((rows[other] >> bit) & 1u) != 0)
+                rows[other] ^= rows[r];
+    }
+    for (int bit = 0; bit < 32; ++bit)
+        if (((rows[bit] >> 32) & 1u) != 0)
+            text[data.size() + static_cast<std::size_t>(bit / 8)] ^=
+                static_cast<char>(1 << (bit % 8));
+    return text;
 }
 
 std::vector<MemberSpec> Members(const std::vector<std::string>& names)
@@ -194,7 +242,12 @@ TEST_F(ZipMergeTest, NameAlreadyInTargetMovesOnlyWhenDataAreTheSame)
     } cases[] = {
         {"same CRC and size: the copy in the source is redundant", DataOf("a"), true},
         {"other data under the name: the source keeps its member", "other bytes", false},
+        // The CRC32 alone does not make two members the same: their sizes differ.
+        {"same CRC, other size: the source keeps its member", WithCrc("other", CrcOf(DataOf("a"))),
+         false},
     };
+    ASSERT_EQ(CrcOf(cases[2].targetData), CrcOf(DataOf("a")));
+    ASSERT_NE(cases[2].targetData.size(), DataOf("a").size());
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
