@@ -4,9 +4,9 @@
 #include "fileaccess/file_content.h"
 #include "fileaccess/md5.h"
 #include "platform/messages.h"
-#include "platform/settings_record.h"
 #include "tests/support/outlet_recorder.h"
 #include "tests/support/zip_builder.h"
+#include "ui/settings.h"
 
 #include <gtest/gtest.h>
 
