@@ -28,14 +28,14 @@ constexpr std::size_t s_gzipMaxName = 259;
 // The piece of a member read at once when it is read in pieces.
 constexpr std::size_t s_piece = std::size_t(1) << 20;
 
-// Deflate gives at most 1032 bytes of output per byte of input (258 bytes from a code of two
-// bits, as the format's authors state); a little more is allowed for the end of a stream.
-constexpr std::uint64_t s_deflateMaxRatio = 1032;
+// Whether `compressed` bytes of deflate data can inflate to `uncompressed` bytes (at most
+// s_deflateMaxRatio times, with a little more allowed for the end of a stream).
 constexpr std::uint64_t s_deflateSlack = 1024;
 
 bool DeflateCanGive(std::uint64_t compressed, std::uint64_t uncompressed)
 {
-    return uncompressed <= compressed * s_deflateMaxRatio + s_deflateSlack;
+    return uncompressed <=
+           compressed * static_cast<std::uint64_t>(s_deflateMaxRatio) + s_deflateSlack;
 }
 
 constexpr unsigned char s_gzipFextra = 4;
