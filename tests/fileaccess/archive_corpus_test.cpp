@@ -224,13 +224,13 @@ TEST(ZipCorpus, MembersAndContentAgreeWithPythonZipfile)
         const std::vector<Seen> seen = ReadAll(*stream);
 
         // The file as a plain file: one member of its own bytes.
+        const std::string fileName = std::filesystem::path(archive).filename().string();
         const auto plainRows = [&]
         {
             const auto bytes = FileBytes(path);
-            const std::string name = std::filesystem::path(archive).filename().string();
             const std::string crc = CrcHex(Crc32Update(bytes.data(), bytes.size(), 0));
             return std::vector<ZipRow>{
-                {Hex(name), bytes.size(), "00000000", Md5Hex(bytes.data(), bytes.size()), crc}};
+                {Hex(fileName), bytes.size(), "00000000", Md5Hex(bytes.data(), bytes.size()), crc}};
         };
         std::vector<ZipRow> expected;
         switch (rule.outcome)
