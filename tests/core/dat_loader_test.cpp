@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/catalogue.h"
 #include "core/dat_logiqx.h"
@@ -142,4 +145,59 @@ TEST_F(DatLoader, MalformedXmlDatKeepsWhatWasRead)
     ASSERT_EQ(m_outlets.messages.size(), 1u);
     EXPECT_EQ(m_outlets.messages[0], "Err: Entry is corrupt: line 5, column 0: no element found");
     EXPECT_EQ(Name(0), "one");
+}
+
+// Dats whose headers give one system name: the one whose file has that name (without regard to
+// case), else the first, keeps it; the others take their file names, numbered when taken.
+TEST_F(DatLoader, DatsOfOneHeaderNameGetSystemKeysOfTheirOwn)
+{
+    // A clrmamepro dat naming `system` (none: no name in the header) with one game.
+    const auto dat = [](const std::string& system)
+    {
+        std::string text = "clrmamepro (\n";
+        if (!system.empty())
+            text += "\tname \"" + system + "\"\n";
+        return text + ")\n\ngame (\n\tname \"A\"\n\tdescription \"A\"\n"
+                      "\trom ( name a.bin size 1 crc 00000001 )\n)\n";
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> dats; // file (without .dat), header
+        std::map<std::string, std::string> keys;               // file -> system key
+    };
+    const Case cases[] = {
+        {"the one named as the system keeps it",
+         {{"Addons", "Arcade"}, {"Arcade", "Arcade"}},
+         {{"Addons", "_Dat Addons"}, {"Arcade", "_Dat Arcade"}}},
+        {"else the first; a file name that is a third dat's system is numbered",
+         {{"Alpha", "Arcade"}, {"Beta", "Arcade"}, {"Gamma", "Beta"}},
+         {{"Alpha", "_Dat Arcade"}, {"Beta", "_Dat Beta (2)"}, {"Gamma", "_Dat Beta"}}},
+        {"names differ in case only",
+         {{"Arcade", "Arcade"}, {"arcade", "ARCADE"}},
+         {{"Arcade", "_Dat Arcade"}, {"arcade", "_Dat arcade (2)"}}},
+        {"a header without a name gives the file name",
+         {{"Bar", "Foo"}, {"Foo", ""}},
+         {{"Bar", "_Dat Bar"}, {"Foo", "_Dat Foo"}}},
+        {"different names stay as they are",
+         {{"One", "Arcade"}, {"Two", "Other"}},
+         {{"One", "_Dat Arcade"}, {"Two", "_Dat Other"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_dir.Path() + "_Dat");
+        for (const auto& [file, system] : c.dats)
+            m_dir.Write("_Dat/" + file + ".dat", dat(system));
+        krv_FreeCatalogue();
+        std::map<std::string, std::string> keys;
+        for (int number = 1; number <= static_cast<int>(c.dats.size()); ++number)
+        {
+            (void)krv_FreeData(false);
+            ASSERT_EQ(krv_LoadData(number, true), 1) << number;
+            keys[CatalogueAt(number)->pszName] = Settings().szSystemKey;
+            EXPECT_EQ(std::string("_Dat ") + LoadedHeader().szSystem, Settings().szSystemKey);
+        }
+        EXPECT_EQ(keys, c.keys);
+    }
 }
