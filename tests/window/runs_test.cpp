@@ -11,6 +11,7 @@
 #include "window_testkit.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTest>
@@ -187,6 +188,8 @@ void RunsTest::renameMovesFilesAndShowsThemPresent()
     QCOMPARE(frame->PaneText(4), QStringLiteral("2 of 3 files"));
     QStandardItem* item = frame->SystemView()->Model()->item(0)->child(0);
     QCOMPARE(item->data(CSystemView::HaveRole).toULongLong(), 2ULL);
+    QCOMPARE(item->toolTip(), QStringLiteral("Acme Blaster  [1.0]\n2 of 3 files"));
+    QCOMPARE(frame->PaneText(0), QStringLiteral("Rename / Scan: 3 files handled."));
     // A second run starts the browser where the first one went.
     prompts->folders.push_back(QString());
     frame->Action(CMainFrame::IdRename)->trigger();
@@ -295,15 +298,22 @@ void RunsTest::renameAllWorksOnTheIncomingFolder()
     QCOMPARE(home.Files("Bolt/Runner"), QStringList{"Other.bin"});
     QCOMPARE(home.Files("elsewhere"), QStringList{"x.bin"});
     QVERIFY((Settings().dwGlobalOpts & OPT_ALL_DATS) == 0);
+    // The run's summary is in pane 0, whole in its tooltip however narrow the pane is.
+    QVERIFY(frame->PaneText(0).startsWith(QStringLiteral("Rename of ")));
+    QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("pane0"))->toolTip(), frame->PaneText(0));
     // The list is empty until a system is chosen; a click on the one chosen before loads it.
+    // The tree's count of it is gone until then: the run changed it unseen.
     QCOMPARE(frame->FileView()->Model()->rowCount(), 0);
     QCOMPARE(frame->PaneText(3), QString());
+    QStandardItem* acme = frame->SystemView()->Model()->item(0)->child(0);
+    QVERIFY(!acme->data(CSystemView::HaveRole).isValid());
     frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
     CSystemView* tree = frame->SystemView();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                       tree->visualRect(tree->currentIndex()).center());
     QCOMPARE(frame->PaneText(4), QStringLiteral("1 of 2 files"));
+    QCOMPARE(acme->data(CSystemView::HaveRole).toULongLong(), 1ULL);
 }
 
 void RunsTest::cancelStopsEveryRun_data()

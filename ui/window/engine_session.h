@@ -120,6 +120,8 @@ public:
     [[nodiscard]] const std::map<int, Completeness>& Known() const { return m_known; }
     // Takes the loaded database's presence into Known().
     void NotePresence();
+    // Empties Known() (after a run over every system, whose presence changed unseen).
+    void ForgetPresence() { m_known.clear(); }
 
     // Clears the loaded database's presence (every entry missing).
     void ResetHave();

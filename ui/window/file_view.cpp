@@ -73,6 +73,8 @@ CFileView::CFileView(EngineSession& engine, QWidget* parent)
     m_table->horizontalHeader()->setSectionsMovable(true);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->horizontalHeader()->setSortIndicatorShown(true);
+    // The order every load starts with (the header's own default is descending).
+    ShowSortIndicator();
     m_table->horizontalHeader()->setSectionsClickable(true);
     m_table->setIconSize(QSize(16, 16));
     m_stack->addWidget(m_table);

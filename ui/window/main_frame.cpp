@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QShortcut>
 #include <QSplashScreen>
 #include <QSplitter>
@@ -29,6 +30,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -319,13 +321,49 @@ void CMainFrame::BuildMenus()
     UpdateChecks();
 }
 
+namespace
+{
+
+// A status pane: a text too long for it ends in "..." (its tooltip holds it whole), and the
+// pane never makes the window wider.
+class PaneLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    [[nodiscard]] QSize minimumSizeHint() const override
+    {
+        QSize size = QLabel::minimumSizeHint();
+        size.setWidth(std::min(size.width(), minimumWidth() + 2 * frameWidth()));
+        return size;
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QRect area = contentsRect().adjusted(margin() + indent() + 1, 0, -margin(), 0);
+        if (fontMetrics().horizontalAdvance(text()) <= area.width())
+        {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        drawFrame(&painter);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+} // namespace
+
 void CMainFrame::BuildStatusBar()
 {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("statusBar"));
     for (int pane = 0; pane < 5; ++pane)
     {
-        m_panes[pane] = new QLabel(bar);
+        m_panes[pane] = new PaneLabel(bar);
         m_panes[pane]->setObjectName(QStringLiteral("pane%1").arg(pane));
         if (pane == 0)
         {
@@ -356,6 +394,7 @@ void CMainFrame::SetInfoWidget(QWidget* widget)
 void CMainFrame::SetFreeMessage(const QString& text)
 {
     m_panes[0]->setText(text.trimmed().isEmpty() ? WindowString::Text(WindowString::Ready) : text);
+    m_panes[0]->setToolTip(m_panes[0]->text());
 }
 
 void CMainFrame::SetPaneCount(int kind, long long count)
@@ -549,12 +588,24 @@ void CMainFrame::RenameOrRebuild(bool rebuild)
             m_engine->ResetHave();
         }
     }
-    const RunKind kind = rebuild ? RunKind::Rebuild : RunKind::Rename;
+    StartRun(rebuild ? RunKind::Rebuild : RunKind::Rename, folder);
+}
+
+void CMainFrame::StartRun(RunKind kind, const QString& folder)
+{
     const QString what = RunName(kind);
+    const QString label = WindowString::Format(WindowString::RunLabel, {what, folder});
     m_list->FreezeForRun(true);
-    (void)m_runs->Start(
-        kind, folder.toStdString(), WindowString::Format(WindowString::RunLabel, {what, folder}),
-        [this, kind, what](const RunResult& result) { RefreshAfterRun(kind, result, what); });
+    if (kind == RunKind::RenameAll || kind == RunKind::RebuildAll)
+    {
+        m_list->Clear();
+    }
+    if (m_runs->Start(kind, folder.toStdString(), label,
+                      [this, kind, what](const RunResult& result)
+                      { RefreshAfterRun(kind, result, what); }))
+    {
+        SetFreeMessage(label);
+    }
 }
 
 void CMainFrame::RunAll(bool rebuild)
@@ -573,14 +624,8 @@ void CMainFrame::RunAll(bool rebuild)
     {
         return;
     }
-    const RunKind kind = rebuild ? RunKind::RebuildAll : RunKind::RenameAll;
-    const QString what = RunName(kind);
-    const QString folder = QString::fromStdString(EngineSession::IncomingFolder());
-    m_list->FreezeForRun(true);
-    m_list->Clear();
-    (void)m_runs->Start(
-        kind, folder.toStdString(), WindowString::Format(WindowString::RunLabel, {what, folder}),
-        [this, kind, what](const RunResult& result) { RefreshAfterRun(kind, result, what); });
+    StartRun(rebuild ? RunKind::RebuildAll : RunKind::RenameAll,
+             QString::fromStdString(EngineSession::IncomingFolder()));
 }
 
 void CMainFrame::RefreshAfterRun(RunKind kind, const RunResult& result, const QString& what)
@@ -590,6 +635,9 @@ void CMainFrame::RefreshAfterRun(RunKind kind, const RunResult& result, const QS
     {
         LoadSystem(0);
         m_tree->Forget();
+        // Every system's presence may have changed: the counts come back as systems load.
+        m_engine->ForgetPresence();
+        m_tree->ShowCompleteness(m_engine->Known());
     }
     else
     {
@@ -606,6 +654,13 @@ void CMainFrame::RefreshAfterRun(RunKind kind, const RunResult& result, const QS
         SetFreeMessage(
             WindowString::Format(WindowString::RunStopped, {what, QString::number(result.handled),
                                                             QString::number(result.skipped)}));
+    }
+    else if (kind == RunKind::Rename || kind == RunKind::Rebuild)
+    {
+        // The "All" runs sum themselves up in the status bar.
+        SetFreeMessage(result.ran ? WindowString::Format(WindowString::RunFinished,
+                                                         {what, QString::number(result.handled)})
+                                  : QString());
     }
     emit RunEnded(result);
 }

@@ -129,6 +129,8 @@ private:
     QAction* AddAction(QMenu* menu, int id, const QString& text);
     void BuildStatusBar();
     void FillTree();
+    // Starts `kind` on `folder` with the progress dialog; pane 0 names the run while it goes.
+    void StartRun(RunKind kind, const QString& folder);
     void RefreshAfterRun(RunKind kind, const RunResult& result, const QString& what);
     void ToggleFlagGroup(int id);
     void ToggleOption(std::uint32_t bit);

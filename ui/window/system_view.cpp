@@ -142,6 +142,8 @@ int CSystemView::Fill(const std::vector<SystemInfo>& systems)
     {
         const int image = system.media >= 0 && system.media < 8 ? system.media : 0;
         auto* item = new QStandardItem(m_icons[image], ItemText(system));
+        // The whole text, also when the tree's width cuts it.
+        item->setToolTip(item->text());
         item->setData(system.number, NumberRole);
         item->setEditable(false);
         // A system without a manufacturer stands at the top level.
@@ -159,13 +161,21 @@ void CSystemView::ShowCompleteness(const std::map<int, Completeness>& known)
     const auto mark = [&known](QStandardItem* item)
     {
         const auto found = known.find(item->data(NumberRole).toInt());
-        if (found != known.end())
+        if (found == known.end())
+        {
+            // Not known (any more): no count, no bar.
+            item->setData(QVariant(), HaveRole);
+            item->setData(QVariant(), TotalRole);
+            item->setToolTip(item->text());
+        }
+        else
         {
             item->setData(QVariant::fromValue<qulonglong>(found->second.have), HaveRole);
             item->setData(QVariant::fromValue<qulonglong>(found->second.total), TotalRole);
-            item->setToolTip(WindowString::Format(
-                WindowString::Completeness,
-                {QString::number(found->second.have), QString::number(found->second.total)}));
+            item->setToolTip(item->text() + u'\n' +
+                             WindowString::Format(WindowString::Completeness,
+                                                  {QString::number(found->second.have),
+                                                   QString::number(found->second.total)}));
         }
     };
     for (int row = 0; row < root->rowCount(); ++row)
