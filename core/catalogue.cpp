@@ -35,8 +35,10 @@ std::mutex s_ownNamesLock;
 std::vector<const char*> s_ownNames;
 bool s_ownNamesMade = false;
 
-// How much of a dat is read for the system name of its header: a header is a few lines.
+// How much of a dat is read for the system name of its header: a header is a few lines; while
+// the start read names no system, a start four times as long is read, up to the last size.
 constexpr size_t kHeaderBytes = 64 * 1024;
+constexpr size_t kHeaderBytesMost = 1024 * 1024;
 
 const char* CopyText(std::string_view text)
 {
@@ -153,11 +155,25 @@ HeaderNames DatHeaderNames(const CatalogueEntry& entry)
     context.database = &scratch;
     const RunScope scope(context);
     DbHeader& h = LoadedHeader();
-    SetHeaderText(h.szSystem, kSystemChars, entry.pszName);
-    DatabaseText text;
-    if (!ReadFileStart(path.c_str(), kHeaderBytes, text) && !AllocateText(text, 0))
-        return {MessageText(98), entry.pszName};
-    (void)ReadDatabaseHeader(text.data.get(), text.length);
+    for (size_t limit = kHeaderBytes;; limit *= 4)
+    {
+        ClearHeader();
+        DatabaseText text;
+        bool whole = true;
+        if (!ReadFileStart(path.c_str(), limit, text, whole))
+            break;
+        (void)ReadDatabaseHeader(text.data.get(), text.length);
+        if (h.szSystem[0] != '\0' || whole || limit >= kHeaderBytesMost)
+            break;
+    }
+    if (h.szSystem[0] == '\0')
+    {
+        // Named as its file, as the loader names it.
+        if (h.szMnftr[0] == '\0')
+            SetHeaderText(h.szMnftr, kMnftrChars, MessageText(98));
+        SetHeaderText(h.szSystem, kSystemChars, entry.pszName);
+        StripManufacturer(h.szSystem, h.szMnftr);
+    }
     return {h.szMnftr, h.szSystem};
 }
 

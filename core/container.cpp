@@ -108,8 +108,9 @@ bool ReadWholeFile(const char* path, DatabaseText& text)
     return true;
 }
 
-bool ReadFileStart(const char* path, size_t limit, DatabaseText& text)
+bool ReadFileStart(const char* path, size_t limit, DatabaseText& text, bool& whole)
 {
+    whole = true;
     FilePtr file(std::fopen(path, "rb"));
     if (!file || !AllocateText(text, limit))
         return false;
@@ -122,6 +123,7 @@ bool ReadFileStart(const char* path, size_t limit, DatabaseText& text)
     size_t length = got;
     if (got == limit && std::fgetc(file.get()) != EOF)
     {
+        whole = false;
         const std::string_view start(text.data.get(), got);
         const size_t lastEnd = start.rfind('\n');
         if (lastEnd != std::string_view::npos)

@@ -36,9 +36,10 @@ bool ForEachContainerMember(const char* path, bool readText,
 [[nodiscard]] bool ReadWholeFile(const char* path, DatabaseText& text);
 
 // Reads at most the first `limit` bytes of the file at `path` into `text`: all of a shorter
-// file, else up to and with the last line end among them (the whole `limit` bytes when there
-// is none), so that no line and no UTF-8 sequence is cut. False when it cannot be read.
-[[nodiscard]] bool ReadFileStart(const char* path, size_t limit, DatabaseText& text);
+// file (`whole` true), else up to and with the last line end among them (the whole `limit`
+// bytes when there is none), so that no line and no UTF-8 sequence is cut. False when it cannot
+// be read.
+[[nodiscard]] bool ReadFileStart(const char* path, size_t limit, DatabaseText& text, bool& whole);
 
 // Allocates `length` + 1 bytes for a text (the last one a NUL); message 13 and false when
 // the memory is not available.

@@ -151,10 +151,14 @@ TEST_F(DatLoader, MalformedXmlDatKeepsWhatWasRead)
 // case), else the first, keeps it; the others take their file names, numbered when taken.
 TEST_F(DatLoader, DatsOfOneHeaderNameGetSystemKeysOfTheirOwn)
 {
-    // A clrmamepro dat naming `system` (none: no name in the header) with one game.
-    const auto dat = [](const std::string& system)
+    // A clrmamepro dat naming `system` (none: no name in the header) with one game, after
+    // `padding` bytes of lines the header reader passes over.
+    const auto dat = [](const std::string& system, size_t padding)
     {
-        std::string text = "clrmamepro (\n";
+        std::string text;
+        while (text.size() < padding)
+            text += "; a long preamble of lines that name nothing\n";
+        text += "clrmamepro (\n";
         if (!system.empty())
             text += "\tname \"" + system + "\"\n";
         return text + ")\n\ngame (\n\tname \"A\"\n\tdescription \"A\"\n"
@@ -165,6 +169,7 @@ TEST_F(DatLoader, DatsOfOneHeaderNameGetSystemKeysOfTheirOwn)
         const char* what;
         std::vector<std::pair<std::string, std::string>> dats; // file (without .dat), header
         std::map<std::string, std::string> keys;               // file -> system key
+        size_t padding = 0;                                    // before each header
     };
     const Case cases[] = {
         {"the one named as the system keeps it",
@@ -182,13 +187,17 @@ TEST_F(DatLoader, DatsOfOneHeaderNameGetSystemKeysOfTheirOwn)
         {"different names stay as they are",
          {{"One", "Arcade"}, {"Two", "Other"}},
          {{"One", "_Dat Arcade"}, {"Two", "_Dat Other"}}},
+        {"a name after a long preamble counts too",
+         {{"Big", "Arcade"}, {"Arcade", "Arcade"}},
+         {{"Big", "_Dat Big"}, {"Arcade", "_Dat Arcade"}},
+         300 * 1024},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(m_dir.Path() + "_Dat");
         for (const auto& [file, system] : c.dats)
-            m_dir.Write("_Dat/" + file + ".dat", dat(system));
+            m_dir.Write("_Dat/" + file + ".dat", dat(system, c.padding));
         krv_FreeCatalogue();
         std::map<std::string, std::string> keys;
         for (int number = 1; number <= static_cast<int>(c.dats.size()); ++number)
