@@ -14,6 +14,7 @@
 #include "ui/settings.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -321,15 +323,29 @@ void SumUp(const BatchResult& result, bool rebuild, const std::string& folder,
     CurrentRun().messages->Status(text + "\n" + have);
 }
 
-// Takes the run's lock on its home folder, so that two runs never work on one collection at
-// once. Another run holding it is waited for, with a line on standard error; in automatic mode
-// (-n) this run stops instead, with a line there and in the log. False when the run must stop.
-bool LockHomeFolder(AdvisoryLock& lock)
+} // namespace
+
+bool LockHomeFolder(AdvisoryLock& lock, const StopRequest* stop)
 {
     const CoreSettings& s = Settings();
     const std::string home = s.szHomeDir[0] != '\0' ? s.szHomeDir : "./";
     int err = lock.Lock(home, false);
-    if (err == EWOULDBLOCK)
+    if (err == EWOULDBLOCK && stop != nullptr)
+    {
+        // A window's run waits in steps, so that its Cancel ends the wait.
+        CurrentRun().messages->Status(FormatText(
+            "Another Karvo run is working in %s; waiting for it to end...", home.c_str()));
+        while (err == EWOULDBLOCK && !stop->Requested())
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            err = lock.Lock(home, false);
+        }
+        if (err == EWOULDBLOCK)
+        {
+            return false;
+        }
+    }
+    else if (err == EWOULDBLOCK)
     {
         if ((s.dwGlobalOpts & OPT_AUTOMATIC) != 0)
         {
@@ -353,8 +369,6 @@ bool LockHomeFolder(AdvisoryLock& lock)
     }
     return true;
 }
-
-} // namespace
 
 int BatchRun(int first, bool rebuild)
 {
@@ -393,7 +407,7 @@ BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports)
         return result;
     }
     AdvisoryLock runLock;
-    if (!LockHomeFolder(runLock))
+    if (!LockHomeFolder(runLock, reports.stop))
     {
         s_folderFailed = true;
         return result;

@@ -7,10 +7,18 @@
 
 #include "engine/rebuild.h"
 #include "engine/rename.h"
+#include "platform/file_ops.h"
 #include "platform/outlets.h"
 #include "platform/run_sinks.h"
 
 #include <string>
+
+// Takes the run's lock on its home folder, so that two runs never work on one collection at
+// once. Another run holding it is waited for: with `stop` (a window's run) in steps that the stop
+// request ends, with a status text; else with a line on standard error, or, in automatic mode
+// (-n), this run stops instead, with a line there and in the log. False when the run must stop.
+// A home folder that cannot be locked at all does not stop the run (the log says so).
+bool LockHomeFolder(AdvisoryLock& lock, const StopRequest* stop);
 
 // The 1-based catalogue number of the first system named `key` without regard to case, or 0.
 // Builds the catalogue when there is none yet; leaves its read cursor at the start.

@@ -44,6 +44,17 @@ std::unique_ptr<CMainFrame> FrameWithSystem(ScriptedPrompts*& prompts)
     return frame;
 }
 
+// A frame on `home` with system 1 loaded: "Acme Blaster" of two entries, the first one's file
+// in in/a.bin.
+std::unique_ptr<CMainFrame> FrameWithTwoEntries(const TempHome& home, ScriptedPrompts*& prompts)
+{
+    const std::vector<KdbEntry> entries = NumberedEntries(2);
+    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)}}));
+    home.Write("in/a.bin", entries[0].files[0].second);
+    home.LoadSettings();
+    return FrameWithSystem(prompts);
+}
+
 bool WaitForRun(CMainFrame& frame, QSignalSpy& ended)
 {
     return !frame.Runs().Running() || ended.wait(kRunTimeout);
@@ -151,6 +162,7 @@ private Q_SLOTS:
     void cancelStopsEveryRun_data();
     void cancelStopsEveryRun();
     void messagesOfARunAreShownOnTheWindowThread();
+    void aRunWaitsForAnotherOnTheHomeFolder();
     void updateDatabaseReplacesAContainerMember();
     void saveAsTextWritesEveryName();
 };
@@ -200,12 +212,8 @@ void RunsTest::renameMovesFilesAndShowsThemPresent()
 void RunsTest::cancelAtTheQuestionRunsNothing()
 {
     TempHome home(RenamingIni());
-    const std::vector<KdbEntry> entries = NumberedEntries(2);
-    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)}}));
-    home.Write("in/a.bin", entries[0].files[0].second);
-    home.LoadSettings();
     ScriptedPrompts* prompts = nullptr;
-    auto frame = FrameWithSystem(prompts);
+    auto frame = FrameWithTwoEntries(home, prompts);
     QVERIFY(frame != nullptr);
     QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
     prompts->folders.push_back(Folder(home, "in"));
@@ -223,12 +231,8 @@ void RunsTest::cancelAtTheQuestionRunsNothing()
 void RunsTest::answeringNoEmptiesTheHaveList()
 {
     TempHome home(RenamingIni());
-    const std::vector<KdbEntry> entries = NumberedEntries(2);
-    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)}}));
-    home.Write("in/a.bin", entries[0].files[0].second);
-    home.LoadSettings();
     ScriptedPrompts* prompts = nullptr;
-    auto frame = FrameWithSystem(prompts);
+    auto frame = FrameWithTwoEntries(home, prompts);
     QVERIFY(frame != nullptr);
     QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
     prompts->folders.push_back(Folder(home, "in"));
@@ -458,6 +462,39 @@ void RunsTest::messagesOfARunAreShownOnTheWindowThread()
     QCOMPARE(home.Files("Acme/Blaster"), QStringList{"Title 1.bin"});
     QVERIFY(home.Read("karvo.log").find(prompts->informed.last().toStdString()) !=
             std::string::npos);
+}
+
+void RunsTest::aRunWaitsForAnotherOnTheHomeFolder()
+{
+    TempHome home(RenamingIni());
+    ScriptedPrompts* prompts = nullptr;
+    auto frame = FrameWithTwoEntries(home, prompts);
+    QVERIFY(frame != nullptr);
+    QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
+    // Another run (a batch in a terminal) holds the home folder.
+    AdvisoryLock other;
+    QCOMPARE(other.Lock(home.Path(), false), 0);
+    const QString waiting = QStringLiteral("Another Karvo run is working in ");
+    // Cancelled while it waits, the run does nothing.
+    prompts->folders.push_back(Folder(home, "in"));
+    prompts->answers.push_back(QMessageBox::Yes);
+    frame->Action(CMainFrame::IdRename)->trigger();
+    QTRY_VERIFY(frame->PaneText(0).startsWith(waiting));
+    frame->Runs().Cancel();
+    QVERIFY(WaitForRun(*frame, ended));
+    QVERIFY(ended.last().first().value<RunResult>().stopped);
+    QCOMPARE(home.Files("in"), QStringList{"a.bin"});
+    // The next one runs once the other run has ended.
+    prompts->folders.push_back(Folder(home, "in"));
+    prompts->answers.push_back(QMessageBox::Yes);
+    frame->Action(CMainFrame::IdRename)->trigger();
+    QTRY_VERIFY(frame->PaneText(0).startsWith(waiting));
+    QTest::qWait(300);
+    QCOMPARE(home.Files("in"), QStringList{"a.bin"});
+    other.Unlock();
+    QVERIFY(WaitForRun(*frame, ended));
+    QCOMPARE(ended.count(), 2);
+    QCOMPARE(home.Files("Acme/Blaster"), QStringList{"Title 0.bin"});
 }
 
 void RunsTest::updateDatabaseReplacesAContainerMember()

@@ -189,6 +189,18 @@ RunResult EngineSession::Run(RunKind kind, const std::string& folder)
         return result;
     }
     RunContext& context = *m_run;
+    AdvisoryLock homeLock;
+    if (kind == RunKind::Rename || kind == RunKind::Rebuild)
+    {
+        // Runs take turns on a home folder, with the batch and with other windows (the "All"
+        // runs lock it in the batch run).
+        const RunScope scope(context);
+        if (!LockHomeFolder(homeLock, context.stop))
+        {
+            result.stopped = true;
+            return result;
+        }
+    }
     switch (kind)
     {
     case RunKind::Rename:
@@ -217,6 +229,11 @@ RunResult EngineSession::Run(RunKind kind, const std::string& folder)
         const BatchReports reports{context.messages, context.progress, context.stop};
         const BatchResult all = BatchRunWith(1, kind == RunKind::RebuildAll, reports);
         result.ran = all.last != 0;
+        if (!result.ran && context.StopRequested())
+        {
+            result.stopped = true; // stopped while waiting for another run
+            break;
+        }
         if (kind == RunKind::RenameAll)
         {
             result.handled = all.renamed.files;
