@@ -182,7 +182,9 @@ bool CommitAll(ListFile (&files)[3])
 void WriteHeaders(ListFile (&files)[3], std::string_view systemKey, bool md5, unsigned present,
                   unsigned missing)
 {
-    const std::string key(systemKey);
+    // Names from the database are shown as the log shows them: no control character in them
+    // can end a line of the list or start another.
+    const std::string key = PrintableText(systemKey);
     files[kCache].Put(md5 ? kMd5Header : kCrcHeader, 4);
     files[kHave].Put(MessageFormat(2, key.c_str(), present, present + missing));
     files[kMiss].Put(MessageFormat(3, key.c_str(), missing, present + missing));
@@ -226,7 +228,8 @@ void WriteEntries(ListFile (&files)[3], size_t first, size_t last, bool md5)
         // The lists always name entries in the standard form, whatever the run's naming.
         const std::string built = BuildName(e, NameForm{});
         const std::string_view whole(built);
-        const std::string_view name = whole.substr(0, CutUtf8(whole, kNameChars, whole.size()));
+        const std::string name =
+            PrintableText(whole.substr(0, CutUtf8(whole, kNameChars, whole.size())));
         const bool complete = IsComplete(e);
         for (uint32_t f = 0; f < FileCount(e); ++f)
             if (complete || e.pFiles[f].bHave != 0)
@@ -252,7 +255,7 @@ void WriteEntries(ListFile (&files)[3], size_t first, size_t last, bool md5)
             if (file.bHave != 0)
                 continue;
             files[kMiss].Put("\t");
-            files[kMiss].Put(file.pszName != nullptr ? file.pszName : "");
+            files[kMiss].Put(PrintableText(file.pszName != nullptr ? file.pszName : ""));
             files[kMiss].Put("\r\n");
         }
     }

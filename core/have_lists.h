@@ -7,7 +7,8 @@
 // complete entry, the files found so far of a partial one), when the database carries MD5;
 // otherwise "CRC" and a zero byte, then every such file's CRC32 as 4 bytes, least significant
 // first. Older caches are the CRC32 values alone, without the
-// header. Lists: UTF-8 text with CR LF line ends, headed by messages 2 and 3.
+// header. Lists: UTF-8 text with CR LF line ends, headed by messages 2 and 3; control characters
+// of the names in them are written as the log writes them ("\x0A", PrintableText).
 //
 // Every file is written to a temporary file beside it, flushed and then renamed over the old
 // one, so a failed or interrupted write leaves the previous cache or list complete.

@@ -148,10 +148,11 @@ private:
     std::unordered_map<std::string, unsigned> m_ownCount;
 };
 
-// True when the set archive holds the member that item names, under the name it was to get,
-// with the data it was identified with: the CRC32 and size of the record when they came from
-// the source's directory, else those the source's directory gave for that member (read before
-// the merge; a name that several source members share cannot be told apart).
+// True when the set archive holds the member that item names, under the name it was to get
+// (made safe to unpack, as the zip writer writes it), with the data it was identified with: the
+// CRC32 and size of the record when they came from the source's directory, else those the
+// source's directory gave for that member (read before the merge; a name that several source
+// members share cannot be told apart).
 bool Arrived(const ArchiveRun& run, const ZipItem& item, const DbFile& record,
              const MemberTable& target)
 {
@@ -160,7 +161,7 @@ bool Arrived(const ArchiveRun& run, const ZipItem& item, const DbFile& record,
     {
         name = item.newName;
     }
-    const auto there = target.find(name);
+    const auto there = target.find(SafeMemberName(name));
     if (there == target.end())
     {
         return false;

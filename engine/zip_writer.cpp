@@ -6,6 +6,7 @@
 #include "platform/current_run.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 
 namespace
 {
@@ -41,9 +42,9 @@ MemberFate FateOfNameTaken(const PlannedNames::Data& there, const ZipDirEntry& m
 }
 
 // Reads the member's local header and, when its data can be copied, plans the copy under
-// writeName (null: its own name).
-void PlanCopy(const ZipArchiveIn& in, const ZipDirEntry& member, const char* writeName,
-              PlannedNames& names, PassPlan& plan, MemberPlan& mp)
+// `name`: the name `asked` for it made safe to unpack (said in the log when that changes it).
+void PlanCopy(const ZipArchiveIn& in, const ZipDirEntry& member, std::string_view asked,
+              const std::string& name, PlannedNames& names, PassPlan& plan, MemberPlan& mp)
 {
     if (!ReadLocalHeader(in, member, mp.local))
     {
@@ -52,9 +53,22 @@ void PlanCopy(const ZipArchiveIn& in, const ZipDirEntry& member, const char* wri
         mp.fate = MemberFate::Damaged;
         return;
     }
+    if (name != asked && asked == member.name)
+    {
+        LogLine(kLogFailure, "Wrn: zip: member %s of %s is written as %s, a name safe to unpack",
+                member.name.c_str(), in.Path().c_str(), name.c_str());
+    }
+    else if (name != asked)
+    {
+        LogLine(kLogFailure,
+                "Wrn: zip: member %s of %s is written as %s, a name safe to unpack, not as %s",
+                member.name.c_str(), in.Path().c_str(), name.c_str(), std::string(asked).c_str());
+    }
     mp.fate = MemberFate::Copy;
-    mp.newName = writeName;
-    std::string name = writeName != nullptr ? std::string(writeName) : member.name;
+    if (name != member.name)
+    {
+        mp.newName = name;
+    }
     plan.bytes += MemberBytes(member, name.size(), mp.local);
     names.Add(name, member);
     ++plan.copies;
@@ -142,12 +156,14 @@ void PlanPass(const ZipArchiveIn& in, const ZipDirectory& dir, const ZipItem* it
             mp.listed = !mp.listed;
             item = nullptr; // members listed by inversion have no item to rename them
         }
-        if (const PlannedNames::Data* there = names.Find(member.name))
+        // Names are compared as they are written: made safe to unpack.
+        std::string_view asked = member.name;
+        std::string writeName = SafeMemberName(asked);
+        if (const PlannedNames::Data* there = names.Find(writeName))
         {
             mp.fate = FateOfNameTaken(*there, member);
             continue;
         }
-        const char* writeName = nullptr;
         if (!mp.listed)
         {
             ++plan.outCount;
@@ -167,8 +183,9 @@ void PlanPass(const ZipArchiveIn& in, const ZipDirectory& dir, const ZipItem* it
             if ((flags & MERGE_RENAME_LISTED) != 0 && item != nullptr && item->newName != nullptr &&
                 member.name != item->newName)
             {
-                writeName = item->newName;
-                if (std::strlen(writeName) > 0xFFFF)
+                asked = item->newName;
+                writeName = SafeMemberName(asked);
+                if (writeName.size() > 0xFFFF)
                 {
                     mp.fate = MemberFate::Clash;
                     continue;
@@ -180,14 +197,17 @@ void PlanPass(const ZipArchiveIn& in, const ZipDirectory& dir, const ZipItem* it
                 }
             }
         }
-        PlanCopy(in, member, writeName, names, plan, mp);
+        PlanCopy(in, member, asked, writeName, names, plan, mp);
     }
 }
 
 void PlanCopyAfterAll(const ZipArchiveIn& in, const ZipDirectory& dir, std::size_t i,
-                      PlannedNames& names, PassPlan& plan)
+                      PlannedNames& names, PassPlan& plan, MemberName rule)
 {
-    PlanCopy(in, dir.members[i], nullptr, names, plan, plan.members[i]);
+    const ZipDirEntry& member = dir.members[i];
+    PlanCopy(in, member, member.name,
+             rule == MemberName::Safe ? SafeMemberName(member.name) : member.name, names, plan,
+             plan.members[i]);
 }
 
 void WritePass(const ZipArchiveIn& in, const ZipDirectory& dir, const PassPlan& plan,
@@ -215,7 +235,7 @@ void WritePass(const ZipArchiveIn& in, const ZipDirectory& dir, const PassPlan& 
             localFlags &= static_cast<std::uint16_t>(~kZipFlagDataDescriptor);
             entry.flags &= static_cast<std::uint16_t>(~kZipFlagDataDescriptor);
         }
-        if (mp.newName != nullptr)
+        if (!mp.newName.empty())
         {
             entry.name = mp.newName;
             if (!IsAscii(entry.name))

@@ -67,8 +67,10 @@ private:
 };
 
 // Appends the chosen members of source to output and to list, in the source's central
-// directory order. A member whose name (as read, before renaming) or whose new name is already
-// in list is not copied again. outCount receives the number of members that were not listed
+// directory order. Every member is written under a name safe to unpack (SafeMemberName of its
+// own or its new name; a name that needs nothing keeps every byte). A member whose name (as
+// read, before renaming) or whose new name is already in list, both taken as written, is not
+// copied again. outCount receives the number of members that were not listed
 // (after MERGE_INVERT). Returns the number of members appended; 0 also when the source has no
 // readable central directory (message 29). A failed write leaves output not Good().
 unsigned CopyZipMembers(const ZipArchiveIn& source, ZipArchiveOut& output, ZipDirList& list,
@@ -79,7 +81,9 @@ unsigned CopyZipMembers(const ZipArchiveIn& source, ZipArchiveOut& output, ZipDi
 unsigned FinishZip(ZipArchiveOut& output, const ZipDirList& list);
 
 // Moves the chosen members of the archive at sourcePath into destFolder + targetName (a folder
-// text ending with '/'), creating it or adding to the members it has. Returns the number of
+// text ending with '/'), creating it or adding to the members it has. The new archive holds
+// only names safe to unpack, as CopyZipMembers writes them; a source shrunk to the members that
+// stay keeps their names as they were. Returns the number of
 // members of the target afterwards, or 0 when the merge stopped early (then nothing changed,
 // or the finished new archive was kept under its temporary name, message 8).
 int MergeZip(std::string_view sourcePath, std::string_view destFolder, std::string_view targetName,

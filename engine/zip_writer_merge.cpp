@@ -20,6 +20,7 @@
 #include "platform/file_ops.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 
 namespace
 {
@@ -185,7 +186,7 @@ void ShrinkSource(const ZipArchiveIn& source, const ZipDirectory& dir, const Pas
         rest.members[i].fate = MemberFate::Dropped;
         if (stays)
         {
-            PlanCopyAfterAll(source, dir, i, names, rest);
+            PlanCopyAfterAll(source, dir, i, names, rest, MemberName::Own);
             if (rest.members[i].fate != MemberFate::Copy)
             {
                 return; // cannot be copied after all: the source stays as it is
@@ -391,9 +392,9 @@ int MergeOnce(const std::string& srcPath, const std::string& folder, const std::
     for (std::size_t i = 0; i < tgtPlan.members.size(); ++i)
     {
         if (tgtPlan.members[i].fate == MemberFate::Dropped &&
-            names.Find(tgtDir.members[i].name) == nullptr)
+            names.Find(SafeMemberName(tgtDir.members[i].name)) == nullptr)
         {
-            PlanCopyAfterAll(*target, tgtDir, i, names, tgtPlan);
+            PlanCopyAfterAll(*target, tgtDir, i, names, tgtPlan, MemberName::Safe);
         }
     }
     if (srcPlan.copies == 0)

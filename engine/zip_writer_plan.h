@@ -24,9 +24,9 @@ enum class MemberFate : std::uint8_t
 struct MemberPlan
 {
     MemberFate fate = MemberFate::Unlisted;
-    bool listed = false;           // after MERGE_INVERT
-    const char* newName = nullptr; // the name it is written under, when not its own
-    ZipLocalInfo local;            // read for members to copy
+    bool listed = false; // after MERGE_INVERT
+    std::string newName; // the name it is written under, when not its own
+    ZipLocalInfo local;  // read for members to copy
 };
 
 // The names the new archive will hold, with the CRC32 and size of each.
@@ -54,13 +54,21 @@ struct PassPlan
 };
 
 // Plans one pass over dir with flags. names holds what the new archive already receives and
-// gets the names this pass adds.
+// gets the names this pass adds. Every name is planned as it will be written: made safe to
+// unpack (SafeMemberName), so a member of an unsafe name is compared under its safe one.
 void PlanPass(const ZipArchiveIn& in, const ZipDirectory& dir, const ZipItem* items, unsigned flags,
               PlannedNames& names, PassPlan& plan);
 
+// Under which name a member copied after all is written.
+enum class MemberName : std::uint8_t
+{
+    Safe, // made safe to unpack, as every member written into a new archive
+    Own,  // as it is (a source shrunk to the members that stay keeps them as they were)
+};
+
 // Makes member i of a planned pass a copy after all (it was dropped, but nothing replaced it).
 void PlanCopyAfterAll(const ZipArchiveIn& in, const ZipDirectory& dir, std::size_t i,
-                      PlannedNames& names, PassPlan& plan);
+                      PlannedNames& names, PassPlan& plan, MemberName rule);
 
 // Writes the members with fate Copy to out and appends their records to list.
 void WritePass(const ZipArchiveIn& in, const ZipDirectory& dir, const PassPlan& plan,

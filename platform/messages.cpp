@@ -2,9 +2,12 @@
 
 #include "platform/current_run.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 std::string FormatTextV(const char* format, std::va_list args)
@@ -40,56 +43,231 @@ std::string FormatText(const char* format, ...)
     return text;
 }
 
+std::string PrintableText(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+        {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0x0F];
+        }
+        else
+        {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 namespace
 {
 
-// The values of the placeholders of `format` (printf conversions %s, %c, %d, %u, %x with flags
-// and widths; "%%" is none) as texts, taken from `args` in order.
-std::vector<std::string> ArgumentTexts(const char* format, std::va_list args)
+// Appends `value` as the single conversion `spec` formats it.
+template <class T> void AppendConversion(std::string& out, const std::string& spec, T value)
 {
-    std::vector<std::string> texts;
-    for (const char* p = format; *p != '\0'; ++p)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    char small[64];
+    const int needed = std::snprintf(small, sizeof small, spec.c_str(), value);
+    if (needed < 0)
     {
-        if (*p != '%')
+        return;
+    }
+    const auto length = static_cast<std::size_t>(needed);
+    if (length < sizeof small)
+    {
+        out.append(small, length);
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + length + 1);
+    std::snprintf(out.data() + at, length + 1, spec.c_str(), value);
+    out.resize(at + length);
+#pragma GCC diagnostic pop
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsOneOf(char c, const char* set)
+{
+    return c != '\0' && std::strchr(set, c) != nullptr;
+}
+
+// A text as a log line, the status line or a message shows it: formatted like FormatTextV, but
+// every text value (%s, %c) has its control characters written as PrintableText writes them, so
+// a name from a database or an archive can never end a line or start another; the format's own
+// line ends stay. With `values`, each value is also appended to it as a text of its own (numbers
+// without width or padding).
+std::string FormatShownV(const char* format, std::va_list args, std::vector<std::string>* values)
+{
+    std::string out;
+    const char* p = format;
+    while (*p != '\0')
+    {
+        const char* percent = std::strchr(p, '%');
+        if (percent == nullptr)
         {
+            out.append(p);
+            break;
+        }
+        out.append(p, percent);
+        const char* q = percent + 1;
+        if (*q == '%')
+        {
+            out.push_back('%');
+            p = q + 1;
             continue;
         }
-        ++p;
-        while (*p == '-' || *p == '.' || (*p >= '0' && *p <= '9'))
+        std::string spec(1, '%'); // flags and width
+        while (IsOneOf(*q, "-+ #0"))
         {
-            ++p;
+            spec.push_back(*q++);
         }
-        char buffer[32];
-        switch (*p)
+        if (*q == '*')
+        {
+            spec += std::to_string(va_arg(args, int));
+            ++q;
+        }
+        while (IsDigit(*q))
+        {
+            spec.push_back(*q++);
+        }
+        int precision = -1;
+        if (*q == '.')
+        {
+            ++q;
+            precision = 0;
+            if (*q == '*')
+            {
+                precision = va_arg(args, int);
+                ++q;
+            }
+            while (IsDigit(*q))
+            {
+                precision = precision * 10 + (*q++ - '0');
+            }
+        }
+        std::string length;
+        while (IsOneOf(*q, "hljztL"))
+        {
+            length.push_back(*q++);
+        }
+        const char conversion = *q;
+        if (conversion == '\0')
+        {
+            break;
+        }
+        p = q + 1;
+        const std::string whole =
+            spec + (precision >= 0 ? "." + std::to_string(precision) : "") + length + conversion;
+        const std::string bare = "%" + length + conversion;
+        const auto put = [&](auto value)
+        {
+            AppendConversion(out, whole, value);
+            if (values != nullptr)
+            {
+                values->emplace_back();
+                AppendConversion(values->back(), bare, value);
+            }
+        };
+        const auto putText = [&](std::string_view text)
+        {
+            const std::string shown = PrintableText(text);
+            AppendConversion(out, spec + "s", shown.c_str());
+            if (values != nullptr)
+            {
+                values->push_back(shown);
+            }
+        };
+        switch (conversion)
         {
         case 's':
         {
             const char* text = va_arg(args, const char*);
-            texts.emplace_back(text != nullptr ? text : "");
+            if (text == nullptr)
+            {
+                putText({});
+            }
+            else
+            {
+                putText(std::string_view(
+                    text, precision >= 0 ? ::strnlen(text, static_cast<std::size_t>(precision))
+                                         : std::strlen(text)));
+            }
             break;
         }
         case 'c':
-            texts.emplace_back(1, static_cast<char>(va_arg(args, int)));
+        {
+            const char c = static_cast<char>(va_arg(args, int));
+            putText(std::string_view(&c, 1));
             break;
+        }
         case 'd':
-            std::snprintf(buffer, sizeof buffer, "%d", va_arg(args, int));
-            texts.emplace_back(buffer);
+        case 'i':
+            if (length == "l")
+                put(va_arg(args, long));
+            else if (length == "ll")
+                put(va_arg(args, long long));
+            else if (length == "z")
+                put(va_arg(args, std::make_signed_t<std::size_t>));
+            else if (length == "j")
+                put(va_arg(args, std::intmax_t));
+            else if (length == "t")
+                put(va_arg(args, std::ptrdiff_t));
+            else
+                put(va_arg(args, int));
             break;
         case 'u':
-            std::snprintf(buffer, sizeof buffer, "%u", va_arg(args, unsigned));
-            texts.emplace_back(buffer);
-            break;
+        case 'o':
         case 'x':
-            std::snprintf(buffer, sizeof buffer, "%x", va_arg(args, unsigned));
-            texts.emplace_back(buffer);
+        case 'X':
+            if (length == "l")
+                put(va_arg(args, unsigned long));
+            else if (length == "ll")
+                put(va_arg(args, unsigned long long));
+            else if (length == "z")
+                put(va_arg(args, std::size_t));
+            else if (length == "j")
+                put(va_arg(args, std::uintmax_t));
+            else if (length == "t")
+                put(va_arg(args, std::make_unsigned_t<std::ptrdiff_t>));
+            else
+                put(va_arg(args, unsigned));
             break;
-        case '\0':
-            return texts;
+        case 'e':
+        case 'E':
+        case 'f':
+        case 'F':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A':
+            if (length == "L")
+                put(va_arg(args, long double));
+            else
+                put(va_arg(args, double));
+            break;
+        case 'p':
+            put(va_arg(args, void*));
+            break;
+        case 'n':
+            static_cast<void>(va_arg(args, void*)); // nothing is ever written through it
+            break;
         default:
+            out.append(percent, p); // not a conversion: the text as it stands
             break;
         }
     }
-    return texts;
+    return out;
 }
 
 } // namespace
@@ -111,7 +289,7 @@ void LogLineV(int level, const char* format, std::va_list args)
     {
         return;
     }
-    run.messages->Log(level, FormatTextV(format, args));
+    run.messages->Log(level, FormatShownV(format, args, nullptr));
 }
 
 void LogLine(int level, const char* format, ...)
@@ -136,16 +314,9 @@ void ReportMessageV(int code, std::va_list args)
     }
     RunMessage message;
     message.code = code;
-    std::va_list again;
-    va_copy(again, args);
     // The table's texts are the formats of their messages; the values were chosen by the caller
     // for exactly that code.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    message.text = FormatTextV(format, args);
-#pragma GCC diagnostic pop
-    message.arguments = ArgumentTexts(format, again);
-    va_end(again);
+    message.text = FormatShownV(format, args, &message.arguments);
     run.messages->Message(message);
 }
 
@@ -166,7 +337,7 @@ void ShowStatus(const char* format, ...)
     }
     std::va_list args;
     va_start(args, format);
-    const std::string text = FormatTextV(format, args);
+    const std::string text = FormatShownV(format, args, nullptr);
     va_end(args);
     run.messages->Status(text);
 }

@@ -12,6 +12,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <string_view>
 
 // Number of text slots per language row; codes 0..98 are usable, slot 99 is empty.
 inline constexpr int kMessageSlots = 100;
@@ -52,14 +53,21 @@ const char* MessageTextIn(int language, int code);
 void ReportMessage(int code, ...);
 void ReportMessageV(int code, std::va_list args);
 
-// Appends the formatted text and CR LF to "karvo.log" when level <= the warning level. The file
-// is opened, locked against other writers, appended to and closed for every line; when it cannot
-// be opened or written, nothing happens and the caller goes on.
+// Appends the formatted text (its text values through PrintableText) and CR LF to "karvo.log"
+// when level <= the warning level. The file is opened, locked against other writers, appended to
+// and closed for every line; when it cannot be opened or written, nothing happens and the caller
+// goes on.
 [[gnu::format(printf, 2, 3)]] void LogLine(int level, const char* format, ...);
 [[gnu::format(printf, 2, 0)]] void LogLineV(int level, const char* format, std::va_list args);
 
 // Puts the formatted text into the status outlet, unless OPT_ALL_DATS is set.
 [[gnu::format(printf, 1, 2)]] void ShowStatus(const char* format, ...);
+
+// A text from outside (a database, an archive, a folder) as a line of the log or of a list may
+// show it: each control character (below 0x20, and 0x7F) is written as "\xNN" (two upper-case
+// hexadecimal digits); every other byte stays. LogLine, ReportMessage and ShowStatus pass the
+// text values of their formats through it; the format's own line ends are kept.
+std::string PrintableText(std::string_view text);
 
 // Formats like vsprintf into a new text without a length limit.
 [[gnu::format(printf, 1, 0)]] std::string FormatTextV(const char* format, std::va_list args);

@@ -15,6 +15,18 @@ bool IsContinuationByte(unsigned char c)
     return (c & 0xC0) == 0x80;
 }
 
+// What no path component may hold: the separator and the control characters (NUL among them).
+bool IsUnsafeInName(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return c == '/' || byte < 0x20 || byte == 0x7F;
+}
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 } // namespace
 
 std::string_view CutUtf8(std::string_view text, std::size_t maxBytes)
@@ -81,7 +93,7 @@ std::string SanitiseName(std::string_view text)
     std::string name(CutUtf8(text, kMaxNameBytes));
     for (char& c : name)
     {
-        if (c == '/' || c == '\0')
+        if (IsUnsafeInName(c))
         {
             c = '_';
         }
@@ -95,6 +107,54 @@ std::string SanitiseName(std::string_view text)
         name = "__";
     }
     return name;
+}
+
+std::string SafeMemberName(std::string_view name)
+{
+    std::size_t start = 0;
+    if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':')
+    {
+        start = 2; // a drive
+    }
+    const bool folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
+    std::string safe;
+    safe.reserve(name.size());
+    while (start <= name.size())
+    {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+        {
+            end = name.size();
+        }
+        const std::string_view component = name.substr(start, end - start);
+        start = end + 1;
+        if (component.empty() || component == ".")
+        {
+            continue;
+        }
+        if (!safe.empty())
+        {
+            safe.push_back('/');
+        }
+        if (component == "..")
+        {
+            safe += "__";
+            continue;
+        }
+        for (const char c : component)
+        {
+            safe.push_back(IsUnsafeInName(c) ? '_' : c);
+        }
+    }
+    if (safe.empty())
+    {
+        return "_";
+    }
+    if (folder)
+    {
+        safe.push_back('/');
+    }
+    return safe;
 }
 
 namespace

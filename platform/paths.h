@@ -23,10 +23,18 @@ int JoinFolder(std::string& result, std::string_view folder, std::string_view na
 // The same, appending to `folder` itself.
 int JoinFolder(std::string& folder, std::string_view name, std::size_t limit, bool create);
 
-// Makes a text from a database or an archive safe as one path component: "/" and NUL become
-// "_", an empty text becomes "_", "." and ".." become "_" and "__", and the result is cut to
-// kMaxNameBytes without splitting a UTF-8 sequence.
+// Makes a text from a database or an archive safe as one path component: "/" and the control
+// characters (below 0x20, NUL among them, and 0x7F) become "_", an empty text becomes "_", "."
+// and ".." become "_" and "__", and the result is cut to kMaxNameBytes without splitting a UTF-8
+// sequence.
 std::string SanitiseName(std::string_view text);
+
+// Makes a member name safe to write into an archive, so that no tool that unpacks it writes
+// outside its folder: "\" separates components as "/" does, a leading drive ("C:") and leading
+// separators are dropped, so are empty and "." components, ".." becomes "__", and control
+// characters become "_" as in SanitiseName. A final separator (a folder member) stays; a name
+// with nothing left becomes "_". A name that needs none of this comes back unchanged.
+std::string SafeMemberName(std::string_view name);
 
 // The program's own files, and the one place that names the folder each lives in: the log
 // (karvo.log) and the database container (karvo.kdb) in the working folder, the settings

@@ -465,6 +465,38 @@ TEST_F(FileOpsTest, JoinFolderReportsTooLongResultsOnce)
     EXPECT_EQ(JoinFolder(result, folder, "Dupes", 4096, true), 0);
 }
 
+TEST_F(FileOpsTest, SafeMemberNameNeverLeavesTheFolder)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        // Names that are fine stay as they are, byte for byte.
+        {"Game (1990)(Publisher)[!].adf", "Game (1990)(Publisher)[!].adf"},
+        {"disks/Disk 1.adf", "disks/Disk 1.adf"},
+        {"docs/", "docs/"},
+        {"...", "..."},
+        {"a..b/c.", "a..b/c."},
+        {"Spiel (\xC3\x84rger).adf", "Spiel (\xC3\x84rger).adf"},
+        // Names that would write elsewhere, or forge lines.
+        {"../../evil.bin", "__/__/evil.bin"},
+        {"/etc/passwd", "etc/passwd"},
+        {"//server/share/x", "server/share/x"},
+        {"C:\\Windows\\evil.dll", "Windows/evil.dll"},
+        {"c:evil.bin", "evil.bin"},
+        {"a\\..\\..\\b", "a/__/__/b"},
+        {"./a/./b//c", "a/b/c"},
+        {"x/../../y/", "x/__/__/y/"},
+        {"line\nbreak\x7F.bin", "line_break_.bin"},
+        {"..", "__"},
+        {"", "_"},
+        {"/", "_"},
+        {"./", "_"},
+        {"C:", "_"},
+    };
+    for (const auto& [in, out] : cases)
+    {
+        EXPECT_EQ(SafeMemberName(in), out) << in;
+    }
+}
+
 TEST_F(FileOpsTest, SanitiseNameGivesOneSafeComponent)
 {
     const std::pair<std::string, std::string> cases[] = {
@@ -477,6 +509,9 @@ TEST_F(FileOpsTest, SanitiseNameGivesOneSafeComponent)
         {"", "_"},
         {"../../etc", ".._.._etc"},
         {"Game [a]", "Game [a]"},
+        {"Game\nUNK: forged", "Game_UNK: forged"},
+        {"a\r\tb\x7F\x1B", "a__b__"},
+        {"Spiel (\xC3\x84rger) \\ 1:2", "Spiel (\xC3\x84rger) \\ 1:2"},
     };
     for (const auto& [in, out] : cases)
     {

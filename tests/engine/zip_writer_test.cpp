@@ -284,6 +284,96 @@ TEST_F(ZipMergeTest, RenamedOntoATakenNameStaysInTheSource)
     EXPECT_EQ(r.Names(In("src.zip")), std::vector<std::string>{"d2"});
 }
 
+TEST_F(ZipMergeTest, NamesThatWouldLeaveTheFolderAreWrittenSafely)
+{
+    // Members named to make an unpacking tool write outside its folder (or forge a log line)
+    // reach the set archive under safe names; a fine name keeps every byte, and a safe name
+    // that another member already has is a clash that stays in the source.
+    struct Case
+    {
+        const char* what;
+        bool rename;
+        std::vector<std::pair<std::string, std::string>> moved; // asked name -> written name
+    };
+    const Case cases[] = {
+        {"own names",
+         false,
+         {{"../../evil.bin", "__/__/evil.bin"},
+          {"/abs.bin", "abs.bin"},
+          {"C:\\x\\y.bin", "x/y.bin"},
+          {"line\nname.bin", "line_name.bin"},
+          {"fine/Game [!].bin", "fine/Game [!].bin"}}},
+        {"new names", true, {{"d1", "__/__/evil.bin"}, {"d2", "x/y.bin"}, {"d3", "Game.bin"}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Sets());
+        std::filesystem::create_directories(Sets());
+        std::filesystem::remove(dir.Path() + "karvo.log");
+        std::vector<MemberSpec> members;
+        std::vector<ZipItem> items;
+        const char* renamed[] = {"../../evil.bin", "C:\\x\\y.bin", "Game.bin"};
+        for (std::size_t i = 0; i < c.moved.size(); ++i)
+        {
+            members.push_back({c.moved[i].first, DataOf(c.moved[i].first), i % 2 == 0});
+            items.push_back({c.moved[i].first.c_str(), c.rename ? renamed[i] : nullptr, 0});
+        }
+        // A member whose safe name another one takes: it stays where it is.
+        members.push_back({"x\\y.bin", "other data"});
+        items.push_back({"x\\y.bin", nullptr, 0});
+        items.push_back({});
+        WriteFile(In("src.zip"), BuildZip(members));
+        const unsigned rename = c.rename ? MERGE_RENAME_LISTED : 0;
+        EXPECT_EQ(MergeZip(In("src.zip"), Sets(), "set.zip", items.data(), MERGE_TARGET | rename,
+                           MERGE_ONLY_LISTED | rename),
+                  static_cast<int>(c.moved.size()));
+
+        CheckReport r = PyCheck({Sets() + "set.zip", In("src.zip")});
+        ASSERT_TRUE(r.Ok(Sets() + "set.zip")) << r.verdict[Sets() + "set.zip"];
+        std::vector<std::string> written;
+        for (const auto& [asked, safe] : c.moved)
+        {
+            written.push_back(safe);
+        }
+        EXPECT_EQ(r.Names(Sets() + "set.zip"), written);
+        for (std::size_t i = 0; i < c.moved.size(); ++i)
+        {
+            EXPECT_EQ(r.members[Sets() + "set.zip"][i].size, DataOf(c.moved[i].first).size());
+        }
+        // The clash stays in the source under its own name.
+        ASSERT_TRUE(r.Ok(In("src.zip"))) << r.verdict[In("src.zip")];
+        EXPECT_EQ(r.Names(In("src.zip")), std::vector<std::string>{"x\\y.bin"});
+        // unzip lists the same names and, unpacking, writes only inside its folder.
+        std::string listing;
+        EXPECT_EQ(RunToolCapture({"unzip", "-Z1", Sets() + "set.zip"}, listing), 0) << listing;
+        std::string expectedListing;
+        for (const std::string& name : written)
+        {
+            expectedListing += name + "\n";
+        }
+        EXPECT_EQ(listing, expectedListing);
+        const std::string unpackTo = dir.Path() + "unpack/deep/";
+        std::filesystem::remove_all(dir.Path() + "unpack");
+        std::filesystem::create_directories(unpackTo);
+        std::string out;
+        EXPECT_EQ(RunToolCapture({"unzip", "-o", "-d", unpackTo, Sets() + "set.zip"}, out), 0)
+            << out;
+        EXPECT_EQ(FilesIn(dir.Path() + "unpack"), std::vector<std::string>{"deep"});
+        // The log says which names were made safe, on one line each.
+        const std::string log = ReadFile(dir.Path() + "karvo.log").value_or("");
+        const std::string said =
+            c.rename ? "Wrn: zip: member d1 of " + In("src.zip") +
+                           " is written as __/__/evil.bin, a name safe to unpack, not as "
+                           "../../evil.bin\r\n"
+                     : "Wrn: zip: member ../../evil.bin of " + In("src.zip") +
+                           " is written as __/__/evil.bin, a name safe to unpack\r\n";
+        EXPECT_NE(log.find(said), std::string::npos) << log;
+        EXPECT_EQ(log.find("line\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("member fine/"), std::string::npos) << log;
+    }
+}
+
 TEST_F(ZipMergeTest, DescriptorMembersGetTheirSizesInTheLocalHeader)
 {
     const std::string text(5000, 'q');

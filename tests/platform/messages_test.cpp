@@ -287,6 +287,42 @@ TEST_F(MessagesTest, ReportMessageFollowsTheLanguage)
     EXPECT_EQ(m_outlets.messages, std::vector<std::string>{"Err: Dateiname ist zu lang: x"});
 }
 
+TEST_F(MessagesTest, ControlCharactersOfValuesNeverStartALineOfTheLog)
+{
+    // A game name from a dat (XML "&#10;") or a member name holding a line end would otherwise
+    // forge a line of its own; the format's own line ends stay.
+    Settings().iWarningLevel = 5;
+    const char hostile[] = "Game\r\nUNK: forged\tline\x7F\x1B[2J";
+    LogLine(3, "%s\r\n -> %s", hostile, "Title.bin");
+    ReportMessage(14, hostile);
+    ShowStatus("%s", hostile);
+    const std::string shown = "Game\\x0D\\x0AUNK: forged\\x09line\\x7F\\x1B[2J";
+    EXPECT_EQ(m_dir.Read(kLogFileName),
+              shown + "\r\n -> Title.bin\r\n" + "Err: Cannot open file [" + shown + "]\r\n");
+    EXPECT_EQ(m_outlets.messages,
+              std::vector<std::string>{"Err: Cannot open file [" + shown + "]"});
+    ASSERT_FALSE(m_outlets.statuses.empty());
+    EXPECT_EQ(m_outlets.statuses.back(), shown);
+    // Texts without control characters, and UTF-8, keep every byte.
+    EXPECT_EQ(PrintableText("Spiel (\xC3\x84rger) [!].adf"), "Spiel (\xC3\x84rger) [!].adf");
+}
+
+TEST_F(MessagesTest, LogLinesFormatValuesAsPrintfDoes)
+{
+    // The log formats every value itself (to make its texts printable): widths, precisions and
+    // lengths give what printf gives.
+    Settings().iWarningLevel = 5;
+    const char unterminated[3] = {'a', 'b', 'c'};
+    LogLine(0, "[%08X|%x|%u|%d|%llu|%lu|%zu|%-4s|%5s|%.*s|%c|%%|%.2s]", 0xBEEFu, 255u, 7u, -3,
+            18446744073709551615ull, 4294967296ul, std::size_t{12}, "ab", "cd", 2, unterminated,
+            'Z', "xyz");
+    const std::string expected =
+        FormatText("[%08X|%x|%u|%d|%llu|%lu|%zu|%-4s|%5s|%.*s|%c|%%|%.2s]", 0xBEEFu, 255u, 7u, -3,
+                   18446744073709551615ull, 4294967296ul, std::size_t{12}, "ab", "cd", 2,
+                   unterminated, 'Z', "xyz");
+    EXPECT_EQ(m_dir.Read(kLogFileName), expected + "\r\n");
+}
+
 TEST_F(MessagesTest, PercentSignsInValuesAreNotFormattedAgain)
 {
     ReportMessage(14, "100%s done %n");

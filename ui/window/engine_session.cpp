@@ -274,8 +274,8 @@ long EngineSession::SaveAsText(const std::string& path, std::string& error) cons
     const std::size_t count = ::EntryCount();
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::string text =
-        FormatText(MessageText(1), LoadedHeader().szSystem, static_cast<unsigned>(count));
+    std::string text = FormatText(MessageText(1), PrintableText(LoadedHeader().szSystem).c_str(),
+                                  static_cast<unsigned>(count));
 #pragma GCC diagnostic pop
     long written = 0;
     char buffer[300];
@@ -283,7 +283,7 @@ long EngineSession::SaveAsText(const std::string& path, std::string& error) cons
     {
         if (krv_BuildName(buffer, sizeof buffer, krv_GetEntry(i)))
         {
-            text += buffer;
+            text += PrintableText(buffer);
             text += "\r\n";
             ++written;
         }
