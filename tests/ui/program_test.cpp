@@ -1028,6 +1028,62 @@ TEST_F(ProgramTest, ASetWithARomNotDumpedIsCompleteWithTheOthers)
     }
 }
 
+// Every line of a text, split at every line end (CR LF, LF or CR alone).
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines(1);
+    for (const char c : text)
+    {
+        if (c == '\r' || c == '\n')
+        {
+            lines.emplace_back();
+        }
+        else
+        {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+// Names from a dat that hold a line end (XML "&#10;") and from archives whose members are named
+// to leave their folder: no file name gets a control character, no line of the log or of a list
+// is forged, and the set archive a rebuild writes holds only names safe to unpack.
+TEST_F(ProgramTest, HostileNamesForgeNoLineAndLeaveNoFolder)
+{
+    Write("_Dat/Arcade.dat", LogiqxDat({{"Evil&#10;UNK: forged", {{"evil.bin", kThree}}},
+                                        {"Twin Game", {{"twin.a", kSet1}, {"twin.b", kSet2}}}}));
+    fs::remove_all(m_home + "in");
+    Write("in/evil.bin", kThree);
+    Write("in/stray\nUNK: forged too.txt", "nobody knows this");
+    ProgramRun run = Run({"Arcade"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("_Dat/Arcade/Evil_UNK: forged.bin"), kThree);
+    const std::string log = Read("karvo.log");
+    EXPECT_NE(log.find("UNK: stray\\x0AUNK: forged too.txt\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\r\nevil.bin\r\n -> Evil_UNK: forged\r\n"), std::string::npos) << log;
+    for (const std::string& line : LinesOf(log))
+    {
+        EXPECT_NE(line.rfind("UNK: forged", 0), 0u) << log;
+    }
+    EXPECT_NE(Read("Reports/_Dat Arcade_have.txt").find("\r\nEvil\\x0AUNK: forged\r\n"),
+              std::string::npos)
+        << Read("Reports/_Dat Arcade_have.txt");
+
+    // A rebuild gathers members named "../../twin.a" and "C:\twin.b" under safe names.
+    WriteStoredZip(m_home + "in/p1.zip", {{"../../twin.a", kSet1}});
+    WriteStoredZip(m_home + "in/p2.zip", {{"C:\\twin.b", kSet2}});
+    run = Run({"-b", "-c", "Arcade"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Members("_Dat/Arcade/Twin Game.zip"),
+              (std::vector<std::string>{"__/__/twin.a", "twin.b"}));
+    EXPECT_FALSE(Exists("in/p1.zip"));
+    EXPECT_FALSE(Exists("in/p2.zip"));
+    EXPECT_NE(Read("Reports/_Dat Arcade_have.txt").find("\r\nTwin Game\r\n"), std::string::npos)
+        << Read("Reports/_Dat Arcade_have.txt");
+    EXPECT_NE(Read("karvo.log").find("1 sets completed"), std::string::npos) << Read("karvo.log");
+}
+
 TEST_F(ProgramTest, ADatOfSingleRomGamesKeepsMatchingSingleFiles)
 {
     Write("_Dat/Arcade.dat", ClrMameDat({{"Solo Game", {{"solo.bin", kThree}}},
