@@ -111,14 +111,10 @@ std::string SanitiseName(std::string_view text)
 
 std::string SafeMemberName(std::string_view name)
 {
-    std::size_t start = 0;
-    if (name.size() >= 2 && IsAsciiLetter(name[0]) && name[1] == ':')
-    {
-        start = 2; // a drive
-    }
     const bool folder = !name.empty() && (name.back() == '/' || name.back() == '\\');
     std::string safe;
     safe.reserve(name.size());
+    std::size_t start = 0;
     while (start <= name.size())
     {
         std::size_t end = name.find_first_of("/\\", start);
@@ -126,8 +122,14 @@ std::string SafeMemberName(std::string_view name)
         {
             end = name.size();
         }
-        const std::string_view component = name.substr(start, end - start);
+        std::string_view component = name.substr(start, end - start);
         start = end + 1;
+        // Nothing may begin with a drive ("C:x" is x in the current folder of drive C).
+        while (safe.empty() && component.size() >= 2 && IsAsciiLetter(component[0]) &&
+               component[1] == ':')
+        {
+            component.remove_prefix(2);
+        }
         if (component.empty() || component == ".")
         {
             continue;

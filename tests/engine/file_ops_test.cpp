@@ -490,10 +490,15 @@ TEST_F(FileOpsTest, SafeMemberNameNeverLeavesTheFolder)
         {"/", "_"},
         {"./", "_"},
         {"C:", "_"},
+        {"/C:x", "x"},
+        {"./d:/x", "x"},
+        {"a/C:x", "a/C:x"},
     };
     for (const auto& [in, out] : cases)
     {
         EXPECT_EQ(SafeMemberName(in), out) << in;
+        // A safe name is safe again as it is.
+        EXPECT_EQ(SafeMemberName(out), out) << in;
     }
 }
 

@@ -1,7 +1,8 @@
 // Fuzz target of the zip writer's directory reading and merging: the input is an archive used
 // once as the source of a merge into a new set (all its members listed) and once as the existing
 // target that a small valid archive is merged into. Whatever the input, the merge must not
-// crash, and every archive it writes must read back with as many members as it reported.
+// crash, and every archive it writes must read back with as many members as it reported, each
+// under a name safe to unpack.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "engine/zip_writer.h"
 #include "engine/zip_writer_format.h"
+#include "platform/paths.h"
 #include "ui/settings.h"
 
 namespace
@@ -58,6 +60,13 @@ long CountMembers(const std::string& path)
     if (in == nullptr || ReadZipDirectory(*in, dir) != ZipDirStatus::Ok)
     {
         return -1;
+    }
+    for (const ZipDirEntry& e : dir.members)
+    {
+        if (SafeMemberName(e.name) != e.name)
+        {
+            std::abort(); // a name that would unpack outside its folder
+        }
     }
     return static_cast<long>(dir.members.size());
 }
