@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -81,9 +82,10 @@ int AddDatFile(const char* fileName, const char*, uint32_t, intptr_t, void* cont
 void Build(bool readHeaders, bool scanDats, const char* containerPath)
 {
     int counter = 1;
-    const std::string container = ProgramFilePath(ProgramFile::Container);
-    ForEachContainerMember(
-        containerPath != nullptr ? containerPath : container.c_str(), readHeaders,
+    const std::string container =
+        containerPath != nullptr ? containerPath : ProgramFilePath(ProgramFile::Container);
+    const bool opened = ForEachContainerMember(
+        container.c_str(), readHeaders,
         [&](const char* name, DatabaseText* text)
         {
             CatalogueEntry entry{};
@@ -111,12 +113,16 @@ void Build(bool readHeaders, bool scanDats, const char* containerPath)
             }
             ++counter;
         });
+    struct stat info = {};
+    if (!opened && ::stat(container.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        LogSkippedFile(container, "not a regular file");
     if (scanDats)
     {
         std::string folder = CurrentRun().options->homeFolder;
         folder += kDatFolder;
         folder += '/';
-        (void)WalkFolder(folder.c_str(), AddDatFile, "*.dat", 0, 0, &counter);
+        unsigned skipped = 0; // said in the log, one line each
+        (void)WalkFolder(folder.c_str(), AddDatFile, "*.dat", 0, 0, &counter, &skipped);
     }
     CatalogueEntry end{};
     end.nIndex = counter;

@@ -1,22 +1,17 @@
 #include "core/container.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <new>
 #include <string_view>
 
 #include "fileaccess/archive_stream.h"
+#include "fileaccess/input_file.h"
 #include "platform/current_run.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
 
 namespace
 {
-struct FileCloser
-{
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
 // Reads the current member of `stream` whole.
 bool ReadCurrentMember(ArchiveStream& stream, DatabaseText& text)
 {
@@ -90,17 +85,16 @@ bool ReadContainerMember(const char* path, int position, DatabaseText& text,
 
 bool ReadWholeFile(const char* path, DatabaseText& text)
 {
-    FilePtr file(std::fopen(path, "rb"));
-    if (!file)
+    // Regular files only, opened without waiting: a named pipe under a dat's name is refused.
+    InputFile file;
+    if (!file.Open(path))
         return false;
-    if (std::fseek(file.get(), 0, SEEK_END) != 0)
-        return false;
-    const long end = std::ftell(file.get());
-    if (end < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0)
+    const std::int64_t end = file.Length();
+    if (end < 0)
         return false;
     if (!AllocateText(text, static_cast<size_t>(end)))
         return false;
-    if (std::fread(text.data.get(), 1, text.length, file.get()) != text.length)
+    if (file.ReadAt(0, text.data.get(), text.length) != text.length)
     {
         text = DatabaseText{};
         return false;
@@ -111,17 +105,13 @@ bool ReadWholeFile(const char* path, DatabaseText& text)
 bool ReadFileStart(const char* path, size_t limit, DatabaseText& text, bool& whole)
 {
     whole = true;
-    FilePtr file(std::fopen(path, "rb"));
-    if (!file || !AllocateText(text, limit))
+    // Regular files only, opened without waiting, as ReadWholeFile.
+    InputFile file;
+    if (!file.Open(path) || !AllocateText(text, limit))
         return false;
-    const size_t got = std::fread(text.data.get(), 1, limit, file.get());
-    if (std::ferror(file.get()) != 0)
-    {
-        text = DatabaseText{};
-        return false;
-    }
+    const size_t got = file.ReadAt(0, text.data.get(), limit);
     size_t length = got;
-    if (got == limit && std::fgetc(file.get()) != EOF)
+    if (got == limit && file.Length() > static_cast<std::int64_t>(limit))
     {
         whole = false;
         const std::string_view start(text.data.get(), got);

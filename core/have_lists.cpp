@@ -17,6 +17,7 @@
 #include "core/pod_array.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
+#include "platform/file_ops.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -440,7 +441,7 @@ int krv_ReadHaveList()
     if (CurrentRun().options->Has(OPT_CLEAR_HAVE))
         return 0;
     const std::string path = ListPath(ReportsFolder(), CurrentRun().system->key, ".db");
-    std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, CloseFile> file(OpenRegularFileStream(path.c_str()));
     if (!file)
     {
         LogLine(kLogDetail, "%s", MessageFormat(82, path.c_str()).c_str());

@@ -55,18 +55,15 @@ std::size_t NameDot(std::string_view path)
 // Extensions longer than this are not kept whole by the long-name cut.
 constexpr std::size_t kKeptExtension = 64;
 
-// Cuts an over-long name component (and, when possible, an over-long path) of `path`, keeping the
-// name's extension. Returns true when something was cut.
+// Cuts an over-long name component of `path` to the longest a name may be, keeping the name's
+// extension. Returns true when something was cut. The folder part is never shortened and a name
+// is never cut further to make a long folder fit: such a path is refused (PathTooLong).
 bool CutLongName(std::string& path)
 {
     const std::size_t start = NameStart(path);
-    std::size_t budget = kMaxNameBytes;
-    if (start < kMaxPathBytes && kMaxPathBytes - start < budget)
-    {
-        budget = kMaxPathBytes - start;
-    }
+    const std::size_t budget = kMaxNameBytes;
     const std::size_t nameBytes = path.size() - start;
-    if (nameBytes <= budget || budget == 0)
+    if (nameBytes <= budget)
     {
         return false;
     }
@@ -93,6 +90,19 @@ void ApplyLongNameCut(std::string& newPath)
     {
         LogLine(kLogFailure, "rename(): New name too long %s", newPath.c_str());
     }
+}
+
+// Whether `newPath` is longer than a path may be: then nothing is moved or copied there (the
+// name is not cut to nothing to make room), and the line says so.
+bool PathTooLong(const std::string& oldPath, const std::string& newPath)
+{
+    if (newPath.size() <= kMaxPathBytes)
+    {
+        return false;
+    }
+    LogLine(kLogFailure, "rename(): New path too long (%zu bytes, at most %zu)\nold: %s\nnew: %s",
+            newPath.size(), kMaxPathBytes, oldPath.c_str(), newPath.c_str());
+    return true;
 }
 
 // One placement attempt: a move (with the cross-volume copy) or a copy. Returns 0 or errno.
@@ -177,6 +187,10 @@ int RenameFile(std::string_view oldPathText, std::string& newPath, bool numbered
 {
     const std::string oldPath(oldPathText);
     ApplyLongNameCut(newPath);
+    if (PathTooLong(oldPath, newPath))
+    {
+        return ENAMETOOLONG;
+    }
     const int err = MoveOnce(oldPath, newPath);
     if (err == 0)
     {
@@ -196,6 +210,10 @@ int CopyFileNoReplace(std::string_view oldPathText, std::string& newPath, bool n
 {
     const std::string oldPath(oldPathText);
     ApplyLongNameCut(newPath);
+    if (PathTooLong(oldPath, newPath))
+    {
+        return ENAMETOOLONG;
+    }
     const int err = CopyOnce(oldPath, newPath);
     if (err == 0)
     {

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "engine/file_ops.h"
 #include "engine/run_databases.h"
 #include "engine/zip_writer.h"
+#include "fileaccess/archive_stream.h"
 #include "fileaccess/file_content.h"
+#include "fileaccess/identify.h"
 #include "fileaccess/zip_reader.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
@@ -334,6 +337,32 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first, bool byMd5)
     }
     return true;
 }
+
+// Why the file at `path` gives a rebuild nothing to take members from, or null when it is a zip
+// archive with members (or cannot be opened at all, which PassOver says with the system's
+// reason): a rebuild takes zip archives only, and a damaged one is never read as anything else.
+const char* NoZipMembers(const std::string& path)
+{
+    struct stat info = {};
+    if (::stat(path.c_str(), &info) != 0 || info.st_size == 0)
+    {
+        return nullptr; // said by PassOver: what keeps it from being opened, or that it is empty
+    }
+    const std::unique_ptr<ArchiveStream> stream = OpenArchive(path.c_str(), 0);
+    if (!stream)
+    {
+        return nullptr;
+    }
+    if (stream->Kind() != ArchiveKind::Zip)
+    {
+        return "not a zip archive";
+    }
+    if (!stream->NextMember())
+    {
+        return "a zip archive that gives no member (damaged, cut short, or empty)";
+    }
+    return nullptr;
+}
 } // namespace
 
 int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*walkFlags*/,
@@ -350,6 +379,13 @@ int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*
     const unsigned opts = CurrentRun().options->globalOpts;
     run.zipFlags = (opts & (OPT_ZIPNAME_FULL | OPT_ZIPNAME_SHORT)) != 0 ? MERGE_RENAME_LISTED : 0;
     run.sourcePath = std::string(folder != nullptr ? folder : "") + fileName;
+    if (const char* reason = IsProgramFile(fileName) ? nullptr : NoZipMembers(run.sourcePath);
+        reason != nullptr)
+    {
+        LogSkippedFile(run.sourcePath, reason);
+        ++t_rebuild->counts.passedOver;
+        return 0;
+    }
 
     // The databases in load order, each with the archive read its own way: a member one of them
     // has moved is gone for those after it.
@@ -371,6 +407,7 @@ int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*
         {
             if (count == 0)
             {
+                databases.PassOver(t_rebuild->counts.passedOver);
                 return 0;
             }
             started = true;
@@ -433,6 +470,7 @@ int RebuildOneArchive(const char* fileName, const char* folder, std::uint32_t /*
     }
     if (!started)
     {
+        databases.PassOver(t_rebuild->counts.passedOver);
         return 0;
     }
     // Members of no entry, when every database has looked at every member.
@@ -483,7 +521,7 @@ RebuildCounts RebuildFolder(RunContext& context, const char* folder)
             krv_ResetHave();
         }
         WalkFolder(folder, RebuildOneArchive, "*.zip", context.options.globalOpts & OPT_RECURSIVE,
-                   0, &databases);
+                   0, &databases, &state.counts.passedOver);
     }
     static_cast<void>(krv_WriteLists());
     if (state.counts.skipped != 0 || state.counts.stoppedInside)

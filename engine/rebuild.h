@@ -24,6 +24,8 @@ struct RebuildCounts
     unsigned unknown = 0;       // members of no entry (they stay in their archives)
     unsigned failed = 0;        // members chosen for a set archive that did not arrive there
     unsigned skipped = 0;       // archives not looked at because the run was asked to stop
+    unsigned passedOver = 0;    // "*.zip" entries that are not files, cannot be opened, are empty
+                                // or give no member (each logged at level 1 with the reason)
     bool stoppedInside = false; // the stop came between the members of an archive
     RunEnd end = RunEnd::Completed;
 };

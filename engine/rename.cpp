@@ -420,7 +420,10 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
         }
     }
     if (!identified)
+    {
+        databases.PassOver(t_counts->passedOver);
         return 0;
+    }
     ++t_counts->files;
     if (claimed == nullptr)
     {
@@ -507,7 +510,7 @@ RenameCounts RenameFolder(RunContext& context, const char* folder)
         folderText += '/';
     if (databases.AnyActive())
         (void)WalkFolder(folderText.c_str(), RenameOneFile, nullptr, context.options.globalOpts, 0,
-                         &databases);
+                         &databases, &counts.passedOver);
     (void)krv_WriteLists();
     if (counts.skipped != 0)
         counts.end = RunEnd::Stopped;

@@ -22,6 +22,9 @@ struct RenameCounts
     unsigned left = 0;       // matched files that could not be placed and stayed where they were
     unsigned already = 0;    // duplicates that are the entry's own copy in its place: they stay
     unsigned skipped = 0;    // files not looked at because the run was asked to stop
+    unsigned passedOver = 0; // entries that are not files, files that cannot be opened, empty
+                             // files and files nothing could be read from (each logged at
+                             // level 1 with the reason)
     RunEnd end = RunEnd::Completed;
 };
 

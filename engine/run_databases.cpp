@@ -4,6 +4,13 @@
 #include "fileaccess/file_content.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
+#include "platform/walk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -98,4 +105,28 @@ const DbFile* RunDatabases::List(std::size_t d)
         ClearIdentification();
     }
     return r.records.empty() ? nullptr : r.records.data();
+}
+
+void RunDatabases::PassOver(unsigned& passedOver) const
+{
+    if (IsProgramFile(m_fileName.c_str()))
+        return;
+    const std::string path = m_folder + m_fileName;
+    std::string reason;
+    struct stat info = {};
+    if (::stat(path.c_str(), &info) != 0)
+        reason = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        reason = "not a regular file";
+    else if (info.st_size == 0)
+        reason = "an empty file (0 bytes)";
+    else if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd < 0)
+        reason = std::strerror(errno);
+    else
+    {
+        ::close(fd);
+        reason = "nothing in it could be read (a damaged archive, or members of 0 bytes only)";
+    }
+    LogSkippedFile(path, reason);
+    ++passedOver;
 }

@@ -53,6 +53,11 @@ public:
     // no list (it cannot be opened, or it is one of the program's own files).
     [[nodiscard]] const DbFile* List(std::size_t d);
 
+    // When the current file gave no list: logs why it is passed over (LogSkippedFile: it cannot
+    // be opened, it is not a regular file, it is empty, or nothing in it could be read) and adds
+    // one to `passedOver`. The program's own files are never looked at and pass unsaid.
+    void PassOver(unsigned& passedOver) const;
+
 private:
     // One way of reading files: the content format and the identification options.
     struct Reading

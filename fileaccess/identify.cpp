@@ -287,3 +287,8 @@ const DbFile* IdentifyFile(FileContent& content, const char* directory, const ch
     s_list.push_back(s_ending);
     return s_list.data();
 }
+
+bool IsProgramFile(const char* fileName)
+{
+    return fileName != nullptr && IsOwnFile(fileName);
+}

@@ -37,6 +37,10 @@ struct IdentifyOptions
 const DbFile* IdentifyFile(FileContent& content, const char* directory, const char* fileName,
                            const IdentifyOptions& options);
 
+// Whether `fileName` names one of the program's own files ("karvo" followed by "." or nothing,
+// any letter case), which identification never looks at.
+[[nodiscard]] bool IsProgramFile(const char* fileName);
+
 // The current identification list (just the ending record when nothing was identified).
 [[nodiscard]] const DbFile* IdentificationList();
 

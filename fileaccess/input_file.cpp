@@ -20,16 +20,18 @@ bool InputFile::Open(const char* path)
 {
     Close();
     int fd;
+    // Non-blocking, so that a named pipe under the name is refused at once instead of waiting
+    // for a writer; for a regular file the flag changes nothing.
     do
     {
-        fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
     {
         return false;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
     {
         ::close(fd);
         return false;

@@ -16,8 +16,8 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Opens `path` for reading; closes what was open before. False when it cannot be opened
-    // (or is a folder).
+    // Opens `path` for reading; closes what was open before. False when it cannot be opened or
+    // is not a regular file (a folder, a named pipe, a device); opening never waits.
     [[nodiscard]] bool Open(const char* path);
     void Close() noexcept;
     [[nodiscard]] bool IsOpen() const { return m_fd >= 0; }

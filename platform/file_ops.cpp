@@ -31,6 +31,13 @@ public:
         m_fd = fd;
     }
     bool Valid() const { return m_fd >= 0; }
+    // Gives the descriptor up without closing it.
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
     // Closes now; returns 0 or the errno of close().
     int Reset()
@@ -301,6 +308,24 @@ int WriteFileAtomic(const std::string& linkOrPath, std::string_view content)
         ::unlink(temp.c_str());
     }
     return err;
+}
+
+std::FILE* OpenRegularFileStream(const char* path)
+{
+    Fd fd;
+    struct stat info = {};
+    const int err = OpenRegularFile(path, fd, info);
+    if (err != 0)
+    {
+        errno = err;
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd.Get(), "rb");
+    if (file != nullptr)
+    {
+        (void)fd.Release();
+    }
+    return file;
 }
 
 int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit)

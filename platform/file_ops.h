@@ -6,6 +6,7 @@
 // Every operation returns 0 on success and an errno value on failure. None of them ever replaces
 // an existing file: a move or a copy onto an existing name fails with EEXIST.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,11 @@ int WriteFileAtomic(const std::string& path, std::string_view content);
 // EFBIG when it is larger than `limit` bytes, EISDIR or EINVAL when it is a folder or not a
 // regular file (a named pipe is never waited on), or another errno value.
 int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit);
+
+// Opens the regular file `path` for reading as a stdio stream (the caller closes it). Never waits:
+// a named pipe, a folder or a device under the name gives null, as does a file that cannot be
+// opened, with errno set.
+[[nodiscard]] std::FILE* OpenRegularFileStream(const char* path);
 
 // An exclusive advisory lock (flock) on a file or a folder. The kernel releases it when the
 // object goes or the process ends, however it ends: a killed run never blocks the next one.

@@ -1,10 +1,12 @@
 #include "platform/walk.h"
 
 #include "platform/current_run.h"
+#include "platform/messages.h"
 #include "platform/settings_record.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,12 +53,25 @@ enum class EntryKind
 {
     File,
     Folder,
-    Other,
+    Skipped, // not a file: passed over with a reason
+    Other,   // a link to a folder: never walked into, nothing to say
 };
 
+// What a mode that is neither a file nor a folder is, for the line that says it was skipped.
+const char* NotAFile(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a named pipe, not a file";
+    if (S_ISSOCK(mode))
+        return "a socket, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device, not a file";
+    return "not a file";
+}
+
 // What a directory entry is; symbolic links count as what they point to, except that links to
-// folders are never walked into.
-EntryKind KindOf(int dirFd, const dirent& entry)
+// folders are never walked into. For an entry that is skipped, `reason` says why.
+EntryKind KindOf(int dirFd, const dirent& entry, std::string& reason)
 {
     unsigned char type = entry.d_type;
     struct stat info = {};
@@ -64,12 +79,18 @@ EntryKind KindOf(int dirFd, const dirent& entry)
     {
         if (::fstatat(dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         {
-            return EntryKind::Other;
+            reason = std::strerror(errno);
+            return EntryKind::Skipped;
         }
         type = S_ISDIR(info.st_mode)   ? DT_DIR
                : S_ISREG(info.st_mode) ? DT_REG
                : S_ISLNK(info.st_mode) ? DT_LNK
                                        : DT_UNKNOWN;
+        if (type == DT_UNKNOWN)
+        {
+            reason = NotAFile(info.st_mode);
+            return EntryKind::Skipped;
+        }
     }
     if (type == DT_DIR)
     {
@@ -83,11 +104,38 @@ EntryKind KindOf(int dirFd, const dirent& entry)
     {
         if (::fstatat(dirFd, entry.d_name, &info, 0) != 0)
         {
+            reason = std::string("a symbolic link whose target cannot be reached: ") +
+                     std::strerror(errno);
+            return EntryKind::Skipped;
+        }
+        if (S_ISDIR(info.st_mode))
+        {
             return EntryKind::Other;
         }
-        return S_ISREG(info.st_mode) ? EntryKind::File : EntryKind::Other;
+        if (!S_ISREG(info.st_mode))
+        {
+            reason = std::string("a symbolic link to ") + NotAFile(info.st_mode);
+            return EntryKind::Skipped;
+        }
+        return EntryKind::File;
     }
-    return EntryKind::Other;
+    if (type == DT_FIFO)
+    {
+        reason = NotAFile(S_IFIFO);
+    }
+    else if (type == DT_SOCK)
+    {
+        reason = NotAFile(S_IFSOCK);
+    }
+    else if (type == DT_CHR || type == DT_BLK)
+    {
+        reason = NotAFile(S_IFCHR);
+    }
+    else
+    {
+        reason = NotAFile(0);
+    }
+    return EntryKind::Skipped;
 }
 
 struct WalkItem
@@ -104,17 +152,24 @@ struct WalkList
 };
 
 std::uint64_t ListFolder(const std::string& folder, const char* pattern, std::uint32_t walkFlags,
-                         WalkList& list)
+                         WalkList& list, unsigned* skipped, bool top)
 {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
     if (!dir)
     {
+        // The folder a run is given is checked before it starts; a subfolder is said here.
+        if (skipped != nullptr && !top)
+        {
+            LogSkippedFile(folder, std::strerror(errno));
+            ++*skipped;
+        }
         return 0;
     }
     struct Entry
     {
         std::string name;
         EntryKind kind;
+        std::string reason;
     };
     std::vector<Entry> entries;
     const int dirFd = ::dirfd(dir.get());
@@ -130,10 +185,11 @@ std::uint64_t ListFolder(const std::string& folder, const char* pattern, std::ui
         {
             continue;
         }
-        const EntryKind kind = KindOf(dirFd, *entry);
+        std::string reason;
+        const EntryKind kind = KindOf(dirFd, *entry, reason);
         if (kind != EntryKind::Other)
         {
-            entries.push_back({entry->d_name, kind});
+            entries.push_back({entry->d_name, kind, std::move(reason)});
         }
     }
     dir.reset();
@@ -148,7 +204,16 @@ std::uint64_t ListFolder(const std::string& folder, const char* pattern, std::ui
         {
             if ((walkFlags & OPT_RECURSIVE) != 0)
             {
-                count += ListFolder(folder + entry.name + "/", pattern, walkFlags, list);
+                count +=
+                    ListFolder(folder + entry.name + "/", pattern, walkFlags, list, skipped, false);
+            }
+        }
+        else if (entry.kind == EntryKind::Skipped)
+        {
+            if (skipped != nullptr && MatchesPattern(entry.name.c_str(), pattern))
+            {
+                LogSkippedFile(folder + entry.name, entry.reason);
+                ++*skipped;
             }
         }
         else if (MatchesPattern(entry.name.c_str(), pattern))
@@ -204,8 +269,14 @@ bool MatchesPattern(const char* name, const char* pattern)
     return at != std::string_view::npos && equalNoCase(n.substr(at), p);
 }
 
+void LogSkippedFile(const std::string& path, const std::string& reason)
+{
+    LogLine(kLogFailure, "Skipped %s: %s", path.c_str(), reason.c_str());
+}
+
 std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,
-                         std::uint32_t walkFlags, std::intptr_t value, void* context)
+                         std::uint32_t walkFlags, std::intptr_t value, void* context,
+                         unsigned* skipped)
 {
     WalkList list;
     std::string root = folder != nullptr ? folder : "";
@@ -213,7 +284,7 @@ std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,
     {
         root += '/';
     }
-    const std::uint64_t count = ListFolder(root, pattern, walkFlags, list);
+    const std::uint64_t count = ListFolder(root, pattern, walkFlags, list, skipped, true);
 
     const RunHandles& run = CurrentRun();
     const bool progress = run.options->Has(OPT_PROGRESS);

@@ -3,6 +3,7 @@
 // The folder walk behind scan, rename, rebuild and the search for dat files.
 
 #include <cstdint>
+#include <string>
 
 // The per-file step: the file's name, its folder text (ending in "/"), the walk flags, and the
 // two values handed through. Both texts stay valid until the walk returns. The walk ignores the
@@ -19,8 +20,17 @@ using WalkStep = int (*)(const char* fileName, const char* folder, std::uint32_t
 // never seen. With OPT_PROGRESS in the current run's options its progress sink is started with the
 // number of files, advanced after every step and finished. A folder that cannot be listed
 // contributes nothing. Returns the number of folders opened plus the number of files collected.
+//
+// Entries that match the pattern but are not files (named pipes, sockets, devices, symbolic
+// links that lead nowhere or to something other than a file or a folder) are never handed to a
+// step and never opened. With `skipped` given, each of them, and each subfolder that cannot be
+// listed, is logged at level 1 (LogSkippedFile) and counted there.
 std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,
-                         std::uint32_t walkFlags, std::intptr_t value, void* context);
+                         std::uint32_t walkFlags, std::intptr_t value, void* context,
+                         unsigned* skipped = nullptr);
+
+// The line a run logs (level 1) for a file or folder it passes over: "Skipped <path>: <reason>".
+void LogSkippedFile(const std::string& path, const std::string& reason);
 
 // True when no pattern or no name is given, or when the name matches: a leading "*" of the
 // pattern is skipped; a pattern then starting with a letter must equal the end of the name

@@ -259,10 +259,18 @@ void SumUp(const BatchResult& result, bool rebuild, const std::string& folder,
         {
             text += FormatText("; %u archives could not be written (karvo.log says why)", failures);
         }
+        if (c.passedOver != 0)
+        {
+            text += FormatText("; %u skipped", c.passedOver);
+        }
         text += '.';
         if (c.end == RunEnd::Stopped)
         {
             text += FormatText(" Stopped: %u archives not looked at.", c.skipped);
+        }
+        if (c.passedOver != 0 && s.iWarningLevel < kLogFailure)
+        {
+            text += " Warnings=1 or more in Karvo.ini logs why.";
         }
     }
     else
@@ -293,6 +301,10 @@ void SumUp(const BatchResult& result, bool rebuild, const std::string& folder,
         {
             text += FormatText(", %u not moved", c.left);
         }
+        if (c.passedOver != 0)
+        {
+            text += FormatText(", %u skipped", c.passedOver);
+        }
         text += '.';
         if (s_stopSignal != 0)
         {
@@ -303,7 +315,7 @@ void SumUp(const BatchResult& result, bool rebuild, const std::string& folder,
         {
             text += FormatText(" Stopped: %u files not looked at.", c.skipped);
         }
-        if (c.left != 0 && s.iWarningLevel < kLogFailure)
+        if ((c.left != 0 || c.passedOver != 0) && s.iWarningLevel < kLogFailure)
         {
             text += " Warnings=1 or more in Karvo.ini logs why.";
         }
@@ -370,6 +382,21 @@ bool LockHomeFolder(AdvisoryLock& lock, const StopRequest* stop)
     return true;
 }
 
+namespace
+{
+
+// A system of an All Dats run that does not load: message 23 with its number, and a line that
+// names it and says the run goes on without it.
+void SayNotLoaded(int number)
+{
+    ReportMessage(kMsgDataIndexFailed, static_cast<unsigned>(number));
+    const CatalogueEntry* entry = CatalogueAt(number);
+    LogLine(kLogFailure, "Skipped the system \"%s\": it does not load; the other systems are run",
+            entry != nullptr && entry->pszName != nullptr ? entry->pszName : "");
+}
+
+} // namespace
+
 int BatchRun(int first, bool rebuild)
 {
     return BatchRunWith(first, rebuild, BatchReports()).last;
@@ -388,6 +415,12 @@ BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports)
     {
         ownScope.emplace(own);
     }
+    // A folder or pattern too long for its field is refused before anything loads or moves.
+    if (RefuseRunForSettings())
+    {
+        s_folderFailed = true;
+        return result;
+    }
     int number = first;
     if (number == 0)
     {
@@ -401,6 +434,7 @@ BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports)
             return result;
         }
     }
+    const bool all = (s.dwGlobalOpts & OPT_ALL_DATS) != 0;
     if (!BatchFolderReady())
     {
         s_folderFailed = true;
@@ -413,7 +447,6 @@ BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports)
         return result;
     }
     EnsureCatalogue();
-    const bool all = (s.dwGlobalOpts & OPT_ALL_DATS) != 0;
     const CatalogueEntry* named = CatalogueAt(number);
     const std::string against =
         all ? std::string("every system")
@@ -425,22 +458,38 @@ BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports)
             ReportMessage(kMsgDataIndexFailed, static_cast<unsigned>(number));
             return result;
         }
+        if (RefuseRunForSettings())
+        {
+            // The system's own folder (its Dir, expanded) does not fit.
+            s_folderFailed = true;
+            return result;
+        }
     }
     else
     {
         // Every system of the catalogue from `first` on. A system that does not load (a damaged
-        // or an empty database) is said and left out; the others still run.
+        // or an empty database) is said and left out; the others still run. One whose folder
+        // does not fit its field stops the run before anything moves.
         bool loaded = false;
         for (;; ++number)
         {
             if (LoadSystem(number, reports) != 0)
             {
+                if (RefuseRunForSettings())
+                {
+                    s_folderFailed = true;
+                    return result;
+                }
                 loaded = true;
                 continue;
             }
             // Past the end of the catalogue is the normal end, unless nothing is there at all.
             const bool past = CatalogueAt(number) == nullptr;
-            if (!past || number == first)
+            if (!past)
+            {
+                SayNotLoaded(number);
+            }
+            else if (number == first)
             {
                 ReportMessage(kMsgDataIndexFailed, static_cast<unsigned>(number));
             }

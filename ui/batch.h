@@ -26,13 +26,18 @@ bool LockHomeFolder(AdvisoryLock& lock, const StopRequest* stop);
 
 // Loads system number `first` (from 1), or, for 0, the catalogue system whose name equals the
 // system key without regard to case; with OPT_ALL_DATS every following system is loaded too
-// (without unloading in between) until a load fails. Then rebuilds (`rebuild`) or renames the
-// incoming folder, or the home folder when no incoming folder is set. The run is headed in the
-// log by message 28 (rename) or 26 (rebuild) and summed up at its end, in the log (level 1) and
-// through the status outlet: the files looked at, renamed, duplicates, unknown and not moved,
-// and the files present. Returns the last system number tried, or 0 when nothing ran (empty
-// system key, no such system, a folder that cannot be opened, or the first load failed:
-// message 23 with its number).
+// (without unloading in between) up to the end of the catalogue: one that does not load is said
+// (message 23 with its number, and a level-1 line naming it) and left out. Then rebuilds
+// (`rebuild`) or renames the incoming folder, or the home folder when no incoming folder is set.
+// The run is headed in the log by message 28 (rename) or 26 (rebuild) and summed up at its end,
+// in the log (level 1) and through the status outlet: the files looked at, renamed, duplicates,
+// unknown and not moved, the files passed over ("N skipped", when there are any), and the files
+// present. Nothing runs while a folder or pattern setting is refused as too long for its field
+// (RefuseRunForSettings: said, and checked again after each system loads, before anything
+// moves). Returns the number where loading stopped (with OPT_ALL_DATS one past the end of the
+// catalogue), or 0 when nothing ran (empty system key, no such system, a refused setting, a
+// folder that cannot be opened, the one system, or with OPT_ALL_DATS every system, failing to
+// load).
 int BatchRun(int first, bool rebuild);
 
 // Where a batch run that a window starts reports, and what stops it. A null sink is the

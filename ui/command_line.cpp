@@ -56,38 +56,37 @@ void StoreValue(OptionTarget target, std::string value)
     CoreSettings& s = Settings();
     char* field = nullptr;
     std::size_t capacity = 0;
-    bool folder = true;
+    const char* name = nullptr;
     switch (target)
     {
     case OptionTarget::SystemPattern:
         field = s.szSystemPattern;
         capacity = sizeof s.szSystemPattern;
+        name = "-d (the system folder pattern) on the command line";
         break;
     case OptionTarget::BackupPattern:
         field = s.szBackupPattern;
         capacity = sizeof s.szBackupPattern;
+        name = "-k (the backup folder pattern) on the command line";
         break;
     case OptionTarget::IncomingDir:
         field = s.szIncomingDir;
         capacity = sizeof s.szIncomingDir;
+        name = "-q (the incoming folder) on the command line";
         break;
     case OptionTarget::HomeDir:
         field = s.szHomeDir;
         capacity = sizeof s.szHomeDir;
+        name = "-t (the home folder) on the command line";
         break;
     case OptionTarget::SystemKey:
-        field = s.szSystemKey;
-        capacity = sizeof s.szSystemKey;
-        folder = false;
-        break;
+        (void)SetText(s.szSystemKey, value);
+        return;
     case OptionTarget::None:
         return;
     }
-    (void)SetText(field, capacity, value);
-    if (folder)
-    {
-        ToForwardSlashes(field);
-    }
+    // A folder too long for its field is refused (the batch then says so and runs nothing).
+    (void)SetSetting(field, capacity, value, name, true);
 }
 
 // The word tokenizer over a command-line text: skips blanks, takes a quoted word to the next

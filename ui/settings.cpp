@@ -108,11 +108,55 @@ std::string Hex(std::uint32_t value)
     return text;
 }
 
-// A path read from the file: "\" becomes "/".
-template <std::size_t N> void SetPath(char (&field)[N], std::string_view text)
+// The settings refused so far (RefusedSetting); an entry stands while its field stays empty.
+std::vector<RefusedSetting> s_refused;
+
+void DropRefusal(const void* field)
 {
-    SetText(field, text);
-    ToForwardSlashes(field);
+    std::erase_if(s_refused, [field](const RefusedSetting& r) { return r.field == field; });
+}
+
+void Refuse(const void* field, std::string_view name, std::size_t length, std::size_t limit,
+            SettingKind kind)
+{
+    DropRefusal(field);
+    s_refused.push_back({std::string(name), length, limit, field, kind});
+}
+
+bool Stands(const RefusedSetting& r)
+{
+    const CoreSettings& s = Settings();
+    if (r.field == &s.pszEmuOpts)
+    {
+        return !s.pszEmuOpts;
+    }
+    return static_cast<const char*>(r.field)[0] == '\0';
+}
+
+bool IsRefused(const void* field)
+{
+    for (const RefusedSetting& r : s_refused)
+    {
+        if (r.field == field && Stands(r))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// How Karvo.ini names a key of a section.
+std::string IniKeyName(std::string_view section, std::string_view key)
+{
+    return "[" + std::string(section) + "] " + std::string(key) + " in Karvo.ini";
+}
+
+// A path read from the file: "\" becomes "/"; a text longer than the field is refused.
+template <std::size_t N>
+void SetPath(char (&field)[N], std::string_view text, std::string_view section,
+             std::string_view key, SettingKind kind = SettingKind::Folder)
+{
+    (void)SetSetting(field, text, IniKeyName(section, key), true, kind);
 }
 
 void ReadEmulatorKeysFrom(const IniDocument& ini, std::string_view section)
@@ -122,20 +166,31 @@ void ReadEmulatorKeysFrom(const IniDocument& ini, std::string_view section)
     const bool isDefault = EqualNamesNoCase(section, kDefault);
 
     std::optional<std::string> path = ini.Get(section, "EmuPath");
+    std::string_view from = section;
     if (!path && !isDefault)
     {
         path = ini.Get(kDefault, "EmuPath");
+        from = kDefault;
     }
-    SetPath(s.szEmuPath, path ? *path : std::string());
+    SetPath(s.szEmuPath, path ? *path : std::string(), from, "EmuPath", SettingKind::Emulator);
 
     std::optional<std::string> opts = ini.Get(section, "EmuOpts");
+    from = section;
     if (!opts && !isDefault)
     {
         opts = ini.Get(kDefault, "EmuOpts");
+        from = kDefault;
     }
-    if (opts)
+    DropRefusal(&s.pszEmuOpts);
+    if (opts && opts->size() > kEmuOptsReadSize - 1)
     {
-        (void)SetEmulatorOptions(CutUtf8(*opts, kEmuOptsReadSize - 1));
+        // Options cut short would start the emulator with other options than the user wrote.
+        Refuse(&s.pszEmuOpts, IniKeyName(from, "EmuOpts"), opts->size(), kEmuOptsReadSize - 1,
+               SettingKind::Emulator);
+    }
+    else if (opts)
+    {
+        (void)SetEmulatorOptions(*opts);
     }
     s.bEmuChanged = 0;
 }
@@ -172,6 +227,7 @@ namespace
 
 void ResetRecord(CoreSettings& s)
 {
+    s_refused.clear();
     SetText(s.szNameFmt, kDefaultNameFormat);
     s.szHomeDir[0] = '\0';
     SetText(s.szSystemPattern, kDefaultFolderPattern);
@@ -239,7 +295,8 @@ void LoadSettings()
     CoreSettings& s = Settings();
     s.iLanguage = UserLanguage();
     s.bChanged = 0;
-    SetText(s.szHomeDir, CurrentDirectory() + "/");
+    (void)SetSetting(s.szHomeDir, CurrentDirectory() + "/", "the home folder (the current folder)",
+                     false);
 
     IniDocument ini;
     (void)ini.Load(SettingsFilePath());
@@ -320,14 +377,15 @@ void LoadSettings()
     }
 
     const auto backup = ini.Get(kOptions, "BackupDir");
-    SetPath(s.szBackupPattern, backup ? *backup : kDefaultBackupPattern);
+    SetPath(s.szBackupPattern, backup ? *backup : kDefaultBackupPattern, kOptions, "BackupDir");
     const auto folder = ini.Get(kDefault, "Dir");
-    SetPath(s.szDefaultPattern, folder ? *folder : kDefaultFolderPattern);
+    SetPath(s.szDefaultPattern, folder ? *folder : kDefaultFolderPattern, kDefault, "Dir");
     SetText(s.szSystemPattern, s.szDefaultPattern);
     const auto incoming = ini.Get(kOptions, "RenameDir");
-    SetPath(s.szIncomingDir, incoming ? *incoming : std::string());
+    SetPath(s.szIncomingDir, incoming ? *incoming : std::string(), kOptions, "RenameDir");
     const auto nameFormat = ini.Get(kOptions, "NameFmt");
-    SetText(s.szNameFmt, nameFormat ? *nameFormat : kDefaultNameFormat);
+    (void)SetSetting(s.szNameFmt, nameFormat ? *nameFormat : kDefaultNameFormat,
+                     IniKeyName(kOptions, "NameFmt"), false);
 
     ReadEmulatorKeysFrom(ini, kDefault);
     s.bEmuChanged = 0;
@@ -370,11 +428,11 @@ void LoadSystemSettings()
     (void)ini.Load(SettingsFilePath());
     if (const auto folder = ini.Get(s.szSystemKey, "Dir"))
     {
-        SetPath(s.szSystemPattern, *folder);
+        SetPath(s.szSystemPattern, *folder, s.szSystemKey, "Dir");
     }
     else
     {
-        SetText(s.szSystemPattern, s.szDefaultPattern);
+        (void)SetSetting(s.szSystemPattern, s.szDefaultPattern, IniKeyName(kDefault, "Dir"), false);
     }
     ReadEmulatorKeysFrom(ini, s.szSystemKey);
     s.bEmuChanged = 0;
@@ -426,7 +484,11 @@ bool SaveSettings()
         }
         ini.SetStruct(kOptions, "Columns", widths, sizeof widths);
         ini.SetStruct(kOptions, "Position", s.bPosition, kColumnSlots);
-        ini.Set(kDefault, "Dir", s.szDefaultPattern);
+        if (!IsRefused(s.szDefaultPattern))
+        {
+            // A refused Dir stays in the file as the user wrote it.
+            ini.Set(kDefault, "Dir", s.szDefaultPattern);
+        }
     }
     if (s.bEmuChanged != 0)
     {
@@ -444,7 +506,7 @@ bool SaveSettings()
 bool SaveSystemFolder()
 {
     CoreSettings& s = Settings();
-    if (std::strcmp(s.szSystemPattern, s.szDefaultPattern) == 0)
+    if (std::strcmp(s.szSystemPattern, s.szDefaultPattern) == 0 || IsRefused(s.szSystemPattern))
     {
         return true;
     }
@@ -550,8 +612,69 @@ void ExpandSystemFolders(std::string_view manufacturer, std::string_view system,
 {
     CoreSettings& s = Settings();
     const PatternValues values{manufacturer, system, s.szHomeDir, version};
-    SetText(s.szSystemDir, ExpandPattern(s.szSystemPattern, values));
-    SetText(s.szBackupDir, ExpandPattern(s.szBackupPattern, values));
+    const std::string key = s.szSystemKey;
+    (void)SetSetting(s.szSystemDir, ExpandPattern(s.szSystemPattern, values),
+                     "the system folder of [" + key + "] (its Dir expanded)", false);
+    (void)SetSetting(s.szBackupDir, ExpandPattern(s.szBackupPattern, values),
+                     "the backup folder of [" + key + "] (BackupDir expanded)", false);
+}
+
+bool SetSetting(char* field, std::size_t capacity, std::string_view text, std::string_view name,
+                bool path, SettingKind kind)
+{
+    if (capacity == 0)
+    {
+        return false;
+    }
+    if (text.size() > capacity - 1)
+    {
+        Refuse(field, name, text.size(), capacity - 1, kind);
+        field[0] = '\0';
+        return false;
+    }
+    DropRefusal(field);
+    (void)SetText(field, capacity, text);
+    if (path)
+    {
+        ToForwardSlashes(field);
+    }
+    return true;
+}
+
+std::vector<RefusedSetting> RefusedSettings(SettingKind kind)
+{
+    std::vector<RefusedSetting> standing;
+    for (const RefusedSetting& r : s_refused)
+    {
+        if (r.kind == kind && Stands(r))
+        {
+            standing.push_back(r);
+        }
+    }
+    return standing;
+}
+
+std::string RefusalText(const RefusedSetting& refused)
+{
+    return FormatText("Err: %s is %zu bytes long, more than the %zu it may have: it is refused, "
+                      "not cut, and %s until it is shortened.",
+                      refused.name.c_str(), refused.length, refused.limit,
+                      refused.kind == SettingKind::Folder ? "no file is renamed or moved"
+                                                          : "the emulator is not started");
+}
+
+bool RefuseRunForSettings(SettingKind kind)
+{
+    const std::vector<RefusedSetting> standing = RefusedSettings(kind);
+    for (const RefusedSetting& r : standing)
+    {
+        // Through the run's own sink (the batch's prints and logs it, a window's shows it on the
+        // window's thread), also in automatic mode: the run does not take place.
+        RunMessage message;
+        message.text = RefusalText(r);
+        CurrentRun().messages->Message(message);
+    }
+    return !standing.empty();
 }
 
 const Language& LanguageAt(int index)

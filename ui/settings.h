@@ -5,8 +5,9 @@
 //
 // The user-interface layer reads Settings() at the moment of use, on its own thread; the layers
 // below read the copy a run takes (platform/current_run.h). Text fields are fixed character
-// arrays inside the record; a longer text is cut to fit (never inside a UTF-8 sequence) by
-// SetText. Paths use "/" as separator and folder texts end with "/"; "\" written on Windows is
+// arrays inside the record. A folder, pattern or emulator setting longer than its field is
+// refused, never cut (SetSetting): a cut folder loses its final "/" and would send files
+// elsewhere. Paths use "/" as separator and folder texts end with "/"; "\" written on Windows is
 // turned into "/" when a path is read from the file or expanded.
 
 #include "platform/settings_record.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The process-wide record, read and changed on the user-interface thread only. Before
 // LoadSettings it holds the built-in values of ResetSettings. Its first use makes it the source
@@ -68,6 +70,49 @@ void ReadEmulatorKeys(std::string_view section);
 // allocated (message 13 has then been reported and the option text is absent).
 bool SetEmulatorOptions(std::string_view text);
 
+// A setting refused because its text, or the folder it expands to, is longer than its field. The
+// field is left empty; SaveSettings and SaveSystemFolder leave the key in Karvo.ini as it is;
+// while a folder or pattern refusal stands, no rename or rebuild starts (RefuseRunForSettings),
+// and while an emulator refusal stands, the emulator is not started. A refusal ends when its
+// field is given a text again (one that fits).
+enum class SettingKind
+{
+    Folder,   // folders and patterns: the runs depend on them
+    Emulator, // the emulator's path and options: the launch depends on them
+};
+
+struct RefusedSetting
+{
+    std::string name;   // the setting as the user finds it: "[Default] Dir in Karvo.ini", "-q"
+    std::size_t length; // bytes of the text given
+    std::size_t limit;  // the most bytes the field holds
+    const void* field;  // the field it was meant for
+    SettingKind kind;
+};
+
+// Puts `text` into `field` (`capacity` bytes with the final NUL; with `path`, every "\" becomes
+// "/") and ends a refusal of that field. A text that does not fit is refused under `name`: the
+// field is emptied and false returned.
+bool SetSetting(char* field, std::size_t capacity, std::string_view text, std::string_view name,
+                bool path, SettingKind kind = SettingKind::Folder);
+template <std::size_t N>
+bool SetSetting(char (&field)[N], std::string_view text, std::string_view name, bool path,
+                SettingKind kind = SettingKind::Folder)
+{
+    return SetSetting(field, N, text, name, path, kind);
+}
+
+// The refusals that stand, oldest first.
+[[nodiscard]] std::vector<RefusedSetting> RefusedSettings(SettingKind kind);
+
+// The line that says why `refused` stops the run: the setting, its length and its limit.
+[[nodiscard]] std::string RefusalText(const RefusedSetting& refused);
+
+// When a refusal of `kind` stands, says so for each (through the current run's message sink:
+// for the batch in karvo.log and on standard error; also in automatic mode, since the run does
+// not take place) and returns true: nothing may be renamed, moved or started.
+[[nodiscard]] bool RefuseRunForSettings(SettingKind kind = SettingKind::Folder);
+
 // The values of the pattern codes %m, %s, %t and %v.
 struct PatternValues
 {
@@ -82,7 +127,8 @@ struct PatternValues
 // becomes "/".
 std::string ExpandPattern(std::string_view pattern, const PatternValues& values);
 
-// Expands szSystemPattern into szSystemDir and szBackupPattern into szBackupDir.
+// Expands szSystemPattern into szSystemDir and szBackupPattern into szBackupDir. A folder that
+// does not fit its field is refused (SetSetting), named after the system key.
 void ExpandSystemFolders(std::string_view manufacturer, std::string_view system,
                          std::string_view version);
 

@@ -230,6 +230,35 @@ TEST_F(FileOpsTest, LongNamesAreCutOnTheNameKeepingTheExtension)
     EXPECT_EQ(Log(), "rename(): New name too long " + newPath + "\r\n");
 }
 
+TEST_F(FileOpsTest, APathTooLongIsRefusedNeverFittedByCuttingTheName)
+{
+    // A folder so deep that a 100-byte name no longer fits the longest path: the name is not
+    // cut down to the few bytes left (a junk name), and the file stays where it is.
+    std::string folder = m_dir.Path();
+    while (folder.size() + 251 < kMaxPathBytes - 40)
+    {
+        folder += std::string(250, 'f') + "/";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << folder.size();
+    }
+    m_dir.Write("src.adf", "mine");
+    for (const bool copy : {false, true})
+    {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        std::string newPath = folder + std::string(100, 'n') + ".adf";
+        const std::string asked = newPath;
+        const int err = copy ? CopyFileNoReplace(m_dir.Path() + "src.adf", newPath, true)
+                             : RenameFile(m_dir.Path() + "src.adf", newPath, true);
+        EXPECT_EQ(err, ENAMETOOLONG);
+        EXPECT_EQ(newPath, asked);
+        EXPECT_EQ(m_dir.Read("src.adf"), "mine");
+        EXPECT_NE(Log().find("rename(): New path too long (" + std::to_string(asked.size()) +
+                             " bytes, at most 4095)\nold: " + m_dir.Path() +
+                             "src.adf\nnew: " + asked + "\r\n"),
+                  std::string::npos)
+            << Log().substr(0, 200);
+    }
+}
+
 TEST_F(FileOpsTest, CrossVolumeMoveCopiesAndDeletes)
 {
     m_dir.Write("old.adf", "payload");

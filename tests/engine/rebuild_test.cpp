@@ -401,11 +401,17 @@ TEST_F(Rebuild, NoArchiveAndNoPresenceForAZipNameOverAnotherKind)
     ASSERT_EQ(gzwrite(gz, G.data(), static_cast<unsigned>(G.size())), static_cast<int>(G.size()));
     gzclose(gz);
     const auto before = zipw::ReadFile(In("g.zip"));
+    Settings().iWarningLevel = 1;
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(zipw::ReadFile(In("g.zip")), before);
     EXPECT_FALSE(zipw::Exists(SetPath("Gamma"))) << "no empty archive under the set's name";
     EXPECT_EQ(Have("Gamma"), 0u);
-    EXPECT_EQ(m_outlets.messages, std::vector<std::string>{"Err: End of Central dir not found"});
+    // Passed over as what it is, never read as a zip archive.
+    EXPECT_EQ(m_outlets.messages, std::vector<std::string>{});
+    EXPECT_EQ(LastRebuildCounts().passedOver, 1u);
+    EXPECT_NE(m_home.Read("karvo.log").find("Skipped " + In("g.zip") + ": not a zip archive\r\n"),
+              std::string::npos)
+        << m_home.Read("karvo.log");
 }
 
 TEST_F(Rebuild, HaveListsAfterTheRun)

@@ -915,3 +915,20 @@ TEST_F(Rename, AllDatsTheFirstDatabaseThatClaimsAFileTakesItAndEachKeepsItsOwnCa
               "KARVO report for Other Box\r\nMissing 1 of 3 files\r\n\r\nPair [Partial]\r\n"
               "\tr.bin\r\n");
 }
+
+TEST_F(Rename, AFileGoneBetweenTheWalkAndItsTurnIsSaidAndCounted)
+{
+    LoadGames({s_foo});
+    m_dir.Write("in/a.bin", "foo content");
+    m_dir.Write("in/b.bin", "listed, then gone");
+    // Moving a.bin takes b.bin away after the walk has listed it.
+    s_otherFile = In() + "b.bin";
+    FileOps().moveNoReplace = VanishingMove;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_FALSE(m_dir.Exists("in/a.bin"));
+    EXPECT_TRUE(Logged("Skipped " + In() + "b.bin: No such file or directory\r\n")) << Log();
+    const RenameCounts& counts = LastRenameCounts();
+    EXPECT_EQ(counts.files, 1u);
+    EXPECT_EQ(counts.renamed, 1u);
+    EXPECT_EQ(counts.passedOver, 1u);
+}

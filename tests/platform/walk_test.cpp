@@ -270,3 +270,43 @@ TEST(MatchesPattern, Cases)
         EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches);
     }
 }
+
+TEST_F(WalkTest, EntriesThatAreNotFilesAreSaidAndCountedOnlyWhenAsked)
+{
+    Settings().iWarningLevel = 1;
+    m_dir.Write("root/real.adf", "x");
+    m_dir.Write("root/sub/deep.adf", "x");
+    ASSERT_EQ(::mkfifo("root/pipe.adf", 0600), 0);
+    ASSERT_EQ(::mkfifo("root/pipe.txt", 0600), 0); // not matched by the pattern: not said
+    ASSERT_EQ(::symlink((m_dir.Path() + "nowhere").c_str(), "root/dangling.adf"), 0);
+    ASSERT_EQ(::symlink((m_dir.Path() + "root/pipe.adf").c_str(), "root/topipe.adf"), 0);
+    ASSERT_EQ(::mkdir("root/closed", 0), 0);
+
+    Visit quiet;
+    quiet.root = m_dir.Path() + "root/";
+    WalkFolder(quiet.root.c_str(), Record, "*.adf", OPT_RECURSIVE, 0, &quiet);
+    EXPECT_EQ(quiet.seen, (std::vector<std::string>{"real.adf", "sub/deep.adf"}));
+    EXPECT_FALSE(m_dir.Exists("karvo.log"));
+
+    Visit visit;
+    visit.root = quiet.root;
+    unsigned skipped = 0;
+    WalkFolder(visit.root.c_str(), Record, "*.adf", OPT_RECURSIVE, 0, &visit, &skipped);
+    EXPECT_EQ(visit.seen, quiet.seen);
+    std::string expected =
+        "Skipped " + visit.root +
+        "dangling.adf: a symbolic link whose target cannot be reached: No such file or "
+        "directory\r\n" +
+        "Skipped " + visit.root + "pipe.adf: a named pipe, not a file\r\n" + "Skipped " +
+        visit.root + "topipe.adf: a symbolic link to a named pipe, not a file\r\n";
+    unsigned count = 3;
+    if (::geteuid() != 0)
+    {
+        // A folder that cannot be listed (root lists it all the same).
+        expected = "Skipped " + visit.root + "closed/: Permission denied\r\n" + expected;
+        ++count;
+    }
+    EXPECT_EQ(m_dir.Read("karvo.log"), expected);
+    EXPECT_EQ(skipped, count);
+    ::chmod("root/closed", 0700);
+}

@@ -363,12 +363,27 @@ TEST_F(SettingsTest, StructsWithAWrongChecksumOrLengthAreRejected)
     EXPECT_EQ(Settings().bPosition[20], 0);
 }
 
-TEST_F(SettingsTest, EmulatorOptionsAreReadUpTo299Characters)
+TEST_F(SettingsTest, EmulatorOptionsLongerThan299CharactersAreRefusedNotCut)
 {
-    m_dir.Write("Karvo.ini", "[Default]\nEmuOpts=" + std::string(400, 'o') + "\n");
+    m_dir.Write("Karvo.ini", "[Default]\nEmuOpts=" + std::string(299, 'o') + "\n");
     LoadSettings();
     ASSERT_NE(Settings().pszEmuOpts, nullptr);
     EXPECT_EQ(std::strlen(Settings().pszEmuOpts.get()), 299u);
+    EXPECT_TRUE(RefusedSettings(SettingKind::Emulator).empty());
+
+    m_dir.Write("Karvo.ini", "[Default]\nEmuOpts=" + std::string(400, 'o') + "\n");
+    LoadSettings();
+    EXPECT_EQ(Settings().pszEmuOpts, nullptr);
+    const std::vector<RefusedSetting> refused = RefusedSettings(SettingKind::Emulator);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(RefusalText(refused[0]),
+              "Err: [Default] EmuOpts in Karvo.ini is 400 bytes long, more than the 299 it may "
+              "have: it is refused, not cut, and the emulator is not started until it is "
+              "shortened.");
+    // Renames do not depend on it; the emulator does, until options that fit are set.
+    EXPECT_TRUE(RefusedSettings(SettingKind::Folder).empty());
+    EXPECT_TRUE(SetEmulatorOptions("-fullscreen"));
+    EXPECT_TRUE(RefusedSettings(SettingKind::Emulator).empty());
 }
 
 TEST_F(SettingsTest, AnotherHomeFolderReadsAndSavesThere)
@@ -418,12 +433,24 @@ TEST_F(SettingsTest, DamagedFilesGiveDefaultsAndLoseNothing)
     }
 }
 
-TEST_F(SettingsTest, AHugePathIsCutToItsField)
+TEST_F(SettingsTest, AHugePathIsRefusedNotCutAndStaysInTheFile)
 {
-    m_dir.Write("Karvo.ini", "[Options]\nRenameDir=/" + std::string(3 << 20, 'A') + "\n");
+    const std::string line = "RenameDir=/" + std::string(3 << 20, 'A') + "\n";
+    m_dir.Write("Karvo.ini", "[Options]\n" + line);
     LoadSettings();
-    EXPECT_EQ(std::strlen(Settings().szIncomingDir), kPathSize - 1);
-    EXPECT_EQ(Settings().szIncomingDir[0], '/');
+    EXPECT_STREQ(Settings().szIncomingDir, "");
+    std::vector<RefusedSetting> refused = RefusedSettings(SettingKind::Folder);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].name, "[Options] RenameDir in Karvo.ini");
+    EXPECT_EQ(refused[0].length, (3u << 20) + 1);
+    EXPECT_EQ(refused[0].limit, kPathSize - 1);
+    // Saving keeps the key as the user wrote it.
+    Settings().bChanged = 1;
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_NE(m_dir.Read("Karvo.ini").find(line), std::string::npos);
+    // A folder that fits ends the refusal, whoever sets it.
+    SetText(Settings().szIncomingDir, "in/");
+    EXPECT_TRUE(RefusedSettings(SettingKind::Folder).empty());
 }
 
 TEST_F(SettingsTest, AFileTooLargeToReadIsNeverOverwritten)

@@ -166,6 +166,11 @@ void EngineSession::ResetHave()
 void EngineSession::PrepareRun(RunKind kind, MessageSink& messages, ProgressSink& progress)
 {
     m_stop.Clear();
+    m_run.reset();
+    if (RefuseRunForSettings())
+    {
+        return; // a folder or pattern too long for its field: said, and Run runs nothing
+    }
     if (kind == RunKind::RenameAll || kind == RunKind::RebuildAll)
     {
         Unload();

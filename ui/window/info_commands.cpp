@@ -1,6 +1,7 @@
 #include "ui/window/info_commands.h"
 
 #include "platform/version.h"
+#include "ui/settings.h"
 #include "ui/version_text.h"
 #include "ui/window/info_pane.h"
 #include "ui/window/main_frame.h"
@@ -114,6 +115,10 @@ void InfoCommands::Run()
     if (static_cast<std::size_t>(m_runnable) >= engine.EntryCount())
     {
         return;
+    }
+    if (RefuseRunForSettings(SettingKind::Emulator))
+    {
+        return; // an emulator setting too long for its field: said, nothing starts
     }
     const EmulatorRequest request = engine.EmulatorRequestFor(static_cast<std::size_t>(m_runnable));
     QApplication::setOverrideCursor(Qt::WaitCursor);
