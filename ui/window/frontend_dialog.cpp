@@ -79,7 +79,8 @@ QString CFrontendOptionsDlg::EmulatorOptions() const
 bool CFrontendOptionsDlg::StoreInSettings() const
 {
     CoreSettings& s = Settings();
-    SetText(s.szEmuPath, ToSettings(EmulatorPath()));
+    (void)SetSetting(s.szEmuPath, ToSettings(EmulatorPath()), "the emulator path of the dialog",
+                     false, SettingKind::Emulator);
     return SetEmulatorOptions(ToSettings(EmulatorOptions()));
 }
 

@@ -306,9 +306,13 @@ void COptionsDlg::ApplyToSettings() const
     // A system that follows the default folder pattern follows its new value; one with a folder
     // of its own keeps it.
     const bool followsDefault = std::strcmp(s.szSystemPattern, s.szDefaultPattern) == 0;
-    SetText(s.szIncomingDir, FolderText(ToSettings(m_incomingDir->text())));
-    SetText(s.szDefaultPattern, FolderText(ToSettings(m_baseDir->text())));
-    SetText(s.szBackupPattern, FolderText(ToSettings(m_backupDir->text())));
+    // A folder too long for its field is refused, not cut: the next run says which.
+    (void)SetSetting(s.szIncomingDir, FolderText(ToSettings(m_incomingDir->text())),
+                     "Incoming File Dir of the Options dialog", false);
+    (void)SetSetting(s.szDefaultPattern, FolderText(ToSettings(m_baseDir->text())),
+                     "Base Dir of the Options dialog", false);
+    (void)SetSetting(s.szBackupPattern, FolderText(ToSettings(m_backupDir->text())),
+                     "Backup Dir of the Options dialog", false);
     if (followsDefault)
     {
         SetText(s.szSystemPattern, s.szDefaultPattern);

@@ -97,7 +97,9 @@ void CDatabasePropertiesDlg::Browse()
 bool CDatabasePropertiesDlg::ApplyToSettings()
 {
     CoreSettings& s = Settings();
-    SetText(s.szSystemPattern, FolderText(ToSettings(m_folder->text())));
+    // A folder too long for its field is refused, not cut: the next run says which.
+    (void)SetSetting(s.szSystemPattern, FolderText(ToSettings(m_folder->text())),
+                     "the folder of the Database Properties dialog", false);
     ExpandSystemFolders(m_system.manufacturer, m_system.system, m_system.version);
     bool written = SaveSystemFolder();
     if (s.bEmuChanged != 0)
