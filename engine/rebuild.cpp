@@ -520,8 +520,10 @@ RebuildCounts RebuildFolder(RunContext& context, const char* folder)
         {
             krv_ResetHave();
         }
-        WalkFolder(folder, RebuildOneArchive, "*.zip", context.options.globalOpts & OPT_RECURSIVE,
-                   0, &databases, &state.counts.passedOver);
+        const std::uint32_t walkFlags = context.options.globalOpts & OPT_RECURSIVE;
+        const WalkListing listing = ListWalk(folder, "*.zip", walkFlags, &state.counts.passedOver);
+        databases.ReadAheadOf(listing, ReadAhead::WorkersFor(context.options.workers));
+        StepWalk(listing, RebuildOneArchive, walkFlags, 0, &databases);
     }
     static_cast<void>(krv_WriteLists());
     if (state.counts.skipped != 0 || state.counts.stoppedInside)

@@ -509,8 +509,12 @@ RenameCounts RenameFolder(RunContext& context, const char* folder)
     if (folderText.empty() || folderText.back() != '/')
         folderText += '/';
     if (databases.AnyActive())
-        (void)WalkFolder(folderText.c_str(), RenameOneFile, nullptr, context.options.globalOpts, 0,
-                         &databases, &counts.passedOver);
+    {
+        const WalkListing listing =
+            ListWalk(folderText.c_str(), nullptr, context.options.globalOpts, &counts.passedOver);
+        databases.ReadAheadOf(listing, ReadAhead::WorkersFor(context.options.workers));
+        StepWalk(listing, RenameOneFile, context.options.globalOpts, 0, &databases);
+    }
     (void)krv_WriteLists();
     if (counts.skipped != 0)
         counts.end = RunEnd::Stopped;

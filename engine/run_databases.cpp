@@ -14,10 +14,10 @@
 
 namespace
 {
-bool SameReading(std::int32_t image, const IdentifyOptions& a, std::int32_t otherImage,
-                 const IdentifyOptions& b)
+bool SameReading(const FileReading& x, std::int32_t image, const IdentifyOptions& b)
 {
-    return image == otherImage && a.compatibility == b.compatibility &&
+    const IdentifyOptions& a = x.options;
+    return x.image == image && a.compatibility == b.compatibility &&
            a.normalisationType == b.normalisationType && a.readContents == b.readContents &&
            a.md5 == b.md5;
 }
@@ -37,14 +37,14 @@ bool RunDatabases::Prepare(const char* caller)
         const DbHeader& header = loaded.empty() ? LoadedHeader() : HeaderAt(scope.first);
         const IdentifyOptions options = IdentifyOptionsFor(header);
         std::size_t r = 0;
-        while (r < m_readings.size() &&
-               !SameReading(m_readings[r].image, m_readings[r].options, header.nImage, options))
+        while (r < m_readings.size() && !SameReading(m_readings[r].how, header.nImage, options))
             ++r;
         if (r == m_readings.size())
         {
             Reading reading;
-            reading.image = header.nImage;
-            reading.options = options;
+            reading.how.image = header.nImage;
+            reading.how.multi = header.nMulti;
+            reading.how.options = options;
             reading.content = FileContent::Create(header.nImage);
             if (!reading.content)
                 return false;
@@ -67,51 +67,83 @@ bool RunDatabases::AnyActive() const
     return false;
 }
 
+void RunDatabases::ReadAheadOf(const WalkListing& listing, unsigned workers)
+{
+    m_ahead.reset();
+    m_listing = nullptr;
+    m_cursor = 0;
+    if (workers < 2 || listing.items.size() < 2 || !AnyActive())
+        return;
+    std::vector<std::optional<FileReading>> readings(m_readings.size());
+    for (const Database& d : m_databases)
+        if (d.active) // a way of reading no database uses is never asked for
+            readings[d.reading] = m_readings[d.reading].how;
+    m_listing = &listing;
+    m_ahead = std::make_unique<ReadAhead>(listing, std::move(readings), workers, CurrentRun());
+}
+
 void RunDatabases::NewFile(const char* folder, const char* fileName)
 {
-    m_folder = folder != nullptr ? folder : "";
-    m_fileName = fileName != nullptr ? fileName : "";
+    m_path = folder != nullptr ? folder : "";
+    m_path += fileName != nullptr ? fileName : "";
     for (Reading& r : m_readings)
     {
         r.identified = false;
-        r.records.clear();
-        r.names.clear();
+        r.found = Identification();
+    }
+    m_result.reset();
+    if (m_ahead)
+    {
+        // The item of the listing this file is: the run steps through it in order.
+        const std::string_view name = fileName != nullptr ? fileName : "";
+        const std::string_view in = folder != nullptr ? folder : "";
+        const auto& items = m_listing->items;
+        while (m_cursor < items.size() &&
+               !(items[m_cursor].name == name && *items[m_cursor].folder == in))
+            ++m_cursor;
+        if (m_cursor < items.size())
+            m_result = m_ahead->Take(m_cursor++);
     }
 }
 
 const DbFile* RunDatabases::List(std::size_t d)
 {
-    Reading& r = m_readings[m_databases[d].reading];
+    const std::size_t index = m_databases[d].reading;
+    Reading& r = m_readings[index];
     if (!r.identified)
     {
         r.identified = true;
-        const DbFile* list =
-            IdentifyFile(*r.content, m_folder.c_str(), m_fileName.c_str(), r.options);
-        if (list != nullptr && !(list[0].crc == 0 && list[0].size == 0))
+        if (!m_ahead)
         {
-            std::size_t n = 0;
-            while (list[n].crc != 0)
-                ++n;
-            r.names.reserve(n);
-            for (std::size_t i = 0; i < n; ++i)
-                r.names.emplace_back(list[i].pszName != nullptr ? list[i].pszName : "");
-            // The records and the ending one as they are (a first record of CRC 0 with a size
-            // is a member that matches nothing, not an empty list).
-            r.records.assign(list, list + n + 1);
-            for (std::size_t i = 0; i < n; ++i)
-                r.records[i].pszName = list[i].pszName != nullptr ? r.names[i].c_str() : nullptr;
-            r.records[n].pszName = nullptr;
+            r.found = IdentifyForRun(r.how, *r.content, m_path);
         }
-        ClearIdentification();
+        else if (FileStamp now; m_result && m_result->settled && StampFile(m_path.c_str(), now) &&
+                                now == m_result->stamp)
+        {
+            // Read ahead, and still the file it was: told now, as if it had been read now.
+            r.found = std::move(m_result->found[index]);
+            m_result->report[index].Replay(r.capacity);
+        }
+        else
+        {
+            // Not read ahead, or changed since (an earlier step of the run may have replaced
+            // it): read in its turn.
+            Follower follower(r.capacity);
+            r.content->SetAllocationLog(&follower);
+            r.found = IdentifyForRun(r.how, *r.content, m_path);
+            r.content->SetAllocationLog(nullptr);
+            (void)r.content->ReAllocate(0); // the workers' buffers are the run's
+        }
     }
-    return r.records.empty() ? nullptr : r.records.data();
+    return r.found.Count() == 0 ? nullptr : r.found.List();
 }
 
 void RunDatabases::PassOver(unsigned& passedOver) const
 {
-    if (IsProgramFile(m_fileName.c_str()))
+    const std::size_t slash = m_path.rfind('/');
+    if (IsProgramFile(m_path.c_str() + (slash == std::string::npos ? 0 : slash + 1)))
         return;
-    const std::string path = m_folder + m_fileName;
+    const std::string& path = m_path;
     std::string reason;
     struct stat info = {};
     if (::stat(path.c_str(), &info) != 0)

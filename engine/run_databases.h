@@ -18,9 +18,13 @@
 
 #include "core/identify_options.h"
 #include "core/matching.h"
+#include "engine/read_ahead.h"
 #include "fileaccess/identify.h"
 
+#include <optional>
+
 class FileContent;
+struct WalkListing;
 
 class RunDatabases
 {
@@ -45,6 +49,12 @@ public:
     // The entries, mode and comparison of database d.
     [[nodiscard]] const MatchScope& Scope(std::size_t d) const { return m_databases[d].scope; }
 
+    // Has `workers` threads (when more than one) read the files of `listing` ahead of the run
+    // (engine/read_ahead.h), every file in every way of reading of the databases taking part.
+    // The run then steps through `listing` in its order, calling NewFile with the folder and
+    // name of each item it looks at; the listing must outlive the databases object.
+    void ReadAheadOf(const WalkListing& listing, unsigned workers);
+
     // Starts a new file: forgets the identification lists of the last one.
     void NewFile(const char* folder, const char* fileName);
 
@@ -62,12 +72,23 @@ private:
     // One way of reading files: the content format and the identification options.
     struct Reading
     {
-        std::int32_t image = 0;
-        IdentifyOptions options;
+        FileReading how;
         std::unique_ptr<FileContent> content;
         bool identified = false;
-        std::vector<DbFile> records;    // the list of the current file, with its ending record
-        std::vector<std::string> names; // the member names the records point at
+        Identification found;     // what the current file gave
+        std::size_t capacity = 0; // with read-ahead: the capacity one buffer would have now
+    };
+    // With read-ahead: tells the capacity of one buffer the sizes asked of a buffer in the run's
+    // turn.
+    class Follower final : public AllocationLog
+    {
+    public:
+        explicit Follower(std::size_t& capacity) : m_capacity(capacity) {}
+        void Asked(std::size_t n) override { FileContent::Follow(m_capacity, n); }
+        void Decoded(std::size_t size) override { FileContent::FollowDecoded(m_capacity, size); }
+
+    private:
+        std::size_t& m_capacity;
     };
     struct Database
     {
@@ -78,6 +99,11 @@ private:
 
     std::vector<Database> m_databases;
     std::vector<Reading> m_readings;
-    std::string m_folder;
-    std::string m_fileName;
+    std::string m_path;
+    // Read-ahead: the pool, the listing it reads, the next item to look for, and the result of
+    // the current file.
+    std::unique_ptr<ReadAhead> m_ahead;
+    const WalkListing* m_listing = nullptr;
+    std::size_t m_cursor = 0;
+    std::optional<ReadAheadResult> m_result;
 };

@@ -50,6 +50,7 @@ std::unique_ptr<FileContent> FileContent::Create(std::int32_t imageNumber)
 
 FileContent::~FileContent()
 {
+    m_allocationLog = nullptr;
     ReAllocate(0);
 }
 
@@ -74,11 +75,47 @@ std::size_t FileContent::RangeLength() const
     return m_rangeLength;
 }
 
-std::uint8_t* FileContent::ReAllocate(std::size_t n)
+namespace
+{
+// Whether a buffer of `capacity` bytes is kept for a request of n bytes: it is large enough and
+// not beyond the run's memory limit.
+bool KeepsBuffer(std::size_t capacity, std::size_t n)
 {
     const std::size_t limit = CurrentRun().options->memoryLimit;
-    const bool keep = n != 0 && n <= m_capacity && (limit == 0 || m_capacity <= limit);
-    if (!keep)
+    return n != 0 && n <= capacity && (limit == 0 || capacity <= limit);
+}
+
+void LogReplacement(std::size_t n)
+{
+    LogLine(kLogDetail, "ReAllocate() %u bytes",
+            static_cast<unsigned>(std::min<std::size_t>(n, 0xFFFFFFFFu)));
+}
+} // namespace
+
+void FileContent::Follow(std::size_t& capacity, std::size_t n)
+{
+    if (!KeepsBuffer(capacity, n))
+    {
+        capacity = n;
+        if (n > 0)
+        {
+            LogReplacement(n);
+        }
+    }
+}
+
+void FileContent::FollowDecoded(std::size_t& capacity, std::size_t size)
+{
+    capacity = std::max(capacity, size);
+}
+
+std::uint8_t* FileContent::ReAllocate(std::size_t n)
+{
+    if (m_allocationLog != nullptr)
+    {
+        m_allocationLog->Asked(n);
+    }
+    if (!KeepsBuffer(m_capacity, n))
     {
         m_buffer.reset();
         m_capacity = 0;
@@ -88,8 +125,10 @@ std::uint8_t* FileContent::ReAllocate(std::size_t n)
             if (m_buffer)
             {
                 m_capacity = n;
-                LogLine(kLogDetail, "ReAllocate() %u bytes",
-                        static_cast<unsigned>(std::min<std::size_t>(n, 0xFFFFFFFFu)));
+                if (m_allocationLog == nullptr)
+                {
+                    LogReplacement(n);
+                }
             }
             else
             {
@@ -193,6 +232,10 @@ bool FileContent::DecodeDiskImage()
     {
         // Not decodable: the archive's own bytes are checksummed.
         return true;
+    }
+    if (m_allocationLog != nullptr)
+    {
+        m_allocationLog->Decoded(size);
     }
     if (size > m_capacity)
     {

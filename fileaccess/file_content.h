@@ -16,6 +16,19 @@
 #include <cstdint>
 #include <memory>
 
+// Where a content buffer reports the sizes it is asked for, instead of logging its own
+// replacements: set by a reader that identifies files out of the run's order, so that the run
+// logs the replacements a single buffer would have made in its order (FileContent::Follow).
+class AllocationLog
+{
+public:
+    virtual ~AllocationLog() = default;
+    // ReAllocate was asked for n bytes.
+    virtual void Asked(std::size_t n) = 0;
+    // A decoded disk image of `size` bytes became the content.
+    virtual void Decoded(std::size_t size) = 0;
+};
+
 class FileContent
 {
 public:
@@ -58,6 +71,17 @@ public:
     // the result is null.
     std::uint8_t* ReAllocate(std::size_t n);
 
+    // Sends every size ReAllocate is asked for to `log` (null: log the replacements as they
+    // happen, the default). The buffer itself behaves the same either way.
+    void SetAllocationLog(AllocationLog* log) { m_allocationLog = log; }
+
+    // What a buffer of `capacity` bytes does when asked for n bytes under the current run's
+    // memory limit: kept, or replaced by one of n bytes (logged at level 5, as ReAllocate logs
+    // it). `capacity` becomes the capacity after the request, its allocation taken as granted.
+    static void Follow(std::size_t& capacity, std::size_t n);
+    // The same after a decoded disk image of `size` bytes became the content.
+    static void FollowDecoded(std::size_t& capacity, std::size_t size);
+
     // Start of the buffer (null when there is none).
     [[nodiscard]] std::uint8_t* Data() { return m_buffer.get(); }
     [[nodiscard]] const std::uint8_t* Data() const { return m_buffer.get(); }
@@ -99,6 +123,7 @@ private:
 
     ContentFormat m_format;
     std::int32_t m_multiMode = 0;
+    AllocationLog* m_allocationLog = nullptr;
     std::unique_ptr<std::uint8_t[]> m_buffer;
     std::size_t m_capacity = 0;
     std::size_t m_contentSize = 0;

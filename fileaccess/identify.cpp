@@ -16,14 +16,6 @@
 namespace
 {
 
-// The identification list: records in member order, then the ending record. The names are
-// owned by s_names.
-std::vector<DbFile> s_list;
-std::vector<std::unique_ptr<char[]>> s_names;
-std::string s_path; // reused for every file
-
-const DbFile s_ending{};
-
 // Digests are taken piece by piece over the range, so that each piece is still in the cache
 // when MD5 reads it after CRC32 did.
 constexpr std::size_t s_hashPiece = std::size_t(256) << 10;
@@ -104,15 +96,26 @@ bool IsOwnFile(const char* name)
 
 } // namespace
 
-void ClearIdentification()
+bool Identification::Add(const DbFile& record, const char* name)
 {
-    s_list.clear();
-    s_names.clear();
-}
-
-const DbFile* IdentificationList()
-{
-    return s_list.empty() ? &s_ending : s_list.data();
+    DbFile added = record;
+    added.pszName = nullptr;
+    const std::size_t nameLength = name != nullptr ? std::strlen(name) : 0;
+    if (nameLength != 0)
+    {
+        std::unique_ptr<char[]> copy(new (std::nothrow) char[nameLength + 1]);
+        if (!copy)
+        {
+            ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(nameLength + 1));
+            return false;
+        }
+        std::memcpy(copy.get(), name, nameLength + 1);
+        added.pszName = copy.get();
+        m_names.push_back(std::move(copy));
+    }
+    m_records.back() = added;
+    m_records.push_back(DbFile{});
+    return true;
 }
 
 namespace
@@ -135,8 +138,9 @@ enum class Members
     Identified,
 };
 
-// Identifies the members of `stream` into s_list.
-Members IdentifyMembers(ArchiveStream& stream, FileContent& content, const IdentifyOptions& options)
+// Identifies the members of `stream` into `found`.
+Members IdentifyMembers(ArchiveStream& stream, FileContent& content, const IdentifyOptions& options,
+                        Identification& found)
 {
     const bool trustDirectory = !options.readContents && content.Format() == ContentFormat::Raw;
     const auto type = static_cast<NormalisationType>(options.normalisationType);
@@ -150,19 +154,6 @@ Members IdentifyMembers(ArchiveStream& stream, FileContent& content, const Ident
             continue;
         }
         DbFile record{};
-        const std::size_t nameLength = std::strlen(stream.memberName);
-        if (nameLength != 0)
-        {
-            std::unique_ptr<char[]> name(new (std::nothrow) char[nameLength + 1]);
-            if (!name)
-            {
-                ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(nameLength + 1));
-                break;
-            }
-            std::memcpy(name.get(), stream.memberName, nameLength + 1);
-            record.pszName = name.get();
-            s_names.push_back(std::move(name));
-        }
         const bool useDirectory = trustDirectory && stream.directoryValid;
         // A gzip member taken by its trailer is inflated once to see that the trailer is true.
         std::uint32_t computed = 0;
@@ -181,8 +172,11 @@ Members IdentifyMembers(ArchiveStream& stream, FileContent& content, const Ident
                     stream.Path().c_str(), stream.memberName,
                     static_cast<unsigned long long>(stream.memberSize), options.memoryLimit);
             MarkDamaged(record, 0);
-            s_list.push_back(record);
             anySound = true; // not damaged, only not read
+            if (!found.Add(record, stream.memberName))
+            {
+                break;
+            }
             continue;
         }
         else if (!damaged &&
@@ -203,8 +197,15 @@ Members IdentifyMembers(ArchiveStream& stream, FileContent& content, const Ident
                 // member left in the buffer.
                 std::memset(data, 0, stream.memberSize);
             }
-            const bool read =
-                data != nullptr && stream.ReadMember(data, stream.memberSize) == stream.memberSize;
+            const std::size_t got =
+                data != nullptr ? stream.ReadMember(data, stream.memberSize) : 0;
+            const bool read = data != nullptr && got == stream.memberSize;
+            if (data != nullptr && got < stream.memberSize && stream.Kind() == ArchiveKind::Plain)
+            {
+                // A plain read tells how far it came: the rest is zeros, not what the buffer
+                // held before (the result never depends on what was read earlier).
+                std::memset(data + got, 0, stream.memberSize - got);
+            }
             if (data != nullptr)
             {
                 computed = Crc32Update(data, stream.memberSize, 0);
@@ -246,7 +247,10 @@ Members IdentifyMembers(ArchiveStream& stream, FileContent& content, const Ident
             MarkDamaged(record, computed);
         }
         anySound = anySound || !damaged;
-        s_list.push_back(record);
+        if (!found.Add(record, stream.memberName))
+        {
+            break;
+        }
     }
     if (!anyMember)
         return Members::None;
@@ -255,37 +259,34 @@ Members IdentifyMembers(ArchiveStream& stream, FileContent& content, const Ident
 
 } // namespace
 
-const DbFile* IdentifyFile(FileContent& content, const char* directory, const char* fileName,
-                           const IdentifyOptions& options)
+Identification IdentifyFile(FileContent& content, const std::string& path,
+                            const IdentifyOptions& options)
 {
-    ClearIdentification();
-    if (IsOwnFile(fileName))
+    Identification found;
+    const std::size_t slash = path.rfind('/');
+    if (IsOwnFile(path.c_str() + (slash == std::string::npos ? 0 : slash + 1)))
     {
-        s_list.push_back(s_ending);
-        return s_list.data();
+        return found;
     }
-    s_path.assign(directory ? directory : "");
-    s_path.append(fileName);
-
-    std::unique_ptr<ArchiveStream> stream = OpenArchive(s_path.c_str(), options.compatibility);
-    const Members found = stream ? IdentifyMembers(*stream, content, options) : Members::None;
-    if (stream && ((found == Members::None && stream->Kind() != ArchiveKind::Plain) ||
-                   (found == Members::AllDamaged && stream->Kind() == ArchiveKind::Gzip)))
+    std::unique_ptr<ArchiveStream> stream = OpenArchive(path.c_str(), options.compatibility);
+    const Members members =
+        stream ? IdentifyMembers(*stream, content, options, found) : Members::None;
+    if (stream && ((members == Members::None && stream->Kind() != ArchiveKind::Plain) ||
+                   (members == Members::AllDamaged && stream->Kind() == ArchiveKind::Gzip)))
     {
         // It looks like an archive but gives no member, or a gzip file whose one member does
         // not inflate to what its trailer says (a damaged archive, or bytes that begin with a
         // signature by chance): it is identified as the file it is.
         LogLine(kLogDetail, "Wrn: %s is no readable archive; identified as a plain file",
-                s_path.c_str());
-        ClearIdentification();
-        stream = OpenPlainFile(s_path.c_str());
+                path.c_str());
+        found = Identification();
+        stream = OpenPlainFile(path.c_str());
         if (stream)
         {
-            static_cast<void>(IdentifyMembers(*stream, content, options));
+            static_cast<void>(IdentifyMembers(*stream, content, options, found));
         }
     }
-    s_list.push_back(s_ending);
-    return s_list.data();
+    return found;
 }
 
 bool IsProgramFile(const char* fileName)

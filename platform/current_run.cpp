@@ -55,6 +55,7 @@ RunOptions RunOptions::From(const CoreSettings& settings)
     o.language = settings.iLanguage;
     o.nameLimit = settings.iNameLimit;
     o.memoryLimit = settings.dwMemoryLimit;
+    o.workers = settings.dwWorkers;
     o.nameFormat = settings.szNameFmt;
     o.homeFolder = settings.szHomeDir;
     o.incomingFolder = settings.szIncomingDir;
@@ -110,15 +111,21 @@ const RunHandles& CurrentRun()
 
 CurrentRunScope::CurrentRunScope(const RunHandles& handles) : m_handles(handles), m_outer(t_current)
 {
-    const RunHandles& outer = CurrentRun();
-    if (m_handles.options == nullptr)
-        m_handles.options = outer.options;
-    if (m_handles.system == nullptr)
-        m_handles.system = outer.system;
-    if (m_handles.messages == nullptr)
-        m_handles.messages = outer.messages;
-    if (m_handles.progress == nullptr)
-        m_handles.progress = outer.progress;
+    // The outer run fills what the scope leaves open; a scope that names everything never reads
+    // the process defaults (a worker thread of a run must not read the settings record).
+    if (m_handles.options == nullptr || m_handles.system == nullptr ||
+        m_handles.messages == nullptr || m_handles.progress == nullptr)
+    {
+        const RunHandles& outer = CurrentRun();
+        if (m_handles.options == nullptr)
+            m_handles.options = outer.options;
+        if (m_handles.system == nullptr)
+            m_handles.system = outer.system;
+        if (m_handles.messages == nullptr)
+            m_handles.messages = outer.messages;
+        if (m_handles.progress == nullptr)
+            m_handles.progress = outer.progress;
+    }
     t_current = &m_handles;
 }
 

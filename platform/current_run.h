@@ -24,6 +24,7 @@ struct RunOptions
     std::int32_t language = 0;          // language index 0..4 of the numbered messages
     std::int32_t nameLimit = 128;       // the cut of long names under OPT_ROMEO_LENGTHS
     std::uint32_t memoryLimit = 0;      // content buffer reuse bound in bytes
+    std::uint32_t workers = 0;          // threads reading files ahead: 0 one per core, 1 none
     std::string nameFormat;             // the name builder's custom format
     std::string homeFolder;     // the home folder, ending in "/" (%t); "" is the current one
     std::string incomingFolder; // the batch's incoming folder

@@ -97,7 +97,18 @@ struct CoreSettings
     std::uint8_t bEmuChanged;             // 20 [Default] emulator keys must be written
     std::uint8_t bPosition[kColumnSlots]; // display order of the list's columns
     std::uint16_t wColumns[kColumnSlots]; // widths of the list's columns (0 = hidden)
+    std::uint32_t dwWorkers;              // threads that read files ahead: 0 one per core
 };
+
+// The most threads that read files ahead of a run; a setting or option beyond it is cut to it.
+inline constexpr std::uint32_t kMaxWorkers = 256;
+
+// A worker count as written in the settings or on the command line: negative counts as 0 (one
+// per core), more than kMaxWorkers as kMaxWorkers.
+[[nodiscard]] constexpr std::uint32_t ClampWorkers(std::int64_t n)
+{
+    return n < 0 ? 0 : n > kMaxWorkers ? kMaxWorkers : static_cast<std::uint32_t>(n);
+}
 
 // The built-in folder patterns and name format.
 inline constexpr const char* kDefaultFolderPattern = "%t%m/%s/";

@@ -138,21 +138,8 @@ EntryKind KindOf(int dirFd, const dirent& entry, std::string& reason)
     return EntryKind::Skipped;
 }
 
-struct WalkItem
-{
-    std::string name;
-    const std::string* folder;
-};
-
-// The list of one top-level walk; folder texts are stored once each.
-struct WalkList
-{
-    std::deque<std::string> folders;
-    std::vector<WalkItem> items;
-};
-
 std::uint64_t ListFolder(const std::string& folder, const char* pattern, std::uint32_t walkFlags,
-                         WalkList& list, unsigned* skipped, bool top)
+                         WalkListing& list, unsigned* skipped, bool top)
 {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
     if (!dir)
@@ -274,25 +261,29 @@ void LogSkippedFile(const std::string& path, const std::string& reason)
     LogLine(kLogFailure, "Skipped %s: %s", path.c_str(), reason.c_str());
 }
 
-std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,
-                         std::uint32_t walkFlags, std::intptr_t value, void* context,
-                         unsigned* skipped)
+WalkListing ListWalk(const char* folder, const char* pattern, std::uint32_t walkFlags,
+                     unsigned* skipped)
 {
-    WalkList list;
+    WalkListing list;
     std::string root = folder != nullptr ? folder : "";
     if (!root.empty() && root.back() != '/')
     {
         root += '/';
     }
-    const std::uint64_t count = ListFolder(root, pattern, walkFlags, list, skipped, true);
+    list.count = ListFolder(root, pattern, walkFlags, list, skipped, true);
+    return list;
+}
 
+void StepWalk(const WalkListing& listing, WalkStep step, std::uint32_t walkFlags,
+              std::intptr_t value, void* context)
+{
     const RunHandles& run = CurrentRun();
     const bool progress = run.options->Has(OPT_PROGRESS);
     if (progress)
     {
-        run.progress->Start(0, list.items.size());
+        run.progress->Start(0, listing.items.size());
     }
-    for (const WalkItem& item : list.items)
+    for (const WalkListing::Item& item : listing.items)
     {
         if (step != nullptr)
         {
@@ -307,5 +298,13 @@ std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,
     {
         run.progress->Finish();
     }
-    return count;
+}
+
+std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,
+                         std::uint32_t walkFlags, std::intptr_t value, void* context,
+                         unsigned* skipped)
+{
+    const WalkListing listing = ListWalk(folder, pattern, walkFlags, skipped);
+    StepWalk(listing, step, walkFlags, value, context);
+    return listing.count;
 }

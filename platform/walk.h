@@ -3,7 +3,9 @@
 // The folder walk behind scan, rename, rebuild and the search for dat files.
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 // The per-file step: the file's name, its folder text (ending in "/"), the walk flags, and the
 // two values handed through. Both texts stay valid until the walk returns. The walk ignores the
@@ -31,6 +33,31 @@ std::uint64_t WalkFolder(const char* folder, WalkStep step, const char* pattern,
 
 // The line a run logs (level 1) for a file or folder it passes over: "Skipped <path>: <reason>".
 void LogSkippedFile(const std::string& path, const std::string& reason);
+
+// The files of one walk in the order the steps see them; each folder text is stored once.
+struct WalkListing
+{
+    struct Item
+    {
+        std::string name;
+        const std::string* folder; // into `folders`
+    };
+    std::deque<std::string> folders;
+    std::vector<Item> items;
+    std::uint64_t count = 0; // folders opened plus files collected
+
+    // The whole path of item i: its folder text and its name.
+    [[nodiscard]] std::string Path(std::size_t i) const { return *items[i].folder + items[i].name; }
+};
+
+// The two halves of WalkFolder, for a run that looks at the list before the steps run (to read
+// files ahead of the steps): ListWalk collects, StepWalk calls `step` for every item in order,
+// with the progress WalkFolder gives.
+// ListWalk passes over and counts the entries that are not files as WalkFolder does.
+[[nodiscard]] WalkListing ListWalk(const char* folder, const char* pattern, std::uint32_t walkFlags,
+                                   unsigned* skipped = nullptr);
+void StepWalk(const WalkListing& listing, WalkStep step, std::uint32_t walkFlags,
+              std::intptr_t value, void* context);
 
 // True when no pattern or no name is given, or when the name matches: a leading "*" of the
 // pattern is skipped; a pattern then starting with a letter must equal the end of the name

@@ -123,7 +123,8 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& file : files)
     {
-        const DbFile* list = IdentifyFile(*content, nullptr, file.c_str(), options);
+        const Identification found = IdentifyFile(*content, file, options);
+        const DbFile* list = found.List();
         for (; list->crc != 0 || list->size != 0 || list->pszName != nullptr; ++list)
         {
             ++records;
@@ -145,7 +146,6 @@ int main(int argc, char** argv)
                         static_cast<unsigned long long>(list->size), list->crc, md5);
         }
     }
-    ClearIdentification();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (quiet)

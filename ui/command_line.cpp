@@ -4,6 +4,7 @@
 #include "platform/messages.h"
 #include "ui/settings.h"
 
+#include <charconv>
 #include <optional>
 
 namespace
@@ -26,6 +27,7 @@ const std::vector<CommandLineOption> s_options = {
     {0, 'k', "Backup Dir / Format", OptionTarget::BackupPattern},
     {0, 'q', "Source Dir", OptionTarget::IncomingDir},
     {0, 't', "KARVO Base Dir", OptionTarget::HomeDir},
+    {0, 'j', "Threads reading files (1: none besides the run's own)", OptionTarget::Workers},
     {0, 0, "Default: Database name", OptionTarget::SystemKey},
 };
 
@@ -48,6 +50,20 @@ const CommandLineOption* FindLetter(char letter)
 // batch reads it as a folder either way); the patterns stay as written.
 void StoreValue(OptionTarget target, std::string value)
 {
+    if (target == OptionTarget::Workers)
+    {
+        // A count from 1 on; anything else is not an option value.
+        long long n = 0;
+        const char* end = value.data() + value.size();
+        const auto [at, error] = std::from_chars(value.data(), end, n);
+        if (error != std::errc() || at != end || n < 1)
+        {
+            ReportMessage(kMsgOptionNotValid, value.c_str());
+            return;
+        }
+        Settings().dwWorkers = ClampWorkers(n);
+        return;
+    }
     if (target == OptionTarget::HomeDir && !value.empty() && value.back() != '/' &&
         value.back() != '\\')
     {
@@ -83,6 +99,7 @@ void StoreValue(OptionTarget target, std::string value)
         (void)SetText(s.szSystemKey, value);
         return;
     case OptionTarget::None:
+    case OptionTarget::Workers:
         return;
     }
     // A folder too long for its field is refused (the batch then says so and runs nothing).
@@ -227,8 +244,8 @@ CommandLineRequest ParseCommandLine(std::string_view commandLine)
 
 void PrintOptionTable(std::FILE* out)
 {
-    std::fputs("Usage: karvo [-abcehilnprs] [-d pattern] [-k pattern] [-q folder] [-t folder] "
-               "[system]\n",
+    std::fputs("Usage: karvo [-abcehilnprs] [-d pattern] [-j threads] [-k pattern] [-q folder] "
+               "[-t folder] [system]\n",
                out);
     for (const CommandLineOption& row : s_options)
     {
@@ -239,6 +256,10 @@ void PrintOptionTable(std::FILE* out)
         else if (row.target == OptionTarget::None)
         {
             std::fprintf(out, "  -%c           %s\n", row.cLetter, row.pszDescription);
+        }
+        else if (row.target == OptionTarget::Workers)
+        {
+            std::fprintf(out, "  -%c <number>  %s\n", row.cLetter, row.pszDescription);
         }
         else
         {

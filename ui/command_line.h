@@ -23,6 +23,7 @@ enum class OptionTarget : int
     IncomingDir = 3,   // incoming folder ("-q")
     HomeDir = 4,       // home folder ("-t")
     SystemKey = 5,     // the bare word
+    Workers = 6,       // threads that read files ahead ("-j"), a number
 };
 
 // One row of the option table.

@@ -241,6 +241,7 @@ void ResetRecord(CoreSettings& s)
     s.iCompatibility = 0;
     s.iWarningLevel = 0;
     s.dwMemoryLimit = 0;
+    s.dwWorkers = 0;
     s.dwGlobalOpts = 0;
     s.dwFlagMask[0] = 0;
     s.dwFlagMask[1] = 0;
@@ -374,6 +375,13 @@ void LoadSettings()
             s.wColumns[i] =
                 static_cast<std::uint16_t>((*widths)[2 * i] | ((*widths)[2 * i + 1] << 8));
         }
+    }
+
+    // Optional, never written back: the threads that read files ahead of a run (0 or none: one
+    // per core; 1 reads each file in its turn on the run's own thread).
+    if (const auto value = ini.Get(kOptions, "Workers"))
+    {
+        s.dwWorkers = ClampWorkers(ParseDecimal(*value));
     }
 
     const auto backup = ini.Get(kOptions, "BackupDir");

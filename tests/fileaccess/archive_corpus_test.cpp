@@ -277,7 +277,8 @@ TEST(ZipCorpus, MembersAndContentAgreeWithPythonZipfile)
         {
             expected = plainRows();
         }
-        const DbFile* list = IdentifyFile(*content, nullptr, path.c_str(), IdentifyOptions{});
+        Identification found = IdentifyFile(*content, path, IdentifyOptions{});
+        const DbFile* list = found.List();
         std::size_t r = 0;
         for (std::size_t i = 0; i < expected.size(); ++i)
         {
@@ -298,7 +299,8 @@ TEST(ZipCorpus, MembersAndContentAgreeWithPythonZipfile)
         // ...and the CRC32 of the content, where it can be read, when every member is read.
         IdentifyOptions readAll;
         readAll.readContents = true;
-        list = IdentifyFile(*content, nullptr, path.c_str(), readAll);
+        found = IdentifyFile(*content, path, readAll);
+        list = found.List();
         r = 0;
         for (std::size_t i = 0; i < expected.size(); ++i)
         {
@@ -314,7 +316,6 @@ TEST(ZipCorpus, MembersAndContentAgreeWithPythonZipfile)
         }
         ++checked;
     }
-    ClearIdentification();
     // Every archive of the fixture folders took part.
     std::size_t files = 0;
     for (const char* folder : {"go", "libarchive"})

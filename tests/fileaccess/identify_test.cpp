@@ -30,12 +30,14 @@ protected:
     // The records before the ending record.
     std::vector<DbFile> Identify(const std::string& name, const IdentifyOptions& options = {})
     {
-        const DbFile* list = IdentifyFile(*m_content, m_dir.Path().c_str(), name.c_str(), options);
+        m_last = IdentifyFile(*m_content, m_dir.Path() + name, options);
+        const DbFile* list = m_last.List();
         std::vector<DbFile> out;
         for (; !IsEnding(*list); ++list)
         {
             out.push_back(*list);
         }
+        EXPECT_EQ(out.size(), m_last.Count());
         return out;
     }
 
@@ -46,13 +48,10 @@ protected:
                std::memcmp(f.md5, zero, 16) == 0;
     }
 
-    void TearDown() override
-    {
-        ClearIdentification();
-        Settings().iWarningLevel = m_warningLevel;
-    }
+    void TearDown() override { Settings().iWarningLevel = m_warningLevel; }
 
     TempCurrentDir m_dir;
+    Identification m_last; // holds the names of the records Identify returned
     std::unique_ptr<FileContent> m_content = FileContent::Create(0);
     const std::int32_t m_warningLevel = Settings().iWarningLevel;
 };
@@ -117,7 +116,7 @@ TEST_F(IdentifyTest, FilesWithoutUsableMembersGiveOnlyTheEndingRecord)
     for (const char* name : {"empty.bin", "folders.zip", "missing.bin"})
     {
         EXPECT_TRUE(Identify(name).empty()) << name;
-        EXPECT_TRUE(IsEnding(IdentificationList()[0])) << name;
+        EXPECT_TRUE(IsEnding(m_last.List()[0])) << name;
     }
 }
 
@@ -369,9 +368,9 @@ TEST_F(IdentifyTest, PlainFilesAreHashedWithMd5OnlyWhenAsked)
     EXPECT_EQ(records[0].crc, Crc(data));
     EXPECT_EQ(Md5Field(records[0]), Md5Of(data));
 
-    // The folder may be left out when the name is the whole path.
-    const DbFile* list =
-        IdentifyFile(*m_content, nullptr, (m_dir.Path() + "game.rom").c_str(), IdentifyOptions{});
+    // A plain file's record is named by the last component of its path.
+    const Identification found = IdentifyFile(*m_content, m_dir.Path() + "game.rom", {});
+    const DbFile* list = found.List();
     EXPECT_EQ(list[0].crc, Crc(data));
     EXPECT_STREQ(list[0].pszName, "game.rom");
     EXPECT_TRUE(IsEnding(list[1]));
@@ -408,7 +407,7 @@ TEST_F(IdentifyTest, NormalisedMembersKeepTheWholeMemberSize)
     EXPECT_EQ(records[0].crc, Crc(headered));
 }
 
-TEST_F(IdentifyTest, EmptyMemberNamesGiveNoNameAndEachCallReplacesTheList)
+TEST_F(IdentifyTest, EmptyMemberNamesGiveNoNameAndEachResultOwnsItsNames)
 {
     ZipTestArchive a;
     a.entries.resize(2);
@@ -423,11 +422,14 @@ TEST_F(IdentifyTest, EmptyMemberNamesGiveNoNameAndEachCallReplacesTheList)
     EXPECT_EQ(records[0].crc, Crc(BytesOf("nameless")));
     EXPECT_STREQ(records[1].pszName, "named");
 
+    // Two results live side by side, and a moved result keeps its names.
+    Identification first = IdentifyFile(*m_content, m_dir.Path() + "n.zip", {});
     Write("p.bin", BytesOf("plain"));
-    records = Identify("p.bin");
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(IdentificationList()[0].crc, Crc(BytesOf("plain")));
-    EXPECT_TRUE(IsEnding(IdentificationList()[1]));
-    ClearIdentification();
-    EXPECT_TRUE(IsEnding(IdentificationList()[0]));
+    const Identification second = IdentifyFile(*m_content, m_dir.Path() + "p.bin", {});
+    const Identification moved = std::move(first);
+    ASSERT_EQ(moved.Count(), 2u);
+    EXPECT_STREQ(moved.List()[1].pszName, "named");
+    ASSERT_EQ(second.Count(), 1u);
+    EXPECT_EQ(second.List()[0].crc, Crc(BytesOf("plain")));
+    EXPECT_TRUE(IsEnding(second.List()[1]));
 }

@@ -290,9 +290,8 @@ TEST_F(LibarchiveStreamTest, IdentificationGivesTheSameRecordsFromDirectoryAndCo
         {
             IdentifyOptions options;
             options.readContents = read != 0;
-            for (const DbFile* f =
-                     IdentifyFile(*content, nullptr, (s_data + file).c_str(), options);
-                 f->pszName != nullptr; ++f)
+            const Identification found = IdentifyFile(*content, s_data + file, options);
+            for (const DbFile* f = found.List(); f->pszName != nullptr; ++f)
             {
                 lists[read].emplace_back(f->crc, f->size);
             }
@@ -300,7 +299,6 @@ TEST_F(LibarchiveStreamTest, IdentificationGivesTheSameRecordsFromDirectoryAndCo
         EXPECT_FALSE(lists[0].empty());
         EXPECT_EQ(lists[0], lists[1]);
     }
-    ClearIdentification();
 }
 
 TEST_F(LibarchiveStreamTest, UnreadableMembersDoNotTakeTheChecksumOfTheMemberBefore)
@@ -311,14 +309,14 @@ TEST_F(LibarchiveStreamTest, UnreadableMembersDoNotTakeTheChecksumOfTheMemberBef
     IdentifyOptions options;
     options.readContents = true;
     const std::string path = s_data + "7z-libarchive/test_read_format_7zip_encryption_partially.7z";
-    const DbFile* list = IdentifyFile(*content, nullptr, path.c_str(), options);
+    Identification found = IdentifyFile(*content, path, options);
+    const DbFile* list = found.List();
     ASSERT_NE(list[0].pszName, nullptr);
     ASSERT_NE(list[1].pszName, nullptr);
     EXPECT_EQ(list[0].crc, 0x7e3265a8u);
     EXPECT_STREQ(list[1].pszName, "bar_encrypted.txt");
     EXPECT_NE(list[1].crc, 0x7e3265a8u);
     // From the directory it is not trusted either (the member cannot be checked).
-    list = IdentifyFile(*content, nullptr, path.c_str(), IdentifyOptions{});
-    EXPECT_NE(list[1].crc, 0x7e3265a8u);
-    ClearIdentification();
+    found = IdentifyFile(*content, path, IdentifyOptions{});
+    EXPECT_NE(found.List()[1].crc, 0x7e3265a8u);
 }

@@ -158,6 +158,30 @@ TEST_F(CommandLineTest, TargetsReceiveTheirValues)
     EXPECT_EQ(s.dwGlobalOpts, 0u);
 }
 
+TEST_F(CommandLineTest, WorkersTakeACountFromOne)
+{
+    const struct
+    {
+        const char* value;
+        std::uint32_t workers; // afterwards, from 3
+        bool refused;
+    } cases[] = {{"1", 1, false}, {"8", 8, false}, {"100000", kMaxWorkers, false},
+                 {"0", 3, true},  {"-2", 3, true}, {"x", 3, true},
+                 {"4x", 3, true}, {"", 3, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value);
+        ResetSettings();
+        Settings().dwWorkers = 3;
+        m_outlets.messages.clear();
+        const CommandLineRequest request = ParseTokens({"-j", c.value, "-s"});
+        EXPECT_FALSE(request.bStopped);
+        EXPECT_EQ(Settings().dwWorkers, c.workers);
+        EXPECT_EQ(Settings().dwGlobalOpts, OPT_RECURSIVE); // the next option is read as before
+        EXPECT_EQ(m_outlets.messages.size(), c.refused ? 1u : 0u);
+    }
+}
+
 TEST_F(CommandLineTest, BitsAddToThoseOfTheSettingsFile)
 {
     Settings().dwGlobalOpts = OPT_MAKE_LISTS | OPT_SCAN_RENAMES;
@@ -234,7 +258,7 @@ TEST_F(CommandLineTest, WholeLineParse)
 TEST(OptionTable, EveryLetterOnceAndTheBareWordLast)
 {
     const std::vector<CommandLineOption>& rows = CommandLineOptions();
-    ASSERT_EQ(rows.size(), 16u);
+    ASSERT_EQ(rows.size(), 17u);
     std::string letters;
     for (const CommandLineOption& row : rows)
     {
@@ -246,7 +270,7 @@ TEST(OptionTable, EveryLetterOnceAndTheBareWordLast)
             EXPECT_NE(row.dwBits == 0, row.target == OptionTarget::None) << row.cLetter;
         }
     }
-    EXPECT_EQ(letters, "abcelhinprsdkqt");
+    EXPECT_EQ(letters, "abcelhinprsdkqtj");
     EXPECT_EQ(rows.back().cLetter, 0);
     EXPECT_EQ(rows.back().target, OptionTarget::SystemKey);
 }

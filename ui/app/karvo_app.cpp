@@ -3,7 +3,6 @@
 #include "core/catalogue.h"
 #include "core/database.h"
 #include "core/have_lists.h"
-#include "fileaccess/identify.h"
 #include "platform/messages.h"
 #include "platform/outlets.h"
 #include "platform/version.h"
@@ -222,7 +221,6 @@ int CKarvoApp::ExitInstance()
             SayWhatTheCommandLineLeftInTheSettings();
         }
     }
-    ClearIdentification();
     (void)krv_FreeData(false);
     krv_FreeCatalogue();
     s.pszEmuOpts.reset();

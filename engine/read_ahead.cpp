@@ -1,0 +1,226 @@
+#include "engine/read_ahead.h"
+
+#include "platform/messages.h"
+
+#include <algorithm>
+
+Identification IdentifyForRun(const FileReading& reading, FileContent& content,
+                              const std::string& path)
+{
+    return IdentifyFile(content, path, reading.options);
+}
+
+IdentifyReport::Event& IdentifyReport::Add(Kind kind)
+{
+    Event& e = m_events.emplace_back();
+    e.kind = kind;
+    return e;
+}
+
+void IdentifyReport::Message(const RunMessage& message)
+{
+    Add(Kind::Message).message = message;
+}
+
+void IdentifyReport::Log(int level, std::string_view line)
+{
+    Event& e = Add(Kind::Log);
+    e.level = level;
+    e.text = line;
+}
+
+void IdentifyReport::Status(std::string_view text)
+{
+    Add(Kind::Status).text = text;
+}
+
+bool IdentifyReport::Ask(std::string_view /*question*/)
+{
+    return false;
+}
+
+void IdentifyReport::Asked(std::size_t n)
+{
+    Add(Kind::Asked).size = n;
+}
+
+void IdentifyReport::Decoded(std::size_t size)
+{
+    Add(Kind::Decoded).size = size;
+}
+
+void IdentifyReport::Replay(std::size_t& capacity) const
+{
+    MessageSink& sink = *CurrentRun().messages;
+    for (const Event& e : m_events)
+    {
+        switch (e.kind)
+        {
+        case Kind::Message:
+            sink.Message(e.message);
+            break;
+        case Kind::Log:
+            sink.Log(e.level, e.text);
+            break;
+        case Kind::Status:
+            sink.Status(e.text);
+            break;
+        case Kind::Asked:
+            FileContent::Follow(capacity, e.size);
+            break;
+        case Kind::Decoded:
+            FileContent::FollowDecoded(capacity, e.size);
+            break;
+        }
+    }
+}
+
+unsigned ReadAhead::WorkersFor(std::uint32_t workers)
+{
+    if (workers != 0)
+    {
+        return workers;
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores != 0 ? cores : 1;
+}
+
+ReadAhead::ReadAhead(const WalkListing& listing, std::vector<std::optional<FileReading>> readings,
+                     unsigned workers, const RunHandles& run)
+    : m_listing(listing), m_readings(std::move(readings)), m_options(*run.options),
+      m_system(*run.system), m_stop(run.stop)
+{
+    workers = std::max(1u, workers);
+    // Enough results waiting that no worker idles while the run moves a file, few enough that
+    // their lists stay small.
+    m_window = std::size_t(4) * workers;
+    m_threads.reserve(workers);
+    for (unsigned w = 0; w < workers; ++w)
+    {
+        m_threads.emplace_back([this] { Work(); });
+    }
+}
+
+ReadAhead::~ReadAhead()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_ending = true;
+    }
+    m_room.notify_all();
+    for (std::thread& t : m_threads)
+    {
+        t.join();
+    }
+}
+
+std::optional<ReadAheadResult> ReadAhead::Take(std::size_t i)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (i > m_turn)
+    {
+        // The run skipped items: their results go.
+        m_results.erase(m_results.begin(), m_results.lower_bound(i));
+    }
+    m_turn = i;
+    m_room.notify_all();
+    if (i >= m_next)
+    {
+        // No worker has it: the run reads it itself, the workers go on after it.
+        m_next = i + 1;
+        m_turn = i + 1;
+        return std::nullopt;
+    }
+    m_done.wait(lock, [&] { return m_results.count(i) != 0; });
+    auto at = m_results.find(i);
+    std::optional<ReadAheadResult> result(std::move(at->second));
+    m_results.erase(at);
+    m_turn = i + 1;
+    m_room.notify_all();
+    return result;
+}
+
+void ReadAhead::Work()
+{
+    // The worker's run: the run's options and system as copies, its reports collected per file
+    // and told by the run in its turn, no progress of its own.
+    IdentifyReport* report = nullptr;
+    class Forward final : public MessageSink
+    {
+    public:
+        explicit Forward(IdentifyReport*& to) : m_to(to) {}
+        void Message(const RunMessage& message) override { m_to->Message(message); }
+        void Log(int level, std::string_view line) override { m_to->Log(level, line); }
+        void Status(std::string_view text) override { m_to->Status(text); }
+        bool Ask(std::string_view question) override { return m_to->Ask(question); }
+
+    private:
+        IdentifyReport*& m_to;
+    } forward(report);
+    ProgressSink noProgress;
+    RunSystem system = m_system;
+    const CurrentRunScope scope(RunHandles{&m_options, &system, &forward, &noProgress, m_stop});
+
+    std::vector<std::unique_ptr<FileContent>> contents;
+    for (const std::optional<FileReading>& reading : m_readings)
+    {
+        contents.push_back(reading ? FileContent::Create(reading->image) : nullptr);
+        if (contents.back())
+        {
+            contents.back()->SetMultiMode(reading->multi);
+        }
+    }
+
+    for (;;)
+    {
+        std::size_t item = 0;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_room.wait(lock,
+                        [&] {
+                            return m_ending || m_next >= m_listing.items.size() ||
+                                   m_next < m_turn + m_window;
+                        });
+            if (m_ending || m_next >= m_listing.items.size() ||
+                (m_stop != nullptr && m_stop->Requested()))
+            {
+                return;
+            }
+            item = m_next++;
+        }
+        const std::string path = m_listing.Path(item);
+        ReadAheadResult result;
+        FileStamp after;
+        const bool before = StampFile(path.c_str(), result.stamp);
+        result.found.resize(m_readings.size());
+        result.report.resize(m_readings.size());
+        bool complete = true;
+        for (std::size_t r = 0; r < m_readings.size(); ++r)
+        {
+            if (!m_readings[r])
+            {
+                continue;
+            }
+            if (!contents[r])
+            {
+                complete = false; // no buffer: the run reads it in its turn
+                continue;
+            }
+            report = &result.report[r];
+            contents[r]->SetAllocationLog(report);
+            result.found[r] = IdentifyForRun(*m_readings[r], *contents[r], path);
+            contents[r]->SetAllocationLog(nullptr);
+            report = nullptr;
+        }
+        result.settled =
+            complete && before && StampFile(path.c_str(), after) && after == result.stamp;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (item >= m_turn)
+            {
+                m_results.emplace(item, std::move(result));
+            }
+        }
+        m_done.notify_all();
+    }
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+// Identification of a run's files ahead of its order, on worker threads.
+//
+// A rename, rebuild or scan run matches, moves and logs its files one after another in the
+// walk's order, on its own thread. The reading and checksumming before that (opening the file,
+// listing its members, reading and normalising their contents, CRC32 and MD5) depends on
+// nothing but the file, so a pool of workers does it for the files after the one in hand while
+// that one is matched and moved. What the run sees is what a run on one thread sees:
+//   - every result is taken in the walk's order, and what identification reported on its way
+//     (numbered messages, log lines, the content buffer's replacements) is told then, in the
+//     order a run on one thread tells it (Replay);
+//   - a file whose stamp (platform/file_stamp.h) changed between the worker's reading and its
+//     turn, or changed while the worker read it, or could not be looked at, is read again in
+//     its turn on the run's thread: an earlier step may have replaced it (a set archive written
+//     by a rebuild, a link whose target was moved);
+//   - memory stays bounded: each worker has one content buffer per way of reading, under the
+//     run's memory limit, and at most a few results per worker wait for their turn;
+//   - a stop request ends the reading ahead; the files not yet read are read by nobody.
+
+#include "fileaccess/file_content.h"
+#include "fileaccess/identify.h"
+#include "platform/current_run.h"
+#include "platform/file_stamp.h"
+#include "platform/walk.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One way of reading files: the content format ("Image:" number, "Multi:" mode) and the
+// identification options.
+struct FileReading
+{
+    std::int32_t image = 0;
+    std::int32_t multi = 0;
+    IdentifyOptions options;
+};
+
+// Identifies the file at `path` the way `reading` reads it, into `content` (made for
+// reading.image). Every identification of a run goes through here, on the run's thread or on a
+// worker.
+[[nodiscard]] Identification IdentifyForRun(const FileReading& reading, FileContent& content,
+                                            const std::string& path);
+
+// What one identification reported, in order, to be told again on the run's thread.
+class IdentifyReport final : public MessageSink, public AllocationLog
+{
+public:
+    void Message(const RunMessage& message) override;
+    void Log(int level, std::string_view line) override;
+    void Status(std::string_view text) override;
+    bool Ask(std::string_view question) override; // never asked: answers No
+    void Asked(std::size_t n) override;
+    void Decoded(std::size_t size) override;
+
+    // Tells everything to the current run of this thread, the buffer replacements as a buffer
+    // of `capacity` bytes would have made them (`capacity` follows).
+    void Replay(std::size_t& capacity) const;
+
+private:
+    enum class Kind
+    {
+        Message,
+        Log,
+        Status,
+        Asked,
+        Decoded,
+    };
+    struct Event
+    {
+        Kind kind = Kind::Log;
+        int level = 0;
+        std::size_t size = 0;
+        std::string text;
+        RunMessage message;
+    };
+    Event& Add(Kind kind);
+
+    std::vector<Event> m_events;
+};
+
+// A file's identification in every way of reading, with what each reported.
+struct ReadAheadResult
+{
+    std::vector<Identification> found;  // per way of reading (empty for one left out)
+    std::vector<IdentifyReport> report; // per way of reading
+    FileStamp stamp;                    // before reading
+    bool settled = false;               // the stamp was taken, and held while reading
+};
+
+// The pool. Results are taken in increasing item order from one thread, the run's.
+class ReadAhead
+{
+public:
+    // Starts `workers` threads (at least 1) over the items of `listing`, reading each item in
+    // every way of `readings` (an empty one is left out: its results stay empty), for the run
+    // `run` (its options, its stop request).
+    ReadAhead(const WalkListing& listing, std::vector<std::optional<FileReading>> readings,
+              unsigned workers, const RunHandles& run);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The result of item i, waiting for it while a worker reads it. Items before i that were not
+    // taken are dropped. Nothing when no worker has started on item i (the workers are behind,
+    // or stopped): the caller reads it itself, and the workers go on after it.
+    [[nodiscard]] std::optional<ReadAheadResult> Take(std::size_t i);
+
+    // The number of workers a run's options ask for: `workers`, or one per core when 0.
+    [[nodiscard]] static unsigned WorkersFor(std::uint32_t workers);
+
+private:
+    void Work();
+
+    const WalkListing& m_listing;
+    const std::vector<std::optional<FileReading>> m_readings;
+    RunOptions m_options; // the workers' own copy
+    RunSystem m_system;
+    StopRequest* m_stop;
+    std::size_t m_window; // items read ahead of the one in hand, at most
+
+    std::mutex m_mutex;
+    std::condition_variable m_done; // a result arrived
+    std::condition_variable m_room; // the run took a result, or the pool ends
+    std::size_t m_next = 0;         // the next item no worker has started
+    std::size_t m_turn = 0;         // the item the run waits for or takes next
+    bool m_ending = false;
+    std::map<std::size_t, ReadAheadResult> m_results;
+    std::vector<std::thread> m_threads;
+};
