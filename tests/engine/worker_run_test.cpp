@@ -1,6 +1,8 @@
 // A rename and a rebuild run on a worker thread, as a window runs them, and stopped from the
 // test thread after a few files: every file is where it was or where it belongs, every archive
-// passes unzip -t, and the have and miss lists say exactly what was done.
+// passes unzip -t, and the have and miss lists say exactly what was done. Each run reads its
+// files on its own thread alone, and with eight threads reading ahead (which have read every
+// file by the time the stop comes: the files after the stop stay as they were all the same).
 
 #include <gtest/gtest.h>
 
@@ -109,7 +111,7 @@ std::string EntryName(int position)
     return BuildName(krv_GetEntry(static_cast<std::size_t>(position)), NameForm{});
 }
 
-class WorkerRun : public ::testing::Test
+class WorkerRun : public ::testing::TestWithParam<std::uint32_t>
 {
 protected:
     void SetUp() override
@@ -129,6 +131,7 @@ protected:
         context.progress = &m_gate;
         context.messages = &m_messages;
         context.stop = &m_stop;
+        context.options.workers = GetParam();
         return context;
     }
 
@@ -142,7 +145,9 @@ protected:
 
 } // namespace
 
-TEST_F(WorkerRun, ARenameStoppedAfterThreeFilesMovedThoseThreeAndListsThem)
+INSTANTIATE_TEST_SUITE_P(Threads, WorkerRun, ::testing::Values(1u, 8u));
+
+TEST_P(WorkerRun, ARenameStoppedAfterThreeFilesMovedThoseThreeAndListsThem)
 {
     constexpr int kGames = 8;
     std::vector<std::string> contents;
@@ -198,7 +203,7 @@ TEST_F(WorkerRun, ARenameStoppedAfterThreeFilesMovedThoseThreeAndListsThem)
     EXPECT_EQ(Settings().dwGlobalOpts, OPT_SCAN_RENAMES | OPT_PROGRESS | OPT_MAKE_LISTS);
 }
 
-TEST_F(WorkerRun, ARebuildStoppedAfterThreeArchivesBuiltThoseSetsAndListsThem)
+TEST_P(WorkerRun, ARebuildStoppedAfterThreeArchivesBuiltThoseSetsAndListsThem)
 {
     std::vector<SetSpec> sets;
     for (int i = 0; i < 6; ++i)
