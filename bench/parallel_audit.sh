@@ -18,7 +18,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 karvo=${1:-$here/build/release/karvo}
 [ -x "$karvo" ] || karvo=$here/build/dev/karvo
-older=${2:-}
+karvo=$(realpath "$karvo")
+older=${2:+$(realpath "$2")}
 files=${FILES:-20000}
 kib=${KIB:-128}
 runs=${RUNS:-3}
@@ -86,12 +87,12 @@ print("%-26s %7.2f s  %8.0f files/s  %5.2f GiB/s  (processor %6.2f s)" % (name, 
 }
 
 echo "$files files, $((bytes >> 20)) MiB in the page cache; $cores cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
-read -r one_wall one_cpu < <(best "$karvo" -n -j 1 audit)
-read -r all_wall all_cpu < <(best "$karvo" -n -j "$workers" audit)
+read -r one_wall one_cpu < <(best "$karvo" -n -s -j 1 audit)
+read -r all_wall all_cpu < <(best "$karvo" -n -s -j "$workers" audit)
 report "karvo -j 1" "$one_wall" "$one_cpu"
 report "karvo -j $workers" "$all_wall" "$all_cpu"
 if [ -n "$older" ]; then
-    read -r old_wall old_cpu < <(best "$older" -n audit)
+    read -r old_wall old_cpu < <(best "$older" -n -s audit)
     report "older karvo" "$old_wall" "$old_cpu"
 fi
 python3 -c '
