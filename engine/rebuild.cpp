@@ -524,6 +524,7 @@ RebuildCounts RebuildFolder(RunContext& context, const char* folder)
         const WalkListing listing = ListWalk(folder, "*.zip", walkFlags, &state.counts.passedOver);
         databases.ReadAheadOf(listing, ReadAhead::WorkersFor(context.options.workers));
         StepWalk(listing, RebuildOneArchive, walkFlags, 0, &databases);
+        databases.EndReadAhead(); // before the listing goes
     }
     static_cast<void>(krv_WriteLists());
     if (state.counts.skipped != 0 || state.counts.stoppedInside)

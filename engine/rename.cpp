@@ -514,6 +514,7 @@ RenameCounts RenameFolder(RunContext& context, const char* folder)
             ListWalk(folderText.c_str(), nullptr, context.options.globalOpts, &counts.passedOver);
         databases.ReadAheadOf(listing, ReadAhead::WorkersFor(context.options.workers));
         StepWalk(listing, RenameOneFile, context.options.globalOpts, 0, &databases);
+        databases.EndReadAhead(); // before the listing goes
     }
     (void)krv_WriteLists();
     if (counts.skipped != 0)

@@ -69,9 +69,7 @@ bool RunDatabases::AnyActive() const
 
 void RunDatabases::ReadAheadOf(const WalkListing& listing, unsigned workers)
 {
-    m_ahead.reset();
-    m_listing = nullptr;
-    m_cursor = 0;
+    EndReadAhead();
     if (workers < 2 || listing.items.size() < 2 || !AnyActive())
         return;
     std::vector<std::optional<FileReading>> readings(m_readings.size());
@@ -80,6 +78,14 @@ void RunDatabases::ReadAheadOf(const WalkListing& listing, unsigned workers)
             readings[d.reading] = m_readings[d.reading].how;
     m_listing = &listing;
     m_ahead = std::make_unique<ReadAhead>(listing, std::move(readings), workers, CurrentRun());
+}
+
+void RunDatabases::EndReadAhead()
+{
+    m_ahead.reset();
+    m_listing = nullptr;
+    m_cursor = 0;
+    m_result.reset();
 }
 
 void RunDatabases::NewFile(const char* folder, const char* fileName)

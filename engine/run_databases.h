@@ -52,8 +52,10 @@ public:
     // Has `workers` threads (when more than one) read the files of `listing` ahead of the run
     // (engine/read_ahead.h), every file in every way of reading of the databases taking part.
     // The run then steps through `listing` in its order, calling NewFile with the folder and
-    // name of each item it looks at; the listing must outlive the databases object.
+    // name of each item it looks at, and calls EndReadAhead before the listing goes.
     void ReadAheadOf(const WalkListing& listing, unsigned workers);
+    // Ends the reading ahead: the workers stop and are joined.
+    void EndReadAhead();
 
     // Starts a new file: forgets the identification lists of the last one.
     void NewFile(const char* folder, const char* fileName);
