@@ -520,11 +520,14 @@ RebuildCounts RebuildFolder(RunContext& context, const char* folder)
         {
             krv_ResetHave();
         }
+        databases.OpenScanCache(folder, context.options.Has(OPT_RECURSIVE), "*.zip");
         const std::uint32_t walkFlags = context.options.globalOpts & OPT_RECURSIVE;
         const WalkListing listing = ListWalk(folder, "*.zip", walkFlags, &state.counts.passedOver);
         databases.ReadAheadOf(listing, ReadAhead::WorkersFor(context.options.workers));
         StepWalk(listing, RebuildOneArchive, walkFlags, 0, &databases);
         databases.EndReadAhead(); // before the listing goes
+        databases.CloseScanCache(state.counts.skipped == 0 && !state.counts.stoppedInside);
+        state.counts.fromCache = databases.FromScanCache();
     }
     static_cast<void>(krv_WriteLists());
     if (state.counts.skipped != 0 || state.counts.stoppedInside)

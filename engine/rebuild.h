@@ -26,6 +26,7 @@ struct RebuildCounts
     unsigned skipped = 0;       // archives not looked at because the run was asked to stop
     unsigned passedOver = 0;    // "*.zip" entries that are not files, cannot be opened, are empty
                                 // or give no member (each logged at level 1 with the reason)
+    unsigned fromCache = 0;     // archives identified from the scan cache, without reading them
     bool stoppedInside = false; // the stop came between the members of an archive
     RunEnd end = RunEnd::Completed;
 };

@@ -290,8 +290,8 @@ void LogAlreadyPlaced(const std::string& path)
 #pragma GCC diagnostic pop
 }
 
-void HandleDuplicate(const char* fileName, const char* folder, const DbEntry& e,
-                     const std::string& name)
+void HandleDuplicate(RunDatabases& databases, const char* fileName, const char* folder,
+                     const DbEntry& e, const std::string& name)
 {
     const RunHandles& run = CurrentRun();
     const std::string source = std::string(folder) + fileName;
@@ -328,6 +328,7 @@ void HandleDuplicate(const char* fileName, const char* folder, const DbEntry& e,
             ++t_counts->left;
             return;
         }
+        databases.Placed(placedPath);
         LogLine(kLogDupe, "DUPE: %s\r\n -> %s", fileName,
                 GotName(placedPath, PlacedPath(dupes, target, fileName), target).c_str());
         ++t_counts->duplicates;
@@ -337,8 +338,8 @@ void HandleDuplicate(const char* fileName, const char* folder, const DbEntry& e,
     ++t_counts->duplicates;
 }
 
-void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string name,
-               const std::vector<uint32_t>& brought)
+void HandleNew(RunDatabases& databases, const char* fileName, const char* folder, DbEntry& e,
+               std::string name, const std::vector<uint32_t>& brought)
 {
     std::string placedPath;
     std::string shown = name;
@@ -372,6 +373,8 @@ void HandleNew(const char* fileName, const char* folder, DbEntry& e, std::string
             ++t_counts->left;
             return;
         }
+        if (!placedPath.empty())
+            databases.Placed(placedPath);
         shown = GotName(placedPath, PlacedPath(destination, name, fileName), name);
     }
     LogLine(kLogResult, "%s\r\n -> %s", fileName, shown.c_str());
@@ -453,9 +456,9 @@ int RenameOneFile(const char* fileName, const char* folder, std::uint32_t walkFl
     const std::vector<uint32_t> brought = FilesBrought(e, list, databases.Scope(by));
     const std::string name = StandardName(e);
     if (brought.empty())
-        HandleDuplicate(fileName, folder, e, name);
+        HandleDuplicate(databases, fileName, folder, e, name);
     else
-        HandleNew(fileName, folder, e, name, brought);
+        HandleNew(databases, fileName, folder, e, name, brought);
     return 1;
 }
 
@@ -508,6 +511,7 @@ RenameCounts RenameFolder(RunContext& context, const char* folder)
     std::string folderText = folder != nullptr ? folder : "";
     if (folderText.empty() || folderText.back() != '/')
         folderText += '/';
+    databases.OpenScanCache(folderText.c_str(), context.options.Has(OPT_RECURSIVE), nullptr);
     if (databases.AnyActive())
     {
         const WalkListing listing =
@@ -516,6 +520,8 @@ RenameCounts RenameFolder(RunContext& context, const char* folder)
         StepWalk(listing, RenameOneFile, context.options.globalOpts, 0, &databases);
         databases.EndReadAhead(); // before the listing goes
     }
+    databases.CloseScanCache(databases.AnyActive() && counts.skipped == 0);
+    counts.fromCache = databases.FromScanCache();
     (void)krv_WriteLists();
     if (counts.skipped != 0)
         counts.end = RunEnd::Stopped;

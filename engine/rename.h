@@ -25,6 +25,7 @@ struct RenameCounts
     unsigned passedOver = 0; // entries that are not files, files that cannot be opened, empty
                              // files and files nothing could be read from (each logged at
                              // level 1 with the reason)
+    unsigned fromCache = 0;  // files identified from the scan cache, without reading them
     RunEnd end = RunEnd::Completed;
 };
 

@@ -2,12 +2,16 @@
 
 #include "core/database.h"
 #include "fileaccess/file_content.h"
+#include "platform/current_run.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
+#include "platform/settings_record.h"
 #include "platform/walk.h"
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +24,40 @@ bool SameReading(const FileReading& x, std::int32_t image, const IdentifyOptions
     return x.image == image && a.compatibility == b.compatibility &&
            a.normalisationType == b.normalisationType && a.readContents == b.readContents &&
            a.md5 == b.md5;
+}
+
+std::int64_t NowNs()
+{
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// `path` without empty and "." components ("a//./b" is "a/b"), so that one file has one key.
+std::string Tidy(std::string_view path)
+{
+    std::string out;
+    out.reserve(path.size());
+    std::size_t at = 0;
+    while (at <= path.size())
+    {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos)
+            end = path.size();
+        const std::string_view part = path.substr(at, end - at);
+        if (!(part.empty() || part == ".") || (at == 0 && part.empty()))
+        {
+            out.append(part);
+            if (end < path.size())
+                out += '/';
+        }
+        else if (end == path.size() && !out.empty() && out.back() != '/')
+        {
+            out += '/';
+        }
+        at = end + 1;
+    }
+    return out;
 }
 } // namespace
 
@@ -88,6 +126,108 @@ void RunDatabases::EndReadAhead()
     m_result.reset();
 }
 
+std::string RunDatabases::Absolute(std::string_view path) const
+{
+    return Tidy(!path.empty() && path[0] == '/' ? std::string(path)
+                                                : m_workingFolder + std::string(path));
+}
+
+void RunDatabases::OpenScanCache(const char* folder, bool recursive, const char* pattern)
+{
+    const RunOptions& options = *CurrentRun().options;
+    m_cache.reset();
+    if (!options.scanCache)
+        return;
+    char here[4096];
+    if (::getcwd(here, sizeof here) == nullptr)
+        return; // no absolute paths, no cache
+    m_workingFolder = here;
+    if (m_workingFolder.empty() || m_workingFolder.back() != '/')
+        m_workingFolder += '/';
+    m_scope.root = Absolute(folder != nullptr ? folder : "");
+    if (m_scope.root.empty() || m_scope.root.back() != '/')
+        m_scope.root += '/';
+    m_scope.recursive = recursive;
+    m_scope.pattern = pattern;
+    m_cache = std::make_unique<ScanCache>();
+    const std::string path = ProgramFilePath(ProgramFile::ScanCache, options.homeFolder);
+    const ScanCache::Opened opened = m_cache->Open(path, !options.Has(OPT_CLEAR_HAVE));
+    if (opened.error != 0)
+        LogLine(kLogFailure, "Scan cache %s cannot be read (%s): every file is read", path.c_str(),
+                std::strerror(opened.error));
+    else if (opened.fault != ScanFileFault::None)
+        LogLine(kLogNote, "Scan cache %s is %s: ignored, every file is read and it is written anew",
+                path.c_str(), ScanFileFaultText(opened.fault));
+}
+
+void RunDatabases::CloseScanCache(bool walkedAll)
+{
+    if (!m_cache)
+        return;
+    FinishFile();
+    m_keyed = false;
+    m_answered = false;
+    const int err = m_cache->Save(walkedAll ? &m_scope : nullptr);
+    if (err != 0)
+        LogLine(kLogFailure, "Scan cache %s cannot be written: %s", m_cache->Path().c_str(),
+                std::strerror(err));
+    m_cache.reset();
+}
+
+ScanRecord RunDatabases::FileRecord(const ScanKey& key) const
+{
+    ScanRecord record;
+    record.key = key;
+    if (const ScanRecord* known = m_cache->Known(m_cachePath, m_key); known != nullptr)
+        record.lists = known->lists;
+    for (const ScanList& list : m_read)
+    {
+        bool replaced = false;
+        for (ScanList& old : record.lists)
+        {
+            if (old.reading == list.reading)
+            {
+                old = list;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            record.lists.push_back(list);
+    }
+    return record;
+}
+
+void RunDatabases::FinishFile()
+{
+    if (m_answered && !m_readDisk)
+        ++m_fromCache;
+    if (!m_cache || !m_keyed || m_gone)
+        return;
+    if (!m_read.empty())
+        m_cache->Keep(m_cachePath, FileRecord(m_key));
+    else if (m_answered)
+        m_cache->Seen(m_cachePath);
+}
+
+void RunDatabases::Placed(const std::string& path)
+{
+    if (!m_cache || !m_keyed || (!m_answered && m_read.empty()))
+        return;
+    // The file keeps its contents and its modification time wherever it goes; as a copy it gets
+    // another inode, as a move its change time changes.
+    ScanKey there;
+    const std::string placed = Absolute(path);
+    if (placed != m_cachePath && ReadScanKey(placed, there) && there.size == m_key.size &&
+        there.mtimeNs == m_key.mtimeNs)
+        m_cache->Keep(placed, FileRecord(there));
+    ScanKey still;
+    if (!ReadScanKey(m_cachePath, still) || !(still == m_key))
+    {
+        m_cache->Forget(m_cachePath);
+        m_gone = true;
+    }
+}
+
 void RunDatabases::NewFile(const char* folder, const char* fileName)
 {
     m_path = folder != nullptr ? folder : "";
@@ -96,6 +236,19 @@ void RunDatabases::NewFile(const char* folder, const char* fileName)
     {
         r.identified = false;
         r.found = Identification();
+    }
+    FinishFile();
+    m_keyed = false;
+    m_answered = false;
+    m_readDisk = false;
+    m_gone = false;
+    m_read.clear();
+    if (m_cache)
+    {
+        const std::int64_t now = NowNs();
+        m_cachePath = Absolute(m_path);
+        m_keyed = ReadScanKey(m_cachePath, m_key);
+        m_settled = m_keyed && ScanKeySettled(m_key, now);
     }
     m_result.reset();
     if (m_ahead)
@@ -116,9 +269,20 @@ const DbFile* RunDatabases::List(std::size_t d)
 {
     const std::size_t index = m_databases[d].reading;
     Reading& r = m_readings[index];
+    if (!r.identified && m_keyed)
+    {
+        const ScanReading reading = ScanReading::Of(r.how.image, r.how.options);
+        if (const ScanList* known = m_cache->Find(m_cachePath, m_key, reading); known != nullptr)
+        {
+            r.identified = true;
+            r.found = ScanMembersToIdentification(known->members, r.how.options.md5);
+            m_answered = true;
+        }
+    }
     if (!r.identified)
     {
         r.identified = true;
+        m_readDisk = true;
         if (!m_ahead)
         {
             r.found = IdentifyForRun(r.how, *r.content, m_path);
@@ -139,6 +303,17 @@ const DbFile* RunDatabases::List(std::size_t d)
             r.found = IdentifyForRun(r.how, *r.content, m_path);
             r.content->SetAllocationLog(nullptr);
             (void)r.content->ReAllocate(0); // the workers' buffers are the run's
+        }
+        // Recorded when the file did not change while it was read (and no member has CRC 0,
+        // which the cache's lists keep for their end).
+        ScanKey after;
+        if (r.found.Count() != 0 && m_keyed && m_settled && ReadScanKey(m_cachePath, after) &&
+            after == m_key)
+        {
+            ScanList list{ScanReading::Of(r.how.image, r.how.options),
+                          ScanMembersOf(r.found.List())};
+            if (list.members.size() == r.found.Count() + 1)
+                m_read.push_back(std::move(list));
         }
     }
     return r.found.Count() == 0 ? nullptr : r.found.List();

@@ -9,16 +9,22 @@
 // needs it: its content format and its normalisation applied, MD5 computed where it compares
 // MD5. A file is identified once per distinct way of reading it, not once per database, and
 // only when a database needs it.
+//
+// With the scan cache (engine/scan_cache.h) a file whose path, device, inode, size and times are
+// those of its record is not read again for a way of reading the record knows; what is read is
+// recorded, and the cache is written when the run ends.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/identify_options.h"
 #include "core/matching.h"
 #include "engine/read_ahead.h"
+#include "engine/scan_cache.h"
 #include "fileaccess/identify.h"
 
 #include <optional>
@@ -56,9 +62,21 @@ public:
     void ReadAheadOf(const WalkListing& listing, unsigned workers);
     // Ends the reading ahead: the workers stop and are joined.
     void EndReadAhead();
+    // Opens the scan cache of the run's home folder, unless the run's options turn it off; with
+    // OPT_CLEAR_HAVE nothing is answered from it. The run walks `folder` (in its subfolders too
+    // when `recursive`) for the files whose names match `pattern` (null: every file).
+    void OpenScanCache(const char* folder, bool recursive, const char* pattern);
+    // Writes the scan cache at the end of the run; `walkedAll` when the walk passed every file
+    // (records of the walked folders that it did not pass are then dropped).
+    void CloseScanCache(bool walkedAll);
+    // Files of the run whose identification came wholly from the scan cache.
+    [[nodiscard]] unsigned FromScanCache() const { return m_fromCache; }
 
     // Starts a new file: forgets the identification lists of the last one.
     void NewFile(const char* folder, const char* fileName);
+    // The current file was placed at `path` (moved or copied there) by the run: the cache then
+    // knows it there, and forgets its old path when it left that.
+    void Placed(const std::string& path);
 
     // The identification list of the current file as database d reads it, identified on its
     // first use for that way of reading. Valid until the next NewFile. Null when the file gives
@@ -99,6 +117,12 @@ private:
         bool active;
     };
 
+    // Puts what the run learnt of the current file into the scan cache.
+    void FinishFile();
+    // The record of the current file: the lists the cache knew for its key and those read.
+    [[nodiscard]] ScanRecord FileRecord(const ScanKey& key) const;
+    [[nodiscard]] std::string Absolute(std::string_view path) const;
+
     std::vector<Database> m_databases;
     std::vector<Reading> m_readings;
     std::string m_path;
@@ -108,4 +132,18 @@ private:
     const WalkListing* m_listing = nullptr;
     std::size_t m_cursor = 0;
     std::optional<ReadAheadResult> m_result;
+
+    // The scan cache of the run (null without one) and the current file's part in it.
+    std::unique_ptr<ScanCache> m_cache;
+    ScanWalkScope m_scope;
+    std::string m_workingFolder; // the current folder, ending in "/", for relative paths
+    std::string m_cachePath;     // the current file's absolute path
+    ScanKey m_key;
+    bool m_keyed = false;         // m_key holds and the file is a regular one
+    bool m_settled = false;       // what is read of it may be recorded
+    bool m_answered = false;      // some list came from the cache
+    bool m_readDisk = false;      // some list was read from the file
+    bool m_gone = false;          // the run moved it away
+    std::vector<ScanList> m_read; // lists read from the file that may be recorded
+    unsigned m_fromCache = 0;
 };

@@ -30,6 +30,13 @@ public:
         return *m_data++;
     }
 
+    // A little-endian 16-bit value.
+    std::uint16_t U16()
+    {
+        const std::uint8_t* p = Take(2);
+        return p == nullptr ? 0 : static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+    }
+
     // A little-endian 32-bit value.
     std::uint32_t U32()
     {
@@ -37,6 +44,13 @@ public:
         return p == nullptr ? 0
                             : std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
                                   (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    }
+
+    // A little-endian 64-bit value.
+    std::uint64_t U64()
+    {
+        const std::uint64_t low = U32();
+        return low | (std::uint64_t(U32()) << 32);
     }
 
     // The next `n` bytes (null, and the cursor failed, when fewer are left).

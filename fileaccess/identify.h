@@ -14,6 +14,12 @@
 
 class FileContent;
 
+// The revision of what identification gives for a file. Raise it with every change that makes
+// IdentifyFile give another list for some file (a decoder fixed, a member format added, a rule
+// of trust changed): lists remembered by an earlier revision (the scan cache of
+// engine/scan_cache.h) are then read again instead of being trusted.
+inline constexpr std::uint32_t kIdentificationRevision = 1;
+
 // What decides how members are identified: the caller takes it from its run's options and the
 // database it works on (CurrentIdentifyOptions of core/identify_options.h).
 struct IdentifyOptions

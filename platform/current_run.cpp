@@ -61,6 +61,7 @@ RunOptions RunOptions::From(const CoreSettings& settings)
     o.incomingFolder = settings.szIncomingDir;
     o.defaultPattern = settings.szDefaultPattern;
     o.backupPattern = settings.szBackupPattern;
+    o.scanCache = settings.bNoScanCache == 0;
     return o;
 }
 

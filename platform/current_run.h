@@ -30,6 +30,7 @@ struct RunOptions
     std::string incomingFolder; // the batch's incoming folder
     std::string defaultPattern; // folder pattern of a system without its own
     std::string backupPattern;  // backup folder pattern
+    bool scanCache = true;      // runs answer unchanged files from the home folder's scan cache
 
     [[nodiscard]] bool Has(std::uint32_t bits) const { return (globalOpts & bits) != 0; }
 

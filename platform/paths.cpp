@@ -183,6 +183,8 @@ std::string ProgramFilePath(ProgramFile file, std::string_view homeFolder)
     }
     case ProgramFile::Settings:
         return std::string(homeFolder) + "Karvo.ini";
+    case ProgramFile::ScanCache:
+        return std::string(homeFolder) + "karvo.scan";
     }
     return {};
 }

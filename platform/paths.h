@@ -38,20 +38,22 @@ std::string SafeMemberName(std::string_view name);
 
 // The program's own files, and the one place that names the folder each lives in: the log
 // (karvo.log) and the database container (karvo.kdb) in the working folder, the settings
-// (Karvo.ini) in the home folder given. The working folder is the current folder unless
-// SetWorkingFolder named another, so a test or a window need not change the current folder.
+// (Karvo.ini) and the scan cache (karvo.scan) in the home folder given. The working folder is the
+// current folder unless SetWorkingFolder named another, so a test or a window need not change the
+// current folder.
 enum class ProgramFile
 {
     Log,
     Container,
     Settings,
+    ScanCache,
 };
 
 // Names the working folder: a folder text ending in "/", or "" for the current folder.
 void SetWorkingFolder(std::string_view folder);
 
 // The path of `file`; `homeFolder` (a folder text, "" for the current folder) counts for the
-// settings only.
+// settings and the scan cache only.
 [[nodiscard]] std::string ProgramFilePath(ProgramFile file, std::string_view homeFolder = {});
 
 // Cuts `text` to at most `maxBytes` bytes without splitting a UTF-8 sequence.

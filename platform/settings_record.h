@@ -98,6 +98,7 @@ struct CoreSettings
     std::uint8_t bPosition[kColumnSlots]; // display order of the list's columns
     std::uint16_t wColumns[kColumnSlots]; // widths of the list's columns (0 = hidden)
     std::uint32_t dwWorkers;              // threads that read files ahead: 0 one per core
+    std::uint8_t bNoScanCache;            // runs read every file: "ScanCache=0" in [Options], -u
 };
 
 // The most threads that read files ahead of a run; a setting or option beyond it is cut to it.

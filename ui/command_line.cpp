@@ -23,6 +23,7 @@ const std::vector<CommandLineOption> s_options = {
     {OPT_PROGRESS, 'p', "Precount files / Progress Window", OptionTarget::None},
     {OPT_ROMEO_LENGTHS, 'r', "Romeo name lengths", OptionTarget::None},
     {OPT_RECURSIVE, 's', "Subdirs (Recursive)", OptionTarget::None},
+    {0, 'u', "Read every file (scan cache unused)", OptionTarget::NoScanCache},
     {0, 'd', "Base Dir / Format", OptionTarget::SystemPattern},
     {0, 'k', "Backup Dir / Format", OptionTarget::BackupPattern},
     {0, 'q', "Source Dir", OptionTarget::IncomingDir},
@@ -100,6 +101,7 @@ void StoreValue(OptionTarget target, std::string value)
         return;
     case OptionTarget::None:
     case OptionTarget::Workers:
+    case OptionTarget::NoScanCache:
         return;
     }
     // A folder too long for its field is refused (the batch then says so and runs nothing).
@@ -149,6 +151,11 @@ private:
 };
 
 } // namespace
+
+bool TakesValue(OptionTarget target)
+{
+    return target != OptionTarget::None && target != OptionTarget::NoScanCache;
+}
 
 const std::vector<CommandLineOption>& CommandLineOptions()
 {
@@ -214,7 +221,11 @@ CommandLineRequest ParseTokens(const std::vector<std::string>& tokens)
                 break;
             }
             s.dwGlobalOpts |= row->dwBits;
-            if (row->target == OptionTarget::None)
+            if (row->target == OptionTarget::NoScanCache)
+            {
+                s.bNoScanCache = 1;
+            }
+            if (!TakesValue(row->target))
             {
                 continue;
             }
@@ -244,7 +255,7 @@ CommandLineRequest ParseCommandLine(std::string_view commandLine)
 
 void PrintOptionTable(std::FILE* out)
 {
-    std::fputs("Usage: karvo [-abcehilnprs] [-d pattern] [-j threads] [-k pattern] [-q folder] "
+    std::fputs("Usage: karvo [-abcehilnprsu] [-d pattern] [-j threads] [-k pattern] [-q folder] "
                "[-t folder] [system]\n",
                out);
     for (const CommandLineOption& row : s_options)
@@ -253,7 +264,7 @@ void PrintOptionTable(std::FILE* out)
         {
             std::fprintf(out, "  %-12s %s\n", "system", row.pszDescription);
         }
-        else if (row.target == OptionTarget::None)
+        else if (!TakesValue(row.target))
         {
             std::fprintf(out, "  -%c           %s\n", row.cLetter, row.pszDescription);
         }

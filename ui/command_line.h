@@ -14,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-// The settings text an option fills with the token that follows it.
+// The settings text an option fills with the token that follows it, or the setting a letter
+// without a value switches.
 enum class OptionTarget : int
 {
     None = 0,
@@ -24,7 +25,11 @@ enum class OptionTarget : int
     HomeDir = 4,       // home folder ("-t")
     SystemKey = 5,     // the bare word
     Workers = 6,       // threads that read files ahead ("-j"), a number
+    NoScanCache = 7,   // no value: the run reads every file, without the scan cache ("-u")
 };
+
+// Whether the option of `target` takes the next token as its value.
+[[nodiscard]] bool TakesValue(OptionTarget target);
 
 // One row of the option table.
 struct CommandLineOption
@@ -32,7 +37,7 @@ struct CommandLineOption
     std::uint32_t dwBits;       // OPT_* bits set by the letter
     char cLetter;               // the letter; 0 for the row of the bare word
     const char* pszDescription; // shown by the help text
-    OptionTarget target;        // settings text receiving the next token, or None
+    OptionTarget target;        // settings text receiving the next token (or switched), or None
 };
 
 // The option table in search order (the first row with the letter wins); the last row stands

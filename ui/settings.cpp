@@ -67,6 +67,19 @@ std::uint32_t ParseHex(std::string_view text)
     return static_cast<std::uint32_t>(value);
 }
 
+// Whether a switch's value turns it off: "0", "no", "off" or "false", in any letter case.
+bool IsOffValue(std::string_view text)
+{
+    for (const char* off : {"0", "no", "off", "false"})
+    {
+        if (EqualNamesNoCase(text, off))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Parses a decimal number with an optional sign at the start of `text`; saturates at 32 bits.
 std::int32_t ParseDecimal(std::string_view text)
 {
@@ -250,6 +263,7 @@ void ResetRecord(CoreSettings& s)
     s.szEmuPath[0] = '\0';
     s.pszEmuOpts.reset();
     s.bEmuChanged = 0;
+    s.bNoScanCache = 0;
     for (std::size_t i = 0; i < kColumnSlots; ++i)
     {
         s.bPosition[i] = static_cast<std::uint8_t>(i);
@@ -394,6 +408,10 @@ void LoadSettings()
     const auto nameFormat = ini.Get(kOptions, "NameFmt");
     (void)SetSetting(s.szNameFmt, nameFormat ? *nameFormat : kDefaultNameFormat,
                      IniKeyName(kOptions, "NameFmt"), false);
+    // "ScanCache=0" (or "no", "off", "false") makes every run read every file, without the
+    // home folder's scan cache; the key is the user's and never written.
+    const auto scanCache = ini.Get(kOptions, "ScanCache");
+    s.bNoScanCache = scanCache && IsOffValue(*scanCache) ? 1 : 0;
 
     ReadEmulatorKeysFrom(ini, kDefault);
     s.bEmuChanged = 0;

@@ -131,14 +131,16 @@ protected:
     bool Logged(const std::string& line) const { return Log().find(line) != std::string::npos; }
     int Run() const { return krv_Rename(In().c_str()); }
 
-    // Every file below the home folder but the log and the reports, with its content.
+    // Every file below the home folder but the log, the reports and the scan cache, with its
+    // content.
     std::map<std::string, std::string> Tree() const
     {
         std::map<std::string, std::string> tree;
         for (const auto& item : fs::recursive_directory_iterator(m_dir.Path()))
         {
             const std::string path = item.path().string().substr(m_dir.Path().size());
-            if (item.is_regular_file() && path != "karvo.log" && path.rfind("Reports", 0) != 0)
+            if (item.is_regular_file() && path != "karvo.log" && path != "karvo.scan" &&
+                path.rfind("Reports", 0) != 0)
                 tree[path] = m_dir.Read(path);
         }
         return tree;

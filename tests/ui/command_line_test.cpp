@@ -189,6 +189,18 @@ TEST_F(CommandLineTest, BitsAddToThoseOfTheSettingsFile)
     EXPECT_EQ(Settings().dwGlobalOpts, OPT_MAKE_LISTS | OPT_SCAN_RENAMES | OPT_RECURSIVE);
 }
 
+TEST_F(CommandLineTest, UTurnsTheScanCacheOffForTheRunAndTakesNoValue)
+{
+    const CommandLineRequest request = ParseTokens({"-su", "Lynx"});
+    EXPECT_FALSE(request.bStopped);
+    EXPECT_EQ(Settings().bNoScanCache, 1);
+    EXPECT_EQ(Settings().dwGlobalOpts, OPT_RECURSIVE);
+    EXPECT_STREQ(Settings().szSystemKey, "Lynx");
+    ResetSettings();
+    (void)ParseTokens({"-s"});
+    EXPECT_EQ(Settings().bNoScanCache, 0);
+}
+
 TEST_F(CommandLineTest, LongValuesAreCutToTheirField)
 {
     const std::string key(400, 'k');
@@ -258,7 +270,7 @@ TEST_F(CommandLineTest, WholeLineParse)
 TEST(OptionTable, EveryLetterOnceAndTheBareWordLast)
 {
     const std::vector<CommandLineOption>& rows = CommandLineOptions();
-    ASSERT_EQ(rows.size(), 17u);
+    ASSERT_EQ(rows.size(), 18u);
     std::string letters;
     for (const CommandLineOption& row : rows)
     {
@@ -270,7 +282,7 @@ TEST(OptionTable, EveryLetterOnceAndTheBareWordLast)
             EXPECT_NE(row.dwBits == 0, row.target == OptionTarget::None) << row.cLetter;
         }
     }
-    EXPECT_EQ(letters, "abcelhinprsdkqtj");
+    EXPECT_EQ(letters, "abcelhinprsudkqtj");
     EXPECT_EQ(rows.back().cLetter, 0);
     EXPECT_EQ(rows.back().target, OptionTarget::SystemKey);
 }

@@ -206,12 +206,14 @@ void MakeCollection(const std::string& home)
     std::ofstream(home + "_Dat/Generated.dat", std::ios::binary) << dat;
 }
 
+// The scan cache is off: what it records depends on how long ago each file was written, and
+// its own runs are compared with and without it in tests/engine/scan_cache_run_test.cpp.
 void WriteIni(const std::string& home, const char* globalOpts, int compatibility)
 {
     std::ofstream(home + "Karvo.ini", std::ios::binary)
         << "[Options]\r\nGlobalOpts=" << globalOpts
         << "\r\nFlagMask=FFFFFFFF FFFFFFFF\r\nWarnings=5\r\nLanguage=0\r\nCompatibility="
-        << compatibility << "\r\nRenameDir=in/\r\n[Default]\r\nDir=%t%m/%s/\r\n";
+        << compatibility << "\r\nRenameDir=in/\r\nScanCache=0\r\n[Default]\r\nDir=%t%m/%s/\r\n";
 }
 
 // Every file below `home` by its path, with its content; the home folder's own path (which

@@ -1262,15 +1262,17 @@ std::vector<std::pair<std::string, std::string>> Snapshot(const std::string& fol
     return files;
 }
 
-// The files of a home folder with their contents, by relative name; the log and, unless asked
-// for, the reports left out.
+// The files of a home folder with their contents, by relative name; the log, the scan cache
+// (which names the files it read by their paths and inodes) and, unless asked for, the reports
+// left out.
 std::map<std::string, std::string> HomeTree(const std::string& home, bool reports)
 {
     std::map<std::string, std::string> tree;
     for (const auto& [path, content] : Snapshot(home))
     {
         const std::string name = path.substr(home.size());
-        if (name == "karvo.log" || (!reports && name.rfind("Reports/", 0) == 0))
+        if (name == "karvo.log" || name == "karvo.scan" ||
+            (!reports && name.rfind("Reports/", 0) == 0))
         {
             continue;
         }

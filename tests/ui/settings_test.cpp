@@ -1,5 +1,6 @@
 #include "ui/settings.h"
 
+#include "platform/current_run.h"
 #include "platform/ini.h"
 #include "platform/system_info.h"
 #include "tests/support/outlet_recorder.h"
@@ -213,6 +214,32 @@ TEST_F(SettingsTest, WindowsFileLoads)
     LoadSystemSettings();
     EXPECT_STREQ(s.szSystemPattern, "%t%m/%s/");
     EXPECT_STREQ(s.szEmuPath, "C:/Emu/emu.exe");
+}
+
+TEST_F(SettingsTest, TheScanCacheSwitch)
+{
+    struct Case
+    {
+        const char* line;
+        std::uint8_t off;
+    };
+    const Case cases[] = {{"", 0},
+                          {"ScanCache=1\r\n", 0},
+                          {"ScanCache=0\r\n", 1},
+                          {"scancache=OFF\r\n", 1},
+                          {"ScanCache=no\r\n", 1},
+                          {"ScanCache=\r\n", 0}};
+    for (const Case& c : cases)
+    {
+        m_dir.Write("Karvo.ini", std::string("[Options]\r\n") + c.line);
+        LoadSettings();
+        EXPECT_EQ(Settings().bNoScanCache, c.off) << c.line;
+        EXPECT_EQ(RunOptions::From(Settings()).scanCache, c.off == 0) << c.line;
+        // The key is the user's: saving never writes or removes it.
+        Settings().bChanged = 1;
+        ASSERT_TRUE(SaveSettings());
+        EXPECT_NE(m_dir.Read("Karvo.ini").find(c.line), std::string::npos) << c.line;
+    }
 }
 
 TEST_F(SettingsTest, SavingKeepsWhatOthersWrote)

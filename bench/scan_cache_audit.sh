@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Times audits (scans that move nothing) of one unchanged folder against one clrmamepro dat, in
+# the same run of the release program:
+#  1. the first audit, without a scan cache file (every file is read; the cache is written);
+#  2. the second audit, answered from the scan cache (goal: at least 20 times as fast as 1);
+#  3. the same audit with the cache switched off (-u), as every run was before the cache.
+# Both with CRC32 only and with CRC32 + MD5 (GlobalOpts 800000, a dat with MD5).
+# Usage: bench/scan_cache_audit.sh [work folder]   (default: a fresh temporary folder)
+# FILES (default 20000) and KIB (average file size, default 128: 2.5 GiB in all) change the
+# collection; RUNS (default 3) the repetitions of which the best is kept.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+files=${FILES:-20000}
+kib=${KIB:-128}
+runs=${RUNS:-3}
+
+cmake --preset release >/dev/null
+cmake --build --preset release -j 6 --target karvo >/dev/null
+karvo=$PWD/build/release/karvo
+
+work=${1:-$(mktemp -d)}
+trap '[ -z "${1:-}" ] && rm -rf "$work"' EXIT
+mkdir -p "$work/home/_Dat" "$work/home/incoming"
+
+python3 - "$work/home" "$files" "$kib" <<'PY'
+import hashlib, os, random, sys, zlib
+home, files, kib = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+rng = random.Random(18)
+old = 1_600_000_000  # files of a collection last changed long ago
+games = []
+for i in range(files):
+    path = f"{home}/incoming/game{i:05d}.bin"
+    size = rng.randint(kib * 512, kib * 1536)
+    if os.path.exists(path) and os.path.getsize(path) == size:
+        data = open(path, "rb").read()
+    else:
+        data = rng.randbytes(size)
+        with open(path, "wb") as f:
+            f.write(data)
+    os.utime(path, (old, old))
+    games.append((f"Game {i:05d}", size, zlib.crc32(data), hashlib.md5(data).hexdigest()))
+with open(f"{home}/_Dat/bench.dat", "w") as f:
+    f.write('clrmamepro (\n\tname "bench"\n\tdescription "bench"\n)\n\n')
+    for name, size, crc, md5 in games:
+        f.write(f'game (\n\tname "{name}"\n\tdescription "{name}"\n'
+                f'\trom ( name "{name}.bin" size {size} crc {crc:08x} md5 {md5} )\n)\n\n')
+PY
+
+cat "$work"/home/incoming/* > /dev/null   # into the page cache
+
+python3 - "$karvo" "$work/home" "$runs" "$files" <<'PY'
+import os, subprocess, sys, time
+karvo, home, runs, files = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+size = sum(os.path.getsize(os.path.join(home, "incoming", n)) for n in os.listdir(f"{home}/incoming"))
+cache = os.path.join(home, "karvo.scan")
+
+def settings(opts):
+    with open(os.path.join(home, "Karvo.ini"), "w") as f:
+        f.write(f"[Options]\nGlobalOpts={opts:X}\nFlagMask=FFFFFFFF FFFFFFFF\nWarnings=1\n"
+                "Language=0\nCompatibility=1\nRenameDir=incoming/\n")
+
+def audit(*options):
+    start = time.monotonic()
+    child = subprocess.Popen([karvo, "-n", *options, "bench"], cwd=home,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.monotonic() - start
+    if status != 0:
+        sys.exit(f"karvo {' '.join(options)} failed ({status})")
+    return wall
+
+for label, opts in (("CRC32", 0x40243 & ~0x200), ("CRC32 + MD5", (0x40243 & ~0x200) | 0x800000)):
+    settings(opts)
+    best = {"first": float("inf"), "second": float("inf"), "off": float("inf")}
+    for _ in range(runs):
+        if os.path.exists(cache):
+            os.unlink(cache)
+        best["first"] = min(best["first"], audit())
+        best["second"] = min(best["second"], audit())
+        best["off"] = min(best["off"], audit("-u"))
+    first, second, off = best["first"], best["second"], best["off"]
+    print(f"{label}: {files} files, {size / 2**30:.2f} GiB in the page cache, best of {runs}:")
+    print(f"  first audit (no cache file):  {first:.3f} s ({size / first / 1e9:.2f} GB/s)")
+    print(f"  second audit (scan cache):     {second:.3f} s ({files / second:,.0f} files/s)")
+    print(f"  same audit, cache off (-u):    {off:.3f} s")
+    ratio = first / second
+    print(f"  first / second: {ratio:.1f}x (goal 20x: {'met' if ratio >= 20 else 'NOT MET'}); "
+          f"cache off / second: {off / second:.1f}x; cache file {os.path.getsize(cache) / 2**20:.1f} MiB")
+print(f"load average during the run: {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors")
+PY

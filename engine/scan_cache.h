@@ -1,0 +1,216 @@
+#pragma once
+
+// The scan cache: what identification found for each file a run has read, kept per home folder
+// in the file "karvo.scan" (ProgramFilePath(ProgramFile::ScanCache)), so that the next run over
+// an unchanged collection need not read it again.
+//
+// A record is keyed by the file's path (absolute), device, inode, size, modification and change
+// time (nanoseconds). It holds the identification list of each way the file was read: content
+// format, compatibility setting, normalisation type, whether members were read in full and
+// whether MD5 was computed. A list read without MD5 or from archive directories answers only a
+// run that reads the same way; a list with MD5 also answers the same reading without MD5. The
+// cache never changes what a run decides: a file whose keys or way of reading differ is read as
+// if there were no cache, and its record replaced.
+//
+// The file: a header of 32 bytes (the magic "KRVSCAN" 0x1A, the format version, the number of
+// records, the body's length and CRC32, the length of the program text), the program text (the
+// program version and kIdentificationRevision of fileaccess/identify.h: a cache written by
+// another version or revision is not used, identification may have changed), then the records
+// sorted by path. Numbers are little-endian. A file that is
+// truncated, foreign, of another version or whose body does not have its CRC32 is ignored as a
+// whole and written anew at the end of the run; nothing of it is trusted.
+
+#include "fileaccess/file_record.h"
+#include "fileaccess/identify.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+// The facts of a file on disk that its record is valid for.
+struct ScanKey
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0; // modification time, nanoseconds since 1970
+    std::int64_t ctimeNs = 0; // status change time, nanoseconds since 1970
+
+    friend bool operator==(const ScanKey&, const ScanKey&) = default;
+};
+
+// The key of the file `path` (following symbolic links). False when it cannot be read by stat or
+// is not a regular file.
+[[nodiscard]] bool ReadScanKey(const std::string& path, ScanKey& key);
+
+// A file whose last modification lies this close to the moment it is looked at is read but not
+// recorded: a change within the same tick of the file system's clock (two seconds on FAT) would
+// keep its modification time.
+inline constexpr std::int64_t kScanSettleNs = 2'000'000'000;
+
+// Whether a file of `key` looked at `nowNs` (nanoseconds since 1970) may be recorded.
+[[nodiscard]] inline bool ScanKeySettled(const ScanKey& key, std::int64_t nowNs)
+{
+    return key.mtimeNs <= nowNs - kScanSettleNs;
+}
+
+// One way of reading files.
+struct ScanReading
+{
+    std::int32_t image = 0; // content format ("Image:" number)
+    std::int32_t compatibility = 0;
+    std::int32_t normalisationType = 0;
+    bool readContents = false;
+    bool md5 = false;
+
+    [[nodiscard]] static ScanReading Of(std::int32_t image, const IdentifyOptions& options);
+
+    // Whether a list read this way can stand for one read the way `wanted` says: every field
+    // the same, except that a list with MD5 also answers a reading without.
+    [[nodiscard]] bool Answers(const ScanReading& wanted) const;
+
+    friend bool operator==(const ScanReading&, const ScanReading&) = default;
+};
+
+// One record of an identification list as the cache keeps it.
+struct ScanMember
+{
+    std::string name;
+    bool named = false; // the record has a name (else pszName is null)
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    std::uint64_t nRange = 0;
+    std::uint8_t attr = 0;
+    std::uint8_t have = 0;
+    std::uint8_t md5[16] = {};
+
+    friend bool operator==(const ScanMember&, const ScanMember&) = default;
+};
+
+// The identification list of one way of reading: the records in member order and the ending
+// record (the first of CRC 0), as the run keeps them.
+struct ScanList
+{
+    ScanReading reading;
+    std::vector<ScanMember> members;
+
+    friend bool operator==(const ScanList&, const ScanList&) = default;
+};
+
+// What the cache knows of one file.
+struct ScanRecord
+{
+    ScanKey key;
+    std::vector<ScanList> lists; // at most one per way of reading
+
+    friend bool operator==(const ScanRecord&, const ScanRecord&) = default;
+};
+
+// Records by absolute path.
+using ScanRecords = std::unordered_map<std::string, ScanRecord>;
+
+// Why a cache file was not used.
+enum class ScanFileFault
+{
+    None,
+    Truncated, // shorter than its header or than the body the header announces
+    Foreign,   // not a scan cache (magic)
+    Version,   // another format version
+    Program,   // written by another version of the program
+    Checksum,  // the body does not have its CRC32
+    Body,      // the body does not read as records (lengths, counts, order, values)
+};
+
+// The text for a fault, for the log ("damaged (checksum)" and so on).
+[[nodiscard]] const char* ScanFileFaultText(ScanFileFault fault);
+
+// Reads a whole cache file. On None `records` holds its records; otherwise `records` is empty.
+[[nodiscard]] ScanFileFault ParseScanCache(std::string_view bytes, ScanRecords& records);
+
+// The bytes of a cache file holding `records` (sorted by path, so the same records always give
+// the same bytes).
+[[nodiscard]] std::string SerialiseScanCache(const ScanRecords& records);
+
+// The records of an identification list up to and with its ending record (the first of CRC 0).
+[[nodiscard]] std::vector<ScanMember> ScanMembersOf(const DbFile* list);
+
+// The identification `members` stand for, as IdentifyFile gives it. Without `md5` the digests
+// are left zero.
+[[nodiscard]] Identification ScanMembersToIdentification(const std::vector<ScanMember>& members,
+                                                         bool md5);
+
+// Which files a run's walk passes: those in `root` (absolute, ending in "/"), in its subfolders
+// too when `recursive`, whose names match `pattern` (MatchesPattern; null: every file). A record
+// of such a file that the run did not see belongs to a file that is gone.
+struct ScanWalkScope
+{
+    std::string root;
+    bool recursive = false;
+    const char* pattern = nullptr;
+
+    [[nodiscard]] bool Covers(std::string_view path) const;
+};
+
+// The scan cache of one run: the records read from the file at the start (only read during the
+// run, so lookups are safe from several threads at once) and what the run learns, merged and
+// written at the end.
+class ScanCache
+{
+public:
+    // How opening went, for the log.
+    struct Opened
+    {
+        bool existed = false;
+        ScanFileFault fault = ScanFileFault::None;
+        int error = 0; // errno of a file that exists but cannot be read
+    };
+
+    // Reads the cache file `path`. With `answer` false (runs that start from nothing,
+    // OPT_CLEAR_HAVE) lookups find nothing, but records of files the run does not see are kept.
+    Opened Open(const std::string& path, bool answer);
+
+    // The list of the file `path` with `key`, read a way that answers `reading`; null when the
+    // cache has none. Safe from several threads at once (the records read at Open only).
+    [[nodiscard]] const ScanList* Find(const std::string& path, const ScanKey& key,
+                                       const ScanReading& reading) const;
+    // The record read at Open for `path` when its key is `key`, else null. Thread-safe as Find.
+    [[nodiscard]] const ScanRecord* Known(const std::string& path, const ScanKey& key) const;
+
+    // The run has seen `path` and its record read at Open still holds. Thread-safe.
+    void Seen(const std::string& path);
+    // The run learnt the record of `path` (replacing what was known). Thread-safe.
+    void Keep(const std::string& path, ScanRecord record);
+    // `path` is gone (moved by the run): its record is dropped. Thread-safe.
+    void Forget(const std::string& path);
+
+    // Writes the file at the end of the run: the records kept, the records of Open the run saw,
+    // and those of files outside `scope` (every one when `scope` is null, for a run that
+    // stopped early). Nothing is written when that is what the file already holds. Returns 0 or
+    // an errno value.
+    [[nodiscard]] int Save(const ScanWalkScope* scope);
+
+    // What the run did with the cache: files answered from it, lists read and kept.
+    [[nodiscard]] unsigned Answered() const;
+    void CountAnswered();
+    [[nodiscard]] std::size_t KeptCount() const;
+    [[nodiscard]] const std::string& Path() const { return m_path; }
+
+    // The records the file will hold (what Save writes).
+    [[nodiscard]] ScanRecords Merged(const ScanWalkScope* scope) const;
+
+private:
+    std::string m_path;
+    bool m_answer = true;
+    bool m_fileValid = false; // the file read at Open was a valid cache
+    ScanRecords m_loaded;
+
+    mutable std::mutex m_lock; // guards what follows
+    ScanRecords m_kept;
+    std::unordered_set<std::string> m_seen;
+    std::unordered_set<std::string> m_forgotten;
+    unsigned m_answered = 0;
+};
