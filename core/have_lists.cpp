@@ -6,10 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/database.h"
 #include "core/db_tables.h"
@@ -22,6 +19,7 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/settings_record.h"
+#include "platform/temp_file.h"
 
 namespace
 {
@@ -43,92 +41,66 @@ std::string MessageFormat(int code, ...)
     return text;
 }
 
-// Permission bits for a new file: what creating it with fopen would give.
-mode_t CreationMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// A file written under a temporary name beside its path and renamed over the path on Commit.
-// Dropped without Commit, the temporary file is removed and the path is untouched.
+// A file written under no name (or a hidden temporary name) in the folder of its path and put
+// in place of the path on Commit, so that a kill at any moment leaves the old file or the new
+// one, complete. Dropped without Commit, the temporary is removed and the path is untouched.
 class ListFile
 {
 public:
-    ListFile() = default;
-    ~ListFile() { Abandon(); }
-    ListFile(const ListFile&) = delete;
-    ListFile& operator=(const ListFile&) = delete;
-
-    bool Create(const std::string& path)
+    bool Create(const std::string& folder, const std::string& path)
     {
         m_path = path;
-        m_temp = path + ".XXXXXX";
-        const int fd = ::mkstemp(m_temp.data());
-        if (fd < 0)
-        {
-            m_temp.clear();
-            return false;
-        }
-        (void)::fchmod(fd, CreationMode());
-        m_file = ::fdopen(fd, "wb");
-        if (m_file == nullptr)
-        {
-            ::close(fd);
-            Abandon();
-            return false;
-        }
-        return true;
+        m_buffer.clear();
+        m_error = m_file.Create(folder, "list");
+        return m_error == 0;
     }
 
     void Put(const void* data, size_t length)
     {
-        if (m_file != nullptr && length != 0 && std::fwrite(data, 1, length, m_file) != length)
-            m_failed = true;
+        if (m_error != 0 || length == 0)
+            return;
+        m_buffer.append(static_cast<const char*>(data), length);
+        if (m_buffer.size() >= kBufferSize)
+            Flush();
     }
     void Put(std::string_view text) { Put(text.data(), text.size()); }
 
-    // Flushes the content to the disk and closes the temporary file; false when any write
-    // failed.
+    // Writes what is buffered and flushes the content to the disk; false (errno set) when any
+    // write failed.
     bool Finish()
     {
-        if (m_file == nullptr)
-            return false;
-        if (std::fflush(m_file) != 0 || ::fsync(::fileno(m_file)) != 0)
-            m_failed = true;
-        if (std::fclose(m_file) != 0)
-            m_failed = true;
-        m_file = nullptr;
-        return !m_failed;
+        Flush();
+        if (m_error == 0)
+            m_error = m_file.Sync();
+        errno = m_error;
+        return m_error == 0;
     }
 
     // Puts the finished file in place of the path.
     bool Commit()
     {
-        if (m_temp.empty() || ::rename(m_temp.c_str(), m_path.c_str()) != 0)
-            return false;
-        m_temp.clear();
-        return true;
+        m_error = m_file.Replace(m_path);
+        m_file.Close();
+        errno = m_error;
+        return m_error == 0;
     }
 
     [[nodiscard]] const std::string& Path() const { return m_path; }
 
 private:
-    void Abandon()
+    static constexpr size_t kBufferSize = 1 << 16;
+
+    void Flush()
     {
-        if (m_file != nullptr)
-            std::fclose(m_file);
-        m_file = nullptr;
-        if (!m_temp.empty())
-            ::unlink(m_temp.c_str());
-        m_temp.clear();
+        if (m_error == 0 && !m_buffer.empty())
+            m_error = m_file.Write(m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
     }
 
+    TempFile m_file;
     std::string m_path;
-    std::string m_temp;
-    std::FILE* m_file = nullptr;
-    bool m_failed = false;
+    std::string m_buffer;
+    int m_error = 0;
 };
 
 enum ListKind
@@ -146,7 +118,7 @@ bool CreateAll(ListFile (&files)[3], const std::string& folder, std::string_view
     for (int k = 0; k < 3; ++k)
     {
         const std::string path = ListPath(folder, systemKey, s_suffixes[k]);
-        if (!files[k].Create(path))
+        if (!files[k].Create(folder, path))
         {
             LogLine(kLogMessage, "%s", MessageFormat(14, path.c_str()).c_str());
             return false;
@@ -272,6 +244,8 @@ bool MakeReportsFolder(std::string& folder)
         return false;
     }
     LogLine(kLogNote, "%s: %s", MessageText(5), folder.c_str());
+    // What a killed earlier run left there under a temporary name goes.
+    RemoveStaleTemporaries(folder, ProcessStartTime());
     return true;
 }
 

@@ -152,14 +152,8 @@ std::unique_ptr<ZipArchiveOut> ZipArchiveOut::CreateTemp(const std::string& fold
         return nullptr;
     }
     // An archive gets the usual permissions of a new file.
-    static const mode_t s_mode = []
-    {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
     auto file = std::make_unique<TempFile>();
-    if (int err = file->Create(folder, "zip", s_mode); err != 0)
+    if (int err = file->Create(folder, "zip"); err != 0)
     {
         errno = err;
         return nullptr;

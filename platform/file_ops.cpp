@@ -55,25 +55,6 @@ private:
     int m_fd;
 };
 
-int WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0)
-    {
-        const ssize_t done = ::write(fd, data, size);
-        if (done < 0)
-        {
-            if (errno == EINTR)
-            {
-                continue;
-            }
-            return errno;
-        }
-        data += done;
-        size -= static_cast<std::size_t>(done);
-    }
-    return 0;
-}
-
 // Copies the rest of `in` to `out` through a buffer.
 int CopyData(int in, int out)
 {
@@ -134,6 +115,26 @@ FileOpsTable s_ops = {PlatformMoveNoReplace, PlatformCopyNoReplace, PlatformRemo
 const FileOpsTable s_defaultOps = s_ops;
 
 } // namespace
+
+int WriteAll(int fd, const void* data, std::size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0)
+    {
+        const ssize_t done = ::write(fd, bytes, size);
+        if (done < 0)
+        {
+            if (errno == EINTR)
+            {
+                continue;
+            }
+            return errno;
+        }
+        bytes += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return 0;
+}
 
 FileOpsTable& FileOps()
 {
@@ -266,47 +267,29 @@ int WriteFileAtomic(const std::string& linkOrPath, std::string_view content)
         }
         path = target.get();
     }
-    std::string temp = path + ".XXXXXX";
-    Fd fd(::mkstemp(temp.data()));
-    if (!fd.Valid())
-    {
-        return errno;
-    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    RemoveStaleTemporaries(folder, ProcessStartTime());
+    // A file that is there keeps its permission bits; a new one gets those of any new file.
+    TempFile out;
     struct stat old = {};
-    mode_t mode = 0666;
-    if (::stat(path.c_str(), &old) == 0)
-    {
-        mode = old.st_mode & 07777;
-    }
-    else
-    {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    int err = WriteAll(fd.Get(), content.data(), content.size());
-    if (err == 0 && ::fchmod(fd.Get(), mode) != 0)
-    {
-        err = errno;
-    }
-    if (err == 0 && ::fsync(fd.Get()) != 0)
-    {
-        err = errno;
-    }
-    const int closeErr = fd.Reset();
+    int err = ::stat(path.c_str(), &old) == 0 ? out.Create(folder, "write", old.st_mode & 07777)
+                                              : out.Create(folder, "write");
     if (err == 0)
     {
-        err = closeErr;
+        err = out.Write(content.data(), content.size());
+    }
+    if (err == 0)
+    {
+        err = out.Sync();
     }
     // Replacing is what is wanted here: the new file is complete on disk before it takes the name.
-    if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0)
+    if (err == 0)
     {
-        err = errno;
+        err = out.Replace(path);
     }
-    if (err != 0)
-    {
-        ::unlink(temp.c_str());
-    }
+    out.Close();
     return err;
 }
 

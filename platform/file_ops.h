@@ -44,6 +44,10 @@ int PlatformRemoveFile(const char* path);
 int PlatformMakeFolder(const char* path);
 int PlatformExists(const char* path);
 
+// Writes all `size` bytes of `data` to the descriptor `fd` (again after EINTR and short
+// writes). Returns 0 or an errno value.
+int WriteAll(int fd, const void* data, std::size_t size);
+
 // Appends `text` to the file `path` (created when missing, never truncated) while holding an
 // exclusive lock on it. Returns 0 or an errno value; a failure writes nothing.
 int AppendToFileLocked(const char* path, std::string_view text);

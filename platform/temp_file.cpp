@@ -82,9 +82,25 @@ TempFile::~TempFile()
     }
 }
 
+int TempFile::Create(const std::string& folder, const char* kind)
+{
+    // Created with 0666, the kernel applies the umask (or the folder's default ACL) itself, as
+    // for any new file: nothing needs to read or change the process umask.
+    return Open(folder, kind, 0666, false);
+}
+
 int TempFile::Create(const std::string& folder, const char* kind, mode_t mode)
 {
+    return Open(folder, kind, mode & 0777, true);
+}
+
+int TempFile::Open(const std::string& folder, const char* kind, mode_t mode, bool exactMode)
+{
     Close();
+    if (!m_kept && !m_anonymous && !m_path.empty())
+    {
+        ::unlink(m_path.c_str());
+    }
     m_folder = folder;
     m_pattern = folder + kPrefix + kind + "-XXXXXX";
     m_path.clear();
@@ -93,7 +109,7 @@ int TempFile::Create(const std::string& folder, const char* kind, mode_t mode)
     if (s_allowAnonymous && CanNameAnonymousFiles())
     {
         const std::string dir = folder.empty() ? std::string(".") : folder;
-        const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode & 0777);
+        const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         if (fd >= 0)
         {
             m_fd = fd;
@@ -106,17 +122,26 @@ int TempFile::Create(const std::string& folder, const char* kind, mode_t mode)
     }
     if (m_fd < 0)
     {
-        std::string path = m_pattern;
-        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
-        if (fd < 0)
+        // A hidden name of our own, created as any new file is (mkstemp would give 0600).
+        const std::string stem = m_pattern.substr(0, m_pattern.size() - kRandomLength);
+        for (int attempt = 0; m_fd < 0; ++attempt)
         {
-            return errno;
+            std::string path = stem + RandomSuffix();
+            const int fd =
+                ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, mode);
+            if (fd >= 0)
+            {
+                m_fd = fd;
+                m_path = std::move(path);
+            }
+            else if (errno != EEXIST || attempt >= 100)
+            {
+                return errno;
+            }
         }
-        m_fd = fd;
-        m_path = path;
     }
-    // The permission bits are the ones asked for, whatever the umask.
-    if (::fchmod(m_fd, mode & 0777) != 0)
+    // The permission bits asked for, whatever the umask.
+    if (exactMode && ::fchmod(m_fd, mode) != 0)
     {
         const int err = errno;
         Close();
@@ -128,6 +153,11 @@ int TempFile::Create(const std::string& folder, const char* kind, mode_t mode)
         return err;
     }
     return 0;
+}
+
+int TempFile::Write(const void* data, std::size_t size)
+{
+    return m_fd < 0 ? EBADF : WriteAll(m_fd, data, size);
 }
 
 int TempFile::Sync()

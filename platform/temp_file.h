@@ -7,6 +7,7 @@
 // vanishes with the process when it never gets a name. Elsewhere it lies under a hidden name of
 // our own, "<folder>.karvo-<kind>-XXXXXX", which RemoveStaleTemporaries removes in a later run.
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -22,8 +23,12 @@ public:
     ~TempFile();
 
     // Creates the file in `folder` (a folder text ending with "/", or empty for the current
-    // folder) with the permission bits `mode` (applied whatever the umask). `kind` names our
-    // temporaries ("zip", "copy"). Returns 0 or an errno value.
+    // folder) with the permission bits a new file created there gets (0666 less the umask, or
+    // what the folder's default ACL gives). `kind` names our temporaries ("zip", "list"):
+    // lowercase letters. Returns 0 or an errno value. The process umask is never changed.
+    [[nodiscard]] int Create(const std::string& folder, const char* kind);
+    // Likewise with the permission bits `mode`, applied whatever the umask (a copy that keeps
+    // its original's bits, a file rewritten with the bits it had).
     [[nodiscard]] int Create(const std::string& folder, const char* kind, mode_t mode);
 
     int Descriptor() const { return m_fd; }
@@ -33,6 +38,8 @@ public:
     // The name pattern, for messages: "<folder>.karvo-<kind>-XXXXXX".
     const std::string& Pattern() const { return m_pattern; }
 
+    // Writes all of `data` at the present position. Returns 0 or an errno value.
+    [[nodiscard]] int Write(const void* data, std::size_t size);
     // Flushes the data to the disk (fsync). Returns 0 or an errno value.
     [[nodiscard]] int Sync();
     // Closes the descriptor (the file keeps whatever name it has). Returns 0 or an errno value.
@@ -49,6 +56,7 @@ public:
     [[nodiscard]] int KeepUnderTemporaryName();
 
 private:
+    int Open(const std::string& folder, const char* kind, mode_t mode, bool exactMode);
     int NameIt();
 
     int m_fd = -1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,8 @@
 #include "core/loader.h"
 #include "core/matching.h"
 #include "core/string_pool.h"
+#include "platform/temp_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/kdb_helpers.h"
 #include "tests/support/memory_db.h"
 #include "tests/support/outlet_recorder.h"
@@ -30,7 +33,11 @@ protected:
         SetText(Settings().szSystemKey, "Atari Lynx");
         Settings().iWarningLevel = 5;
     }
-    void TearDown() override { ResetDatabaseState(); }
+    void TearDown() override
+    {
+        AllowAnonymousTemporaries(true);
+        ResetDatabaseState();
+    }
 
     std::string Report(const std::string& name) const { return m_dir.Read("Reports/" + name); }
     std::string Log() const { return m_dir.Read("karvo.log"); }
@@ -328,4 +335,89 @@ TEST_F(HaveLists, LoaderAndFreeDataUseTheInstalledOperations)
     ASSERT_EQ(krv_LoadData(1, true), 1);
     EXPECT_EQ(Entry(0).nHave, 1u);
     EXPECT_EQ(Entry(0).pFiles[0].bHave, 1);
+}
+
+// Lists rewritten by a process that is killed at many moments: under each final name there is
+// always one whole file, the old one or the new one, never a part of one.
+TEST_F(HaveLists, AKilledWriteNeverLeavesAPartialListUnderItsName)
+{
+    std::vector<MemoryEntry> many;
+    for (uint32_t i = 0; i < 30000; ++i)
+        many.push_back({"Game number " + std::to_string(i) + " with a name of some length",
+                        {MakeFile(0x10000u + i, 5 + i)}});
+    LoadMemoryDb(many);
+    const char* const names[3] = {"Atari Lynx.db", "Atari Lynx_have.txt", "Atari Lynx_miss.txt"};
+    // The old lists: the first 10 entries present; the new ones: the first 10000.
+    auto mark = [](uint32_t count)
+    {
+        for (size_t i = 0; i < EntryCount(); ++i)
+        {
+            Entry(i).pFiles[0].bHave = i < count ? 1 : 0;
+            Entry(i).nHave = i < count ? 1 : 0;
+        }
+    };
+    std::vector<std::string> newer;
+    mark(10000);
+    ASSERT_EQ(krv_WriteLists(), 1);
+    for (const char* name : names)
+        newer.push_back(Report(name));
+    std::vector<std::string> older;
+    mark(10);
+    ASSERT_EQ(krv_WriteLists(), 1);
+    for (const char* name : names)
+        older.push_back(Report(name));
+
+    for (const bool anonymous : {true, false})
+    {
+        SCOPED_TRACE(anonymous ? "anonymous temporaries" : "named temporaries");
+        // Writes the new lists in a child, killed after `killAfterUs` (never when negative).
+        auto writeInChild = [&](long killAfterUs)
+        {
+            return RunInChild(
+                [&]
+                {
+                    AllowAnonymousTemporaries(anonymous);
+                    mark(10000);
+                    return krv_WriteLists() == 1 ? 0 : 1;
+                },
+                killAfterUs);
+        };
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(writeInChild(-1), 0);
+        const long wholeUs =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count());
+        constexpr int kKills = 20;
+        int killedInside = 0;
+        for (int i = 0; i < kKills; ++i)
+        {
+            SCOPED_TRACE(i);
+            mark(10);
+            ASSERT_EQ(krv_WriteLists(), 1);
+            const int status = writeInChild(wholeUs * i / (kKills - 4));
+            bool allNew = true;
+            for (int k = 0; k < 3; ++k)
+            {
+                const std::string text = Report(names[k]);
+                ASSERT_TRUE(text == older[k] || text == newer[k])
+                    << names[k] << ": " << text.size()
+                    << " bytes, neither the old nor the new list";
+                allNew = allNew && text == newer[k];
+            }
+            killedInside += status == -1 && !allNew ? 1 : 0;
+            // Nothing but the lists and (only without anonymous files) our temporaries.
+            for (const auto& item : std::filesystem::directory_iterator(m_dir.Path() + "Reports"))
+            {
+                const std::string name = item.path().filename().string();
+                if (IsTemporaryName(name))
+                {
+                    EXPECT_FALSE(anonymous) << "an anonymous temporary got a name: " << name;
+                    continue;
+                }
+                EXPECT_TRUE(name == names[0] || name == names[1] || name == names[2]) << name;
+            }
+        }
+        EXPECT_GT(killedInside, 0) << "no kill landed inside a write";
+    }
 }

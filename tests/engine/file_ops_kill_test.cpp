@@ -5,6 +5,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/temp_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/tool_runner.h"
 #include "ui/settings.h"
 
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <ctime>
 #include <dirent.h>
 #include <filesystem>
@@ -21,7 +21,6 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -153,27 +152,19 @@ bool Restore(const std::string& source, const std::string& target, const Bytes& 
 int PlaceInChild(const KillCase& c, const std::string& from, const std::string& to,
                  long killAfterUs)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        AllowAnonymousTemporaries(c.anonymous);
-        if (c.way == Way::MoveForcedToCopy)
+    return RunInChild(
+        [&]
         {
-            FileOps().moveNoReplace = MoveAcrossVolumes;
-        }
-        std::string target = to;
-        const int err = c.way == Way::Copy ? CopyFileNoReplace(from, target, false)
-                                           : RenameFile(from, target, false);
-        ::_exit(err & 0xFF);
-    }
-    if (killAfterUs >= 0)
-    {
-        ::usleep(static_cast<useconds_t>(killAfterUs));
-        ::kill(pid, SIGKILL);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            AllowAnonymousTemporaries(c.anonymous);
+            if (c.way == Way::MoveForcedToCopy)
+            {
+                FileOps().moveNoReplace = MoveAcrossVolumes;
+            }
+            std::string target = to;
+            return c.way == Way::Copy ? CopyFileNoReplace(from, target, false)
+                                      : RenameFile(from, target, false);
+        },
+        killAfterUs);
 }
 
 class FileOpsKillTest : public ::testing::TestWithParam<KillCase>
