@@ -7,6 +7,7 @@
 #include "platform/current_run.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
+#include "platform/read_progress.h"
 
 #include <zlib.h>
 
@@ -177,7 +178,8 @@ bool PlainStream::NextMember()
 
 std::size_t PlainStream::ReadMember(void* buffer, std::size_t capacity)
 {
-    return m_file.ReadAt(0, buffer, capacity);
+    ReadProgress progress(memberSize);
+    return m_file.ReadAt(0, buffer, capacity, progress);
 }
 
 bool PlainStream::ReadMemberPieces(const PieceSink& sink)
@@ -188,6 +190,7 @@ bool PlainStream::ReadMemberPieces(const PieceSink& sink)
         ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(s_piece));
         return false;
     }
+    ReadProgress progress(memberSize);
     std::uint64_t done = 0;
     while (done < memberSize)
     {
@@ -199,6 +202,7 @@ bool PlainStream::ReadMemberPieces(const PieceSink& sink)
             return false;
         }
         done += want;
+        progress.Reached(done);
     }
     return true;
 }
@@ -355,10 +359,12 @@ std::int64_t GzipStream::InflatePieces(const PieceSink& sink) const
 bool GzipStream::ReadMemberPieces(const PieceSink& sink)
 {
     std::uint32_t crc = 0;
+    ReadProgress progress(memberSize);
     const std::int64_t produced = InflatePieces(
         [&](const unsigned char* data, std::size_t size)
         {
             crc = Crc32Update(data, size, crc);
+            progress.Add(size);
             return sink(data, size);
         });
     return produced >= 0 && static_cast<std::uint64_t>(produced) == memberSize && crc == memberCrc;
@@ -385,8 +391,10 @@ std::size_t GzipStream::ReadMember(void* buffer, std::size_t capacity)
     {
         return 0;
     }
-    // zlib counts in 32 bits: anything longer is handed over in pieces.
+    // zlib counts in 32 bits: anything longer is handed over in pieces. The output goes in
+    // pieces of one progress step, so that the progress of a large member moves.
     constexpr std::size_t s_zlibPiece = std::size_t(1) << 30;
+    ReadProgress progress(memberSize);
     std::size_t inputLeft = got;
     std::size_t outputLeft = capacity;
     stream.next_in = input.get();
@@ -394,12 +402,13 @@ std::size_t GzipStream::ReadMember(void* buffer, std::size_t capacity)
     while (true)
     {
         const std::size_t inNow = std::min(inputLeft, s_zlibPiece);
-        const std::size_t outNow = std::min(outputLeft, s_zlibPiece);
+        const std::size_t outNow = std::min(outputLeft, ReadProgress::Piece());
         stream.avail_in = static_cast<uInt>(inNow);
         stream.avail_out = static_cast<uInt>(outNow);
         const int result = inflate(&stream, Z_FINISH);
         inputLeft -= inNow - stream.avail_in;
         outputLeft -= outNow - stream.avail_out;
+        progress.Reached(capacity - outputLeft);
         if (result == Z_STREAM_END)
         {
             break;

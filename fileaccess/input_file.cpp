@@ -1,5 +1,7 @@
 #include "fileaccess/input_file.h"
 
+#include "platform/read_progress.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -90,6 +92,26 @@ std::size_t InputFile::ReadAt(std::int64_t offset, void* buffer, std::size_t cou
             break;
         }
         done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::size_t InputFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count,
+                              ReadProgress& progress) const
+{
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count)
+    {
+        const std::size_t want =
+            count - done < ReadProgress::Piece() ? count - done : ReadProgress::Piece();
+        const std::size_t got = ReadAt(offset + static_cast<std::int64_t>(done), out + done, want);
+        done += got;
+        progress.Add(got);
+        if (got != want)
+        {
+            break;
+        }
     }
     return done;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class ReadProgress;
+
 class InputFile
 {
 public:
@@ -28,6 +30,9 @@ public:
     // Reads up to `count` bytes at `offset` into `buffer` and returns how many were read: fewer
     // than asked only at the end of the file or on a read error. Negative offsets read nothing.
     [[nodiscard]] std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const;
+    // Likewise in pieces, telling `progress` of each piece as it arrives.
+    [[nodiscard]] std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count,
+                                     ReadProgress& progress) const;
 
 private:
     int m_fd = -1;

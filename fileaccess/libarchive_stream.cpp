@@ -3,6 +3,7 @@
 #include "fileaccess/crc32.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
+#include "platform/read_progress.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -438,10 +439,12 @@ bool LibarchiveStream::ReadData(void* buffer, std::size_t size)
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     m_readerAtData = false;
+    ReadProgress progress(size);
     while (done < size)
     {
         errno = 0;
-        const la_ssize_t got = archive_read_data(m_reader.get(), out + done, size - done);
+        const std::size_t want = std::min<std::size_t>(size - done, ReadProgress::Piece());
+        const la_ssize_t got = archive_read_data(m_reader.get(), out + done, want);
         if (got <= 0)
         {
             const char* why = archive_error_string(m_reader.get());
@@ -455,6 +458,7 @@ bool LibarchiveStream::ReadData(void* buffer, std::size_t size)
             return false;
         }
         done += static_cast<std::size_t>(got);
+        progress.Reached(done);
     }
     // Nothing may follow the stated size, and the decoder must end cleanly (libarchive checks
     // the RAR 5 checksums there).

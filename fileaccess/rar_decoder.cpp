@@ -1,5 +1,7 @@
 #include "fileaccess/rar_decoder.h"
 
+#include "platform/read_progress.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -408,12 +410,16 @@ bool RarDecoder::Flush()
     }
     m_outLen += pending;
     m_flush = m_write;
+    if (m_progress != nullptr)
+    {
+        m_progress->Reached(m_outLen);
+    }
     return true;
 }
 
 bool RarDecoder::DecodeMember(const InputFile& file, std::int64_t dataOffset,
                               std::uint32_t packedSize, std::uint32_t unpackedSize, bool solid,
-                              std::uint8_t* output)
+                              std::uint8_t* output, ReadProgress* progress)
 {
     if (!m_window)
     {
@@ -429,6 +435,7 @@ bool RarDecoder::DecodeMember(const InputFile& file, std::int64_t dataOffset,
         ReadTables();
     }
     m_output = output;
+    m_progress = progress;
     m_outSize = unpackedSize;
     m_outLen = 0;
     std::uint8_t* window = m_window.get();

@@ -27,6 +27,8 @@ struct RarCodeTable
     std::uint32_t size = 0;
 };
 
+class ReadProgress;
+
 class RarDecoder
 {
 public:
@@ -43,10 +45,12 @@ public:
     // receives exactly `unpackedSize` bytes; when it is null the member is decoded into the
     // window only (to build the state for a later member of a solid archive). Returns false when
     // the output would pass `unpackedSize`, or the code runs past the end of the packed data.
-    // The window must have been allocated.
+    // The window must have been allocated. `progress`, when given, hears how far the output got
+    // each time the window is flushed (about every MiB).
     [[nodiscard]] bool DecodeMember(const InputFile& file, std::int64_t dataOffset,
                                     std::uint32_t packedSize, std::uint32_t unpackedSize,
-                                    bool solid, std::uint8_t* output);
+                                    bool solid, std::uint8_t* output,
+                                    ReadProgress* progress = nullptr);
 
 private:
     struct AudioChannel
@@ -99,6 +103,7 @@ private:
     std::uint8_t* m_output = nullptr;
     std::uint32_t m_outSize = 0;
     std::uint64_t m_outLen = 0;
+    ReadProgress* m_progress = nullptr;
 
     // Code tables.
     std::array<std::uint8_t, rar::kMaxLengths> m_lengths{};

@@ -6,6 +6,7 @@
 #include "fileaccess/rar_format.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
+#include "platform/read_progress.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -168,7 +169,8 @@ bool CopyStored(const InputFile& file, const FileHeader& header, std::uint8_t* b
 {
     const RarEntry& entry = header.entry;
     const std::uint32_t count = std::min(entry.packedSize, entry.unpackedSize);
-    size = static_cast<std::uint32_t>(file.ReadAt(header.dataPos, buffer, count));
+    ReadProgress progress(entry.unpackedSize);
+    size = static_cast<std::uint32_t>(file.ReadAt(header.dataPos, buffer, count, progress));
     return size == entry.unpackedSize;
 }
 
@@ -293,8 +295,10 @@ bool ExtractRar(std::uint8_t* buffer, std::size_t capacity, std::uint32_t& size,
                 }
             }
             const bool solid = (header.flags & kFileSolid) != 0;
+            ReadProgress progress(target ? entry.unpackedSize : 0);
             if (!decoder->DecodeMember(archive.file, header.dataPos, entry.packedSize,
-                                       entry.unpackedSize, solid, target ? buffer : nullptr))
+                                       entry.unpackedSize, solid, target ? buffer : nullptr,
+                                       &progress))
             {
                 return false;
             }

@@ -3,6 +3,7 @@
 #include "fileaccess/input_file.h"
 #include "fileaccess/zip_directory.h"
 #include "fileaccess/zip_format.h"
+#include "platform/read_progress.h"
 
 #include <zlib.h>
 
@@ -22,9 +23,9 @@ constexpr const char* s_unsupported =
 
 // Input chunk of the inflate loop (one byte more is allocated for the closing zero byte).
 constexpr std::size_t s_inflateChunk = 16384;
-// Output piece handed to a sink, and the most zlib is given to write at once.
-constexpr std::size_t s_outputPiece = std::size_t(1) << 20;
-constexpr std::uint64_t s_maxInflateWindow = std::uint64_t(1) << 30;
+// The most zlib is given to write at once (a piece handed to a sink, or the next stretch of the
+// caller's buffer), so that the progress of a large member moves in steps of this size.
+constexpr std::size_t s_outputPiece = ReadProgress::Piece();
 
 // The reader's file as the directory reader sees it.
 class FileSource final : public ZipByteSource
@@ -77,7 +78,7 @@ public:
         }
         stream.next_out = m_buffer + stream.total_out;
         stream.avail_out = static_cast<uInt>(
-            std::min<std::uint64_t>(s_maxInflateWindow, m_declared - stream.total_out));
+            std::min<std::uint64_t>(s_outputPiece, m_declared - stream.total_out));
         return true;
     }
 
@@ -150,9 +151,10 @@ public:
     // Offset of an entry's data behind its local header, or -1 (already reported); `damaged`
     // tells a header that is there but is none.
     std::int64_t DataOffset(const ZipEntry& e, bool& damaged) const;
-    // Inflates the entry's data into `output`; `sinkStopped` tells a stop asked by the sink.
+    // Inflates the entry's data into `output`, telling `progress` how far it got;
+    // `sinkStopped` tells a stop asked by the sink.
     bool Inflate(const ZipEntry& e, std::int64_t offset, InflateOutput& output,
-                 bool& sinkStopped) const;
+                 ReadProgress& progress, bool& sinkStopped) const;
     int Read(const ZipEntry& e, unsigned char* buffer, const ZipDataSink* sink);
 };
 
@@ -184,7 +186,7 @@ std::int64_t ZipReader::DataOffset(const ZipEntry& e, bool& damaged) const
 }
 
 bool ZipReader::Inflate(const ZipEntry& e, std::int64_t offset, InflateOutput& output,
-                        bool& sinkStopped) const
+                        ReadProgress& progress, bool& sinkStopped) const
 {
     sinkStopped = false;
     z_stream stream{};
@@ -228,6 +230,7 @@ bool ZipReader::Inflate(const ZipEntry& e, std::int64_t offset, InflateOutput& o
                 return false;
             }
             const int result = inflate(&stream, Z_NO_FLUSH);
+            progress.Reached(stream.total_out);
             if (result == Z_STREAM_END)
             {
                 const bool ended = guard.End();
@@ -260,6 +263,7 @@ bool ZipReader::Inflate(const ZipEntry& e, std::int64_t offset, InflateOutput& o
 
 int ZipReader::Read(const ZipEntry& e, unsigned char* buffer, const ZipDataSink* sink)
 {
+    ReadProgress progress(e.uncompressedSize);
     if (e.method == kZipMethodStored)
     {
         if (e.compressedSize != e.uncompressedSize)
@@ -276,7 +280,7 @@ int ZipReader::Read(const ZipEntry& e, unsigned char* buffer, const ZipDataSink*
         if (sink == nullptr)
         {
             const auto size = static_cast<std::size_t>(e.compressedSize);
-            if (file.ReadAt(offset, buffer, size) != size)
+            if (file.ReadAt(offset, buffer, size, progress) != size)
             {
                 Fail("Reading compressed data", s_zipCorrupt);
                 return kZipIoError;
@@ -297,6 +301,7 @@ int ZipReader::Read(const ZipEntry& e, unsigned char* buffer, const ZipDataSink*
             {
                 return kZipIoError;
             }
+            progress.Add(size);
             left -= size;
             offset += static_cast<std::int64_t>(size);
         }
@@ -336,7 +341,7 @@ int ZipReader::Read(const ZipEntry& e, unsigned char* buffer, const ZipDataSink*
     InflateOutput output = sink == nullptr ? InflateOutput(buffer, e.uncompressedSize)
                                            : InflateOutput(buffer, e.uncompressedSize, *sink);
     bool stopped = false;
-    if (!Inflate(e, offset, output, stopped))
+    if (!Inflate(e, offset, output, progress, stopped))
     {
         if (stopped)
         {

@@ -17,6 +17,10 @@ public:
     }
     void Advance(std::uint64_t steps) override { CurrentProgressOutlet().Advance(steps); }
     void Finish() override { CurrentProgressOutlet().Finish(); }
+    void Reading(std::uint64_t done, std::uint64_t total) override
+    {
+        CurrentProgressOutlet().Reading(done, total);
+    }
 };
 
 class OutletMessageSink final : public MessageSink

@@ -82,6 +82,7 @@ public:
         m_position = position;
         m_total = total;
         m_shown = -1;
+        m_reading = -1;
         m_active = isatty(STDERR_FILENO) == 1;
         Draw();
     }
@@ -89,6 +90,24 @@ public:
     void Advance(std::uint64_t steps) override
     {
         m_position += steps;
+        if (m_reading >= 0)
+        {
+            m_reading = -1;
+            m_shown = -1; // the file's share goes from the line
+        }
+        Draw();
+    }
+
+    // While a large file is read, its share read so far follows the count of files.
+    void Reading(std::uint64_t done, std::uint64_t total) override
+    {
+        const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+        if (!m_active || percent == m_reading)
+        {
+            return;
+        }
+        m_reading = percent;
+        m_shown = -1;
         Draw();
     }
 
@@ -121,12 +140,18 @@ private:
         std::fprintf(stderr, "\r%3d%% (%llu of %llu)", percent,
                      static_cast<unsigned long long>(m_position),
                      static_cast<unsigned long long>(m_total));
+        if (m_reading >= 0)
+        {
+            std::fprintf(stderr, ", this file %d%%", m_reading);
+        }
+        std::fputs("\033[K", stderr);
         std::fflush(stderr);
     }
 
     std::uint64_t m_position = 0;
     std::uint64_t m_total = 0;
     int m_shown = -1;
+    int m_reading = -1; // the share of the file in hand read, while a large one is read
     bool m_active = false;
 };
 

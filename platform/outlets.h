@@ -28,7 +28,8 @@ public:
 
 // The progress window driven by the folder walk: Start opens it with a position and a total
 // (64 bits wide, so a walk of any size shows every step), Advance moves it forward, Finish closes
-// it again.
+// it again. Reading tells how far the file in hand has been read while a large one is read (in
+// bytes of its content); by default it is not shown.
 class ProgressOutlet
 {
 public:
@@ -36,6 +37,7 @@ public:
     virtual void Start(std::uint64_t position, std::uint64_t total) = 0;
     virtual void Advance(std::uint64_t steps) = 0;
     virtual void Finish() = 0;
+    virtual void Reading(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
 };
 
 // A modal question with a Yes and a No button. Ask() returns true for Yes, once the user has

@@ -15,9 +15,10 @@
 #include <vector>
 
 // The progress of a run. Start opens it with a position and a total (64 bits wide, so a walk of
-// any size or a member of any length shows every step), Advance moves it forward, Finish closes
-// it. A run may start it again (a new phase, or a large member while it is read, which then
-// advances in bytes). The default does nothing.
+// any size shows every step), Advance moves it forward, Finish closes it; a run may start it
+// again for a new phase. Reading tells how far the file or member in hand has been read, in
+// bytes of its content, while a large one is read (platform/read_progress.h): from (0, total)
+// to (total, total), in steps, between the Advance calls of the files. The defaults do nothing.
 class ProgressSink
 {
 public:
@@ -25,6 +26,7 @@ public:
     virtual void Start(std::uint64_t position, std::uint64_t total) { (void)position, (void)total; }
     virtual void Advance(std::uint64_t steps) { (void)steps; }
     virtual void Finish() {}
+    virtual void Reading(std::uint64_t done, std::uint64_t total) { (void)done, (void)total; }
 };
 
 // A numbered message as a run reports it: its number (platform/messages.h names them), the
