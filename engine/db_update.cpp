@@ -43,23 +43,48 @@ bool FirstMemberName(const std::string& path, std::string& name)
 }
 } // namespace
 
-int UpdateDatabase(std::span<const std::string> updateFiles, const std::string& containerPath)
+UpdateCounts UpdateDatabase(RunContext& context, std::span<const std::string> updateFiles,
+                            const std::string& containerPath)
 {
+    RunScope scope(context);
+    const bool progress = context.options.Has(OPT_PROGRESS);
+    if (progress)
+    {
+        context.progress->Start(0, updateFiles.size());
+    }
     const std::string folder = FolderOf(containerPath);
     const std::string container = NameOf(containerPath);
-    int merged = 0;
+    UpdateCounts counts;
     for (const std::string& update : updateFiles)
     {
-        std::string member;
-        if (!FirstMemberName(update, member))
+        if (context.StopRequested())
         {
+            ++counts.skipped;
+            counts.end = RunEnd::Stopped;
             continue;
         }
-        const ZipItem items[2] = {{member.c_str(), nullptr, 0}, {}};
-        if (MergeZip(update, folder, container, items, kContainerFlags, kUpdateFlags) > 0)
+        std::string member;
+        bool merged = FirstMemberName(update, member);
+        if (merged)
         {
-            ++merged;
+            const ZipItem items[2] = {{member.c_str(), nullptr, 0}, {}};
+            merged = MergeZip(update, folder, container, items, kContainerFlags, kUpdateFlags) > 0;
+        }
+        ++(merged ? counts.merged : counts.failed);
+        if (progress)
+        {
+            context.progress->Advance(1);
         }
     }
-    return merged;
+    if (progress)
+    {
+        context.progress->Finish();
+    }
+    return counts;
+}
+
+int UpdateDatabase(std::span<const std::string> updateFiles, const std::string& containerPath)
+{
+    RunContext context = RunContext::FromCurrent();
+    return static_cast<int>(UpdateDatabase(context, updateFiles, containerPath).merged);
 }

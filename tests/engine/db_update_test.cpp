@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/engine/zip_writer_testkit.h"
 #include "tests/support/outlet_recorder.h"
+#include "tests/support/test_sinks.h"
 #include "ui/settings.h"
 
 using namespace zipw;
@@ -86,4 +90,51 @@ TEST_F(DbUpdateTest, MissingContainerIsCreated)
     EXPECT_EQ(UpdateDatabase(files, Kdb()), 1);
     EXPECT_EQ(PyCheck({Kdb()}).Names(Kdb()), std::vector<std::string>{"Vectrex"});
     EXPECT_FALSE(Exists(P("first.udb")));
+}
+
+TEST_F(DbUpdateTest, AnUpdateOnAWorkerThreadReportsToItsSinksAndStopsBetweenFiles)
+{
+    WriteFile(Kdb(), BuildZip({{"A", "a"}}));
+    WriteFile(P("junk.udb"), "not an archive at all");
+    WriteFile(P("b.udb"), BuildZip({{"B", "b"}}));
+    WriteFile(P("c.udb"), BuildZip({{"C", "c"}}));
+    const std::vector<std::string> files = {P("junk.udb"), P("b.udb"), P("c.udb")};
+
+    StopRequest stop;
+    GateProgress progress(1, stop);
+    KeptMessages messages;
+    RunContext context = RunContext::FromCurrent();
+    context.options.globalOpts |= OPT_PROGRESS;
+    context.progress = &progress;
+    context.messages = &messages;
+    context.stop = &stop;
+    UpdateCounts counts;
+    std::thread worker([&] { counts = UpdateDatabase(context, files, Kdb()); });
+    progress.StopAtThePause();
+    worker.join();
+
+    EXPECT_EQ(counts.end, RunEnd::Stopped);
+    EXPECT_EQ(counts.merged, 0u);
+    EXPECT_EQ(counts.failed, 1u);
+    EXPECT_EQ(counts.skipped, 2u);
+    EXPECT_EQ(progress.Total(), 3u);
+    EXPECT_EQ(progress.Done(), 1u);
+    EXPECT_EQ(progress.Finished(), 1);
+    // The damaged file's message went to the run's sink, not to the program's message box.
+    EXPECT_EQ(messages.messages, std::vector<std::string>{"Err: End of Central dir not found"});
+    EXPECT_TRUE(outlets.messages.empty());
+    // The files after the stop are untouched; the container is as it was.
+    EXPECT_TRUE(Exists(P("b.udb")));
+    EXPECT_TRUE(Exists(P("c.udb")));
+    EXPECT_EQ(PyCheck({Kdb()}).Names(Kdb()), std::vector<std::string>{"A"});
+
+    // Run again without a stop: the rest is merged, counted as such.
+    stop.Clear();
+    context.options.globalOpts &= ~OPT_PROGRESS;
+    const std::vector<std::string> rest = {P("b.udb"), P("c.udb")};
+    counts = UpdateDatabase(context, rest, Kdb());
+    EXPECT_EQ(counts.end, RunEnd::Completed);
+    EXPECT_EQ(counts.merged, 2u);
+    EXPECT_EQ(counts.skipped, 0u);
+    EXPECT_EQ(PyCheck({Kdb()}).Names(Kdb()), (std::vector<std::string>{"A", "B", "C"}));
 }

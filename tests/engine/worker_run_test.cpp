@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,6 +21,7 @@
 #include "tests/engine/rebuild_testkit.h"
 #include "tests/support/kdb_helpers.h"
 #include "tests/support/outlet_recorder.h"
+#include "tests/support/test_sinks.h"
 #include "ui/session.h"
 #include "ui/settings.h"
 
@@ -32,60 +31,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-// Progress of the worker: after `pause` steps it tells the test thread and waits until the test
-// thread has asked the run to stop, so that the stop comes after exactly that many files.
-class GateProgress final : public ProgressSink
-{
-public:
-    GateProgress(std::uint64_t pause, StopRequest& stop) : m_pause(pause), m_stop(stop) {}
-
-    void Start(std::uint64_t, std::uint64_t total) override { m_total = total; }
-    void Advance(std::uint64_t steps) override
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_done += steps;
-        if (m_done == m_pause)
-        {
-            m_reached = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_stop.Requested(); });
-        }
-    }
-
-    // On the test thread: waits for the pause, asks the run to stop, lets the worker go on.
-    void StopAtThePause()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_reached; });
-        m_stop.Request();
-        m_changed.notify_all();
-    }
-
-    std::uint64_t Total() const { return m_total; }
-
-private:
-    std::uint64_t m_pause;
-    StopRequest& m_stop;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::uint64_t m_done = 0;
-    std::uint64_t m_total = 0;
-    bool m_reached = false;
-};
-
-// Messages of the worker, kept; the question is answered No.
-class KeptMessages final : public MessageSink
-{
-public:
-    void Message(const RunMessage& message) override { messages.push_back(message.text); }
-    void Log(int, std::string_view line) override { lines.emplace_back(line); }
-    void Status(std::string_view) override {}
-    bool Ask(std::string_view) override { return false; }
-
-    std::vector<std::string> messages;
-    std::vector<std::string> lines;
-};
 
 // The names listed after the head of a have or miss list.
 std::set<std::string> Listed(const std::string& list)
