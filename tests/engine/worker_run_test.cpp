@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -219,4 +221,111 @@ TEST_P(WorkerRun, ARebuildStoppedAfterThreeArchivesBuiltThoseSetsAndListsThem)
     EXPECT_EQ(Listed(m_home.Read(ListPath(Reports(), kMember, "_have.txt"))), have);
     EXPECT_EQ(Listed(m_home.Read(ListPath(Reports(), kMember, "_miss.txt"))), missing);
     EXPECT_TRUE(m_messages.messages.empty());
+}
+
+namespace
+{
+// Progress of the worker that holds the run halfway through the first large file it reads until
+// the test thread has asked the run to stop, and keeps every call after that.
+class HalfwayGate final : public ProgressSink
+{
+public:
+    explicit HalfwayGate(StopRequest& stop) : m_stop(stop) {}
+
+    void Advance(std::uint64_t steps) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_files += steps;
+        calls.push_back("advance " + std::to_string(m_files));
+    }
+    void Reading(std::uint64_t done, std::uint64_t total) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++readings;
+        if (m_reached)
+        {
+            if (done == total)
+                calls.push_back("read whole");
+            return;
+        }
+        if (done >= total / 2)
+        {
+            calls.push_back("halfway");
+            m_reached = true;
+            m_changed.notify_all();
+            m_changed.wait(lock, [this] { return m_stop.Requested(); });
+        }
+    }
+
+    // On the test thread: waits until the run is halfway through the file, asks it to stop.
+    void StopHalfway()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_reached; });
+        m_stop.Request();
+        m_changed.notify_all();
+    }
+
+    std::vector<std::string> calls;
+    int readings = 0;
+
+private:
+    StopRequest& m_stop;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::uint64_t m_files = 0;
+    bool m_reached = false;
+};
+} // namespace
+
+// A stop asked while a large file is read ends the run after that file, never inside it: the file
+// is read to its end, identified and moved whole, the files after it stay.
+TEST_F(WorkerRun, AStopWhileALargeFileIsReadEndsTheRunAfterThatFile)
+{
+    const std::vector<std::string> contents = {Content(1, 900), Content(2, std::size_t(64) << 20),
+                                               Content(3, 800), Content(4, 700)};
+    std::string kdb = KdbHeader("96", {"Mnftr: Test", "Media: 0", "Multi: 0", "Versn: 1"});
+    for (std::size_t i = 0; i < contents.size(); ++i)
+    {
+        std::vector<std::string> f(18);
+        f[0] = "Game " + std::to_string(i);
+        f.insert(f.end(), {"0", "0", "", CrcHex(contents[i]), std::to_string(contents[i].size()),
+                           "0", "game.bin", "-"});
+        kdb += RecordLine(f) + "\r\n";
+        m_home.Write("in/" + std::to_string(i) + ".bin", contents[i]);
+    }
+    WriteStoredZip("karvo.kdb", {{"Test Sys", kdb}});
+    Settings().dwGlobalOpts = OPT_MAKE_LISTS;
+    ASSERT_EQ(krv_LoadData(1, true), 4);
+    const std::string system = Settings().szSystemDir;
+
+    HalfwayGate gate(m_stop);
+    RunContext context = Context(OPT_SCAN_RENAMES | OPT_PROGRESS | OPT_MAKE_LISTS);
+    context.progress = &gate;
+    const std::string in = m_home.Path() + "in/";
+    RenameCounts counts;
+    std::thread worker([&] { counts = RenameFolder(context, in.c_str()); });
+    gate.StopHalfway();
+    worker.join();
+
+    // The progress moved inside the large file; after the stop the file was read to its end.
+    EXPECT_GE(gate.readings, 32);
+    ASSERT_GE(gate.calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(gate.calls.begin(), gate.calls.begin() + 4),
+              (std::vector<std::string>{"advance 1", "halfway", "read whole", "advance 2"}));
+    EXPECT_EQ(counts.end, RunEnd::Stopped);
+    EXPECT_EQ(counts.files, 2u);
+    EXPECT_EQ(counts.renamed, 2u);
+    EXPECT_EQ(counts.skipped, 2u);
+    for (std::size_t i = 0; i < contents.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const std::string source = "in/" + std::to_string(i) + ".bin";
+        const std::string placed = system + EntryName(static_cast<int>(i)) + ".bin";
+        EXPECT_EQ(m_home.Read(i < 2 ? placed : source), contents[i]);
+        EXPECT_EQ(m_home.Exists(source), i >= 2);
+        EXPECT_EQ(fs::exists(placed), i < 2);
+    }
+    const std::set<std::string> have = {EntryName(0), EntryName(1)};
+    EXPECT_EQ(Listed(m_home.Read(ListPath(Reports(), "Test Sys", "_have.txt"))), have);
 }
