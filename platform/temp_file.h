@@ -48,8 +48,9 @@ public:
     // Gives the file the name `path` unless that name exists (EEXIST then). The file must still
     // be open when it is anonymous. Returns 0 or an errno value; on success the file is kept.
     [[nodiscard]] int LinkNoReplace(const std::string& path);
-    // Gives the file the name `path`, atomically replacing a file of that name. Returns 0 or
-    // an errno value; on success the file is kept.
+    // Gives the file the name `path`, atomically replacing a file of that name. An anonymous
+    // file first gets a hidden temporary name (a kill right then leaves it under that name, for
+    // RemoveStaleTemporaries). Returns 0 or an errno value; on success the file is kept.
     [[nodiscard]] int Replace(const std::string& path);
     // Gives an anonymous file a hidden temporary name of its own and keeps it (a finished
     // archive that could not take its final name stays there). Returns 0 or an errno value.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -406,18 +407,25 @@ TEST_F(HaveLists, AKilledWriteNeverLeavesAPartialListUnderItsName)
                 allNew = allNew && text == newer[k];
             }
             killedInside += status == -1 && !allNew ? 1 : 0;
-            // Nothing but the lists and (only without anonymous files) our temporaries.
+            // Nothing but the lists and our temporaries (an anonymous one gets a hidden name
+            // just before it replaces the list: a kill right then leaves it under that name).
             for (const auto& item : std::filesystem::directory_iterator(m_dir.Path() + "Reports"))
             {
                 const std::string name = item.path().filename().string();
-                if (IsTemporaryName(name))
-                {
-                    EXPECT_FALSE(anonymous) << "an anonymous temporary got a name: " << name;
-                    continue;
-                }
-                EXPECT_TRUE(name == names[0] || name == names[1] || name == names[2]) << name;
+                EXPECT_TRUE(IsTemporaryName(name) || name == names[0] || name == names[1] ||
+                            name == names[2])
+                    << name;
             }
         }
         EXPECT_GT(killedInside, 0) << "no kill landed inside a write";
+        // What the kills left goes in a later run, which writes the lists as before.
+        RemoveStaleTemporaries(m_dir.Path() + "Reports/", (std::time(nullptr) + 1) * 1000000000LL);
+        ASSERT_EQ(writeInChild(-1), 0);
+        size_t files = 0;
+        for (const auto& item : std::filesystem::directory_iterator(m_dir.Path() + "Reports"))
+            files += IsTemporaryName(item.path().filename().string()) ? 100 : 1;
+        EXPECT_EQ(files, 3u);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(Report(names[k]), newer[k]);
     }
 }
