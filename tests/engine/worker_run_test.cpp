@@ -280,8 +280,10 @@ private:
 
 // A stop asked while a large file is read ends the run after that file, never inside it: the file
 // is read to its end, identified and moved whole, the files after it stay.
-TEST_F(WorkerRun, AStopWhileALargeFileIsReadEndsTheRunAfterThatFile)
+TEST_P(WorkerRun, AStopWhileALargeFileIsReadEndsTheRunAfterThatFile)
 {
+    if (GetParam() != 1)
+        GTEST_SKIP() << "files read ahead on worker threads report no progress of their own";
     const std::vector<std::string> contents = {Content(1, 900), Content(2, std::size_t(64) << 20),
                                                Content(3, 800), Content(4, 700)};
     std::string kdb = KdbHeader("96", {"Mnftr: Test", "Media: 0", "Multi: 0", "Versn: 1"});
