@@ -68,13 +68,13 @@ std::string PrintableText(std::string_view text)
 namespace
 {
 
-// Appends `value` as the single conversion `spec` formats it.
-template <class T> void AppendConversion(std::string& out, const std::string& spec, T value)
+// Appends `value` as the single conversion `directive` formats it.
+template <class T> void AppendConversion(std::string& out, const std::string& directive, T value)
 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     char small[64];
-    const int needed = std::snprintf(small, sizeof small, spec.c_str(), value);
+    const int needed = std::snprintf(small, sizeof small, directive.c_str(), value);
     if (needed < 0)
     {
         return;
@@ -87,7 +87,7 @@ template <class T> void AppendConversion(std::string& out, const std::string& sp
     }
     const std::size_t at = out.size();
     out.resize(at + length + 1);
-    std::snprintf(out.data() + at, length + 1, spec.c_str(), value);
+    std::snprintf(out.data() + at, length + 1, directive.c_str(), value);
     out.resize(at + length);
 #pragma GCC diagnostic pop
 }
@@ -127,19 +127,19 @@ std::string FormatShownV(const char* format, std::va_list args, std::vector<std:
             p = q + 1;
             continue;
         }
-        std::string spec(1, '%'); // flags and width
+        std::string directive(1, '%'); // flags and width
         while (IsOneOf(*q, "-+ #0"))
         {
-            spec.push_back(*q++);
+            directive.push_back(*q++);
         }
         if (*q == '*')
         {
-            spec += std::to_string(va_arg(args, int));
+            directive += std::to_string(va_arg(args, int));
             ++q;
         }
         while (IsDigit(*q))
         {
-            spec.push_back(*q++);
+            directive.push_back(*q++);
         }
         int precision = -1;
         if (*q == '.')
@@ -167,8 +167,9 @@ std::string FormatShownV(const char* format, std::va_list args, std::vector<std:
             break;
         }
         p = q + 1;
-        const std::string whole =
-            spec + (precision >= 0 ? "." + std::to_string(precision) : "") + length + conversion;
+        const std::string whole = directive +
+                                  (precision >= 0 ? "." + std::to_string(precision) : "") + length +
+                                  conversion;
         const std::string bare = "%" + length + conversion;
         const auto put = [&](auto value)
         {
@@ -182,7 +183,7 @@ std::string FormatShownV(const char* format, std::va_list args, std::vector<std:
         const auto putText = [&](std::string_view text)
         {
             const std::string shown = PrintableText(text);
-            AppendConversion(out, spec + "s", shown.c_str());
+            AppendConversion(out, directive + "s", shown.c_str());
             if (values != nullptr)
             {
                 values->push_back(shown);
