@@ -9,7 +9,8 @@
 #   ui/          settings file, command line, batch (Qt-free); above it ui/window/, then the
 #                program ui/app/, which opens the window
 # Only ui/window/, tests/window/ and bench/window/ may include Qt headers; nothing outside those
-# includes ui/window/. Tests, tools, benchmarks and plug-ins sit above the layers.
+# includes ui/window/. Tests, tools, benchmarks and plug-ins sit above the layers, so no layer
+# includes a header of tests/, tools/ or bench/ (a relative "../tests/..." neither).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -39,6 +40,12 @@ if ! awk '
         sub(/[>"].*$/, "", header)
         if (header ~ /^Q[A-Za-z]*(\/|$)/ && !qt_allowed(file)) {
             print file ":" line ": Qt outside the window layer: " header; bad = 1; next
+        }
+        above = header
+        while (above ~ /^\.\.?\//) sub(/^\.\.?\//, "", above)
+        if (rank(file) < 9 && above ~ /^(tests|tools|bench)\//) {
+            print file ":" line ": a layer includes a header of tests, tools or benchmarks: " header
+            bad = 1; next
         }
         if (header !~ /^(platform|fileaccess|core|engine|ui)\//) next
         own = rank(file); theirs = rank(header)
