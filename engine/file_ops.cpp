@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 namespace
@@ -228,20 +229,25 @@ int CopyFileNoReplace(std::string_view oldPathText, std::string& newPath, bool n
 
 void RemoveOurStaleTemporaries(std::string_view folder)
 {
-    // Once per folder and process: what an earlier, killed run left there goes.
+    // Once per folder and process: what an earlier, killed run left there goes. Runs on several
+    // threads share the record; the first to claim a folder cleans it (outside the lock: the
+    // others need not wait, since what they make there is newer than this process).
+    static std::mutex s_lock;
     static std::set<std::string, std::less<>> s_cleaned;
-    if (s_cleaned.find(folder) != s_cleaned.end())
-    {
-        return;
-    }
     std::string name(folder);
+    {
+        const std::lock_guard<std::mutex> hold(s_lock);
+        if (!s_cleaned.insert(name).second)
+        {
+            return;
+        }
+    }
     const int removed = RemoveStaleTemporaries(name, ProcessStartTime());
     if (removed > 0)
     {
         LogLine(kLogNote, "Removed %d temporary files left by an earlier run in %s", removed,
                 name.c_str());
     }
-    s_cleaned.insert(std::move(name));
 }
 
 int PlaceFile(std::string_view fileName, std::string_view folder, const char* newName,
