@@ -15,7 +15,6 @@
 #include "core/text_encoding.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
-#include "platform/paths.h"
 #include "platform/settings_record.h"
 
 namespace
@@ -40,31 +39,21 @@ int ReadBody(int kind, const DatabaseText& text)
     }
 }
 
-// Reads the text of catalogue entry `entry` and sets the system name from its name.
-bool ReadDatabaseText(const CatalogueEntry& entry, DatabaseText& text)
+// Reads the text of entry `entry` of `catalogue` (from the container or the dat folder the
+// catalogue was built from) and sets the system name from its name.
+bool ReadDatabaseText(const Catalogue& catalogue, const CatalogueEntry& entry, DatabaseText& text)
 {
     DbHeader& h = LoadedHeader();
     if (entry.bInContainer != 0)
     {
         std::string memberName;
-        if (!ReadContainerMember(ProgramFilePath(ProgramFile::Container).c_str(), entry.nIndex,
-                                 text, memberName))
+        if (!ReadContainerMember(catalogue.ContainerPath().c_str(), entry.nIndex, text, memberName))
             return false;
         SetHeaderText(h.szSystem, kSystemChars, ToUtf8(memberName));
         return true;
     }
-    std::string path = CurrentRun().options->homeFolder;
-    path += kDatFolder;
-    path += '/';
-    if (entry.pszFile != nullptr)
-        path += entry.pszFile;
-    else
-    {
-        path += entry.pszName;
-        path += ".dat";
-    }
     SetHeaderText(h.szSystem, kSystemChars, entry.pszName);
-    return ReadWholeFile(path.c_str(), text);
+    return ReadWholeFile(catalogue.DatPath(entry).c_str(), text);
 }
 
 // The status text of message 90: the records read, author and version.
@@ -221,17 +210,20 @@ int LoadDatabase(RunContext& context, int number, bool loadBody, const SystemSet
         ReportMessage(kMsgLoadIndexBelowOne);
         return finish();
     }
-    if (CatalogueCount() == 0)
-        (void)krv_Catalogue(false, false, true, nullptr);
-    const CatalogueEntry* entry = CatalogueAt(number);
+    // The context's catalogue (else the thread's); building it reads no headers, so the
+    // header of what is loaded stays until this load clears it.
+    Catalogue& catalogue = CurrentCatalogue();
+    if (catalogue.Count() == 0)
+        (void)catalogue.Next(false, false, true, nullptr);
+    const CatalogueEntry* entry = catalogue.At(number);
     if (entry == nullptr || entry->pszName == nullptr)
         return 0;
 
     // Before this database's header is read: the name may come from the other dats' headers.
-    const char* ownName = CatalogueOwnSystemName(number);
+    const char* ownName = catalogue.OwnSystemName(number);
     ClearHeader();
     DatabaseText text;
-    if (!ReadDatabaseText(*entry, text))
+    if (!ReadDatabaseText(catalogue, *entry, text))
         return finish();
     RemoveTerminator();
 

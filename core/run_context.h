@@ -8,7 +8,7 @@
 // How a frontend runs an operation:
 //   1. On its own thread it fills a context: `options = RunOptions::From(Settings())`, the
 //      system (`RunSystem::From(Settings())` after a load, which sets the system's folders), the
-//      database and its sinks.
+//      database, the catalogue (a load finds its database by number there) and its sinks.
 //   2. It starts a worker thread that calls the operation, e.g. `RenameFolder(context, folder)`
 //      (engine/), and keeps the counts it returns.
 //   3. The run calls the sinks on the worker thread. A window's sinks queue every call to the
@@ -17,11 +17,13 @@
 //   4. To stop, the window calls `context.stop->Request()` (any thread). The run ends after the
 //      file (or zip member) in hand, leaves nothing half moved, writes the presence cache and
 //      the lists of what it did, and its counts say it was stopped.
-//   5. Until the worker has returned, nobody else touches the context or its database; the
-//      options are the run's own copy, so the user may change the settings meanwhile.
+//   5. Until the worker has returned, nobody else touches the context, its database or its
+//      catalogue; the options are the run's own copy, so the user may change the settings
+//      meanwhile.
 // The batch does the same on its one thread (ui/session.h keeps the program's entry points,
 // krv_Rename, krv_Rebuild, krv_LoadData, as wrappers over a current session).
 
+#include "core/catalogue.h"
 #include "core/database.h"
 #include "platform/current_run.h"
 
@@ -33,7 +35,8 @@ struct RunContext
 {
     RunOptions options;
     RunSystem system;
-    Database* database = nullptr; // null: the current database of the calling thread
+    Database* database = nullptr;   // null: the current database of the calling thread
+    Catalogue* catalogue = nullptr; // null: the current catalogue of the calling thread
     ProgressSink* progress = &OutletProgress();
     MessageSink* messages = &OutletMessages();
     StopRequest* stop = nullptr;
@@ -49,7 +52,7 @@ struct RunContext
 };
 
 // What an operation opens for the time it runs: the context as the current run of the thread,
-// and its database (when it names one) as the thread's current database.
+// and its database and its catalogue (when it names them) as the thread's current ones.
 class RunScope
 {
 public:
@@ -57,11 +60,14 @@ public:
     {
         if (context.database != nullptr)
             m_database.emplace(*context.database);
+        if (context.catalogue != nullptr)
+            m_catalogue.emplace(*context.catalogue);
     }
 
 private:
     CurrentRunScope m_run;
     std::optional<DatabaseScope> m_database;
+    std::optional<CatalogueScope> m_catalogue;
 };
 
 // How a run ended.
