@@ -10,7 +10,6 @@
 #include "platform/ini.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
-#include "ui/session.h"
 #include "ui/settings.h"
 
 #include <cerrno>
@@ -19,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -75,47 +73,9 @@ private:
     struct sigaction m_before[3] = {};
 };
 
-// Keeps OPT_PROGRESS off while the catalogue is built: the progress line belongs to the run, not
-// to the listing of the dat folder.
-class WithoutProgress
+// The catalogue number of the first system named `key`, in the catalogue as it is.
+int CatalogueSystemNamed(const char* key)
 {
-public:
-    WithoutProgress() : m_had((Settings().dwGlobalOpts & OPT_PROGRESS) != 0)
-    {
-        Settings().dwGlobalOpts &= ~OPT_PROGRESS;
-    }
-    ~WithoutProgress()
-    {
-        if (m_had)
-        {
-            Settings().dwGlobalOpts |= OPT_PROGRESS;
-        }
-    }
-    WithoutProgress(const WithoutProgress&) = delete;
-    WithoutProgress& operator=(const WithoutProgress&) = delete;
-
-private:
-    bool m_had;
-};
-
-void EnsureCatalogue()
-{
-    if (CatalogueCount() == 0)
-    {
-        const WithoutProgress quiet;
-        // Walked to its end, so that the read cursor is back at the start.
-        for (const CatalogueEntry* entry = krv_Catalogue(false, false, true, nullptr);
-             entry != nullptr; entry = krv_Catalogue(false, false, true, nullptr))
-        {
-        }
-    }
-}
-
-} // namespace
-
-int FindCatalogueSystem(const char* key)
-{
-    EnsureCatalogue();
     for (int number = 1; const CatalogueEntry* entry = CatalogueAt(number); ++number)
     {
         if (entry->pszName != nullptr && EqualNamesNoCase(entry->pszName, key))
@@ -126,10 +86,50 @@ int FindCatalogueSystem(const char* key)
     return 0;
 }
 
+} // namespace
+
+void EnsureCatalogue()
+{
+    if (CatalogueCount() == 0)
+    {
+        RunContext quiet = RunContext::FromCurrent();
+        quiet.options.globalOpts &= ~OPT_PROGRESS;
+        const RunScope scope(quiet);
+        // Walked to its end, so that the read cursor is back at the start.
+        for (const CatalogueEntry* entry = krv_Catalogue(false, false, true, nullptr);
+             entry != nullptr; entry = krv_Catalogue(false, false, true, nullptr))
+        {
+        }
+    }
+}
+
+int FindCatalogueSystem(const char* key)
+{
+    EnsureCatalogue();
+    return CatalogueSystemNamed(key);
+}
+
+BatchSettings BatchSettings::FromSettings()
+{
+    BatchSettings settings;
+    settings.options = RunOptions::From(Settings());
+    settings.systemKey = Settings().szSystemKey;
+    for (const RefusedSetting& refused : RefusedSettings(SettingKind::Folder))
+    {
+        settings.refused.push_back(RefusalText(refused));
+    }
+    return settings;
+}
+
 std::string BatchFolder()
 {
-    const CoreSettings& s = Settings();
-    std::string folder = s.szIncomingDir[0] != '\0' ? s.szIncomingDir : s.szHomeDir;
+    return BatchFolder(RunOptions::From(Settings()));
+}
+
+std::string BatchFolder(const RunOptions& options)
+{
+    std::string folder =
+        !options.incomingFolder.empty() ? options.incomingFolder : options.homeFolder;
     if (!folder.empty() && folder.back() != '/')
     {
         folder += '/';
@@ -137,9 +137,8 @@ std::string BatchFolder()
     return folder;
 }
 
-bool BatchFolderReady()
+bool BatchFolderReady(const std::string& folder)
 {
-    const std::string folder = BatchFolder();
     struct stat info = {};
     int err = 0;
     if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0)
@@ -158,10 +157,10 @@ bool BatchFolderReady()
     {
         return true;
     }
-    const std::string text =
-        FormatText("Err: Cannot open folder [%s]: %s", folder.c_str(), std::strerror(err));
-    LogLine(kLogMessage, "%s", text.c_str());
-    CurrentMessageOutlet().Show(text);
+    RunMessage message;
+    message.text = FormatText("Err: Cannot open folder [%s]: %s", PrintableText(folder).c_str(),
+                              std::strerror(err));
+    CurrentRun().messages->Message(message);
     return false;
 }
 
@@ -208,13 +207,12 @@ void CountPresence(unsigned long& present, unsigned long& listed)
     }
 }
 
-// A run context of the batch: the settings as they are now, with the sinks and the stop request
-// of `reports`.
-RunContext BatchContext(const BatchReports& reports)
+// A run context of the batch: the options of `settings`, with the sinks and the stop request of
+// `reports`.
+RunContext BatchContext(const BatchSettings& settings, const BatchReports& reports)
 {
     RunContext context;
-    context.options = RunOptions::From(Settings());
-    context.system = RunSystem::From(Settings());
+    context.options = settings.options;
     if (reports.messages != nullptr)
     {
         context.messages = reports.messages;
@@ -227,18 +225,59 @@ RunContext BatchContext(const BatchReports& reports)
     return context;
 }
 
-// Loads catalogue entry `number` with its body, as krv_LoadData does, reporting to `reports`.
-int LoadSystem(int number, const BatchReports& reports)
+// The systems a batch run loads: each one's folders are set up from the run's options and
+// Karvo.ini, never from the settings record; `system` is the last one set up, and `refused`
+// holds its folders that do not fit their fields.
+class BatchLoads
 {
-    RunContext context = BatchContext(reports);
-    return LoadDatabase(context, number, true, SetUpSystemFromSettings);
-}
+public:
+    BatchLoads(const BatchSettings& settings, const BatchReports& reports)
+        : m_settings(settings), m_reports(reports)
+    {
+    }
+
+    // Loads catalogue entry `number` with its body, as krv_LoadData does, reporting to the
+    // run's sinks.
+    int Load(int number)
+    {
+        RunContext context = BatchContext(m_settings, m_reports);
+        m_refused.clear();
+        return LoadDatabase(context, number, true,
+                            [this](const DbHeader& header, RunSystem& system)
+                            {
+                                system =
+                                    SystemFoldersFor(m_settings.options, system.key, header.szMnftr,
+                                                     header.szSystem, header.szVersion, m_refused);
+                                m_system = system;
+                            });
+    }
+
+    // Says why the system just loaded may not run (as RefuseRunForSettings says it); true when
+    // one of its folders does not fit.
+    [[nodiscard]] bool Refused() const
+    {
+        for (const RefusedSetting& refused : m_refused)
+        {
+            RunMessage message;
+            message.text = RefusalText(refused);
+            CurrentRun().messages->Message(message);
+        }
+        return !m_refused.empty();
+    }
+
+    [[nodiscard]] const RunSystem& System() const { return m_system; }
+
+private:
+    const BatchSettings& m_settings;
+    const BatchReports& m_reports;
+    RunSystem m_system;
+    std::vector<RefusedSetting> m_refused;
+};
 
 // Sums the run up in the log and in the status line (on a terminal without a window).
 void SumUp(const BatchResult& result, bool rebuild, const std::string& folder,
-           const std::string& against)
+           const std::string& against, const RunOptions& options, const RunSystem& system)
 {
-    const CoreSettings& s = Settings();
     std::string text;
     if (rebuild)
     {
@@ -268,7 +307,7 @@ void SumUp(const BatchResult& result, bool rebuild, const std::string& folder,
         {
             text += FormatText(" Stopped: %u archives not looked at.", c.skipped);
         }
-        if (c.passedOver != 0 && s.iWarningLevel < kLogFailure)
+        if (c.passedOver != 0 && options.warningLevel < kLogFailure)
         {
             text += " Warnings=1 or more in Karvo.ini logs why.";
         }
@@ -276,7 +315,7 @@ void SumUp(const BatchResult& result, bool rebuild, const std::string& folder,
     else
     {
         const RenameCounts& c = result.renamed;
-        const bool scan = (s.dwGlobalOpts & OPT_SCAN_RENAMES) == 0;
+        const bool scan = !options.Has(OPT_SCAN_RENAMES);
         if (scan)
         {
             text = FormatText("Scan of %s against %s (no file moved: GlobalOpts in Karvo.ini "
@@ -315,7 +354,7 @@ void SumUp(const BatchResult& result, bool rebuild, const std::string& folder,
         {
             text += FormatText(" Stopped: %u files not looked at.", c.skipped);
         }
-        if ((c.left != 0 || c.passedOver != 0) && s.iWarningLevel < kLogFailure)
+        if ((c.left != 0 || c.passedOver != 0) && options.warningLevel < kLogFailure)
         {
             text += " Warnings=1 or more in Karvo.ini logs why.";
         }
@@ -324,11 +363,11 @@ void SumUp(const BatchResult& result, bool rebuild, const std::string& folder,
     unsigned long listed = 0;
     CountPresence(present, listed);
     std::string have = FormatText("Have %lu of %lu files", present, listed);
-    if ((s.dwGlobalOpts & OPT_ALL_DATS) == 0)
+    if (!options.Has(OPT_ALL_DATS))
     {
         // Where the system's files go and the settings section that can change it.
-        have +=
-            FormatText("; system folder %s (Karvo.ini section [%s])", s.szSystemDir, s.szSystemKey);
+        have += FormatText("; system folder %s (Karvo.ini section [%s])", system.folder.c_str(),
+                           system.key.c_str());
     }
     have += '.';
     LogLine(kLogFailure, "%s\r\n%s", text.c_str(), have.c_str());
@@ -339,8 +378,8 @@ void SumUp(const BatchResult& result, bool rebuild, const std::string& folder,
 
 bool LockHomeFolder(AdvisoryLock& lock, const StopRequest* stop)
 {
-    const CoreSettings& s = Settings();
-    const std::string home = s.szHomeDir[0] != '\0' ? s.szHomeDir : "./";
+    const RunOptions& options = *CurrentRun().options;
+    const std::string home = !options.homeFolder.empty() ? options.homeFolder : "./";
     int err = lock.Lock(home, false);
     if (err == EWOULDBLOCK && stop != nullptr)
     {
@@ -359,7 +398,7 @@ bool LockHomeFolder(AdvisoryLock& lock, const StopRequest* stop)
     }
     else if (err == EWOULDBLOCK)
     {
-        if ((s.dwGlobalOpts & OPT_AUTOMATIC) != 0)
+        if (options.Has(OPT_AUTOMATIC))
         {
             const std::string text = FormatText(
                 "Another Karvo run is working in %s; this run stops (run it again later).",
@@ -399,43 +438,47 @@ void SayNotLoaded(int number)
 
 int BatchRun(int first, bool rebuild)
 {
-    return BatchRunWith(first, rebuild, BatchReports()).last;
+    return BatchRunWith(BatchSettings::FromSettings(), first, rebuild, BatchReports()).last;
 }
 
-BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports)
+BatchResult BatchRunWith(const BatchSettings& settings, int first, bool rebuild,
+                         const BatchReports& reports)
 {
-    CoreSettings& s = Settings();
     BatchResult result;
     s_folderFailed = false;
     s_stopSignal = 0;
-    // The run's own lines (the summary, a system that does not load) go to its sinks too.
-    RunContext own = BatchContext(reports);
-    std::optional<RunScope> ownScope;
-    if (reports.messages != nullptr || reports.progress != nullptr || reports.stop != nullptr)
-    {
-        ownScope.emplace(own);
-    }
+    // The run's own lines (the summary, a system that does not load) go to its sinks too, and
+    // everything below reads the run's options, never the settings record.
+    RunContext own = BatchContext(settings, reports);
+    const RunScope ownScope(own);
     // A folder or pattern too long for its field is refused before anything loads or moves.
-    if (RefuseRunForSettings())
+    if (!settings.refused.empty())
     {
+        for (const std::string& text : settings.refused)
+        {
+            RunMessage message;
+            message.text = text;
+            own.messages->Message(message);
+        }
         s_folderFailed = true;
         return result;
     }
     int number = first;
     if (number == 0)
     {
-        if (s.szSystemKey[0] == '\0')
+        if (settings.systemKey.empty())
         {
             return result;
         }
-        number = FindCatalogueSystem(s.szSystemKey);
+        number = FindCatalogueSystem(settings.systemKey.c_str());
         if (number == 0)
         {
             return result;
         }
     }
-    const bool all = (s.dwGlobalOpts & OPT_ALL_DATS) != 0;
-    if (!BatchFolderReady())
+    const bool all = settings.options.Has(OPT_ALL_DATS);
+    const std::string folder = BatchFolder(settings.options);
+    if (!BatchFolderReady(folder))
     {
         s_folderFailed = true;
         return result;
@@ -451,14 +494,15 @@ BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports)
     const std::string against =
         all ? std::string("every system")
             : "\"" + std::string(named != nullptr && named->pszName ? named->pszName : "") + "\"";
+    BatchLoads loads(settings, reports);
     if (!all)
     {
-        if (LoadSystem(number, reports) == 0)
+        if (loads.Load(number) == 0)
         {
             ReportMessage(kMsgDataIndexFailed, static_cast<unsigned>(number));
             return result;
         }
-        if (RefuseRunForSettings())
+        if (loads.Refused())
         {
             // The system's own folder (its Dir, expanded) does not fit.
             s_folderFailed = true;
@@ -473,9 +517,9 @@ BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports)
         bool loaded = false;
         for (;; ++number)
         {
-            if (LoadSystem(number, reports) != 0)
+            if (loads.Load(number) != 0)
             {
-                if (RefuseRunForSettings())
+                if (loads.Refused())
                 {
                     s_folderFailed = true;
                     return result;
@@ -503,13 +547,13 @@ BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports)
             return result;
         }
     }
-    const std::string folder = BatchFolder();
     const char* head = MessageText(rebuild ? 26 : 28);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    LogLine(kLogFailure, head, s.dwGlobalOpts);
+    LogLine(kLogFailure, head, settings.options.globalOpts);
 #pragma GCC diagnostic pop
-    RunContext context = BatchContext(reports);
+    RunContext context = BatchContext(settings, reports);
+    context.system = loads.System();
     if (rebuild)
     {
         result.rebuilt = RebuildFolder(context, folder.c_str());
@@ -525,7 +569,7 @@ BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports)
         const StopOnSignals stop;
         result.renamed = RenameFolder(context, folder.c_str());
     }
-    SumUp(result, rebuild, folder, against);
+    SumUp(result, rebuild, folder, against, settings.options, loads.System());
     result.last = number;
     return result;
 }

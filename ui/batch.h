@@ -7,22 +7,43 @@
 
 #include "engine/rebuild.h"
 #include "engine/rename.h"
+#include "platform/current_run.h"
 #include "platform/file_ops.h"
 #include "platform/outlets.h"
 #include "platform/run_sinks.h"
 
 #include <string>
+#include <vector>
 
-// Takes the run's lock on its home folder, so that two runs never work on one collection at
-// once. Another run holding it is waited for: with `stop` (a window's run) in steps that the stop
-// request ends, with a status text; else with a line on standard error, or, in automatic mode
-// (-n), this run stops instead, with a line there and in the log. False when the run must stop.
-// A home folder that cannot be locked at all does not stop the run (the log says so).
+// Takes the run's lock on its home folder (the current run's), so that two runs never work on
+// one collection at once. Another run holding it is waited for: with `stop` (a window's run) in
+// steps that the stop request ends, with a status text; else with a line on standard error, or,
+// in automatic mode (-n), this run stops instead, with a line there and in the log. False when
+// the run must stop. A home folder that cannot be locked at all does not stop the run (the log
+// says so).
 bool LockHomeFolder(AdvisoryLock& lock, const StopRequest* stop);
+
+// Builds the catalogue when there is none yet (without the progress of the current run: that
+// belongs to the run, not to the listing of the dat folder); leaves its read cursor at the start.
+void EnsureCatalogue();
 
 // The 1-based catalogue number of the first system named `key` without regard to case, or 0.
 // Builds the catalogue when there is none yet; leaves its read cursor at the start.
 [[nodiscard]] int FindCatalogueSystem(const char* key);
+
+// What a batch run reads of the settings record, copied on the record's thread when the run is
+// asked for. The run reads nothing else of the record and writes nothing to it, so a window may
+// run it on a worker thread while it reads and changes the settings; each system's own folders
+// come from Karvo.ini as it loads (SystemFoldersFor).
+struct BatchSettings
+{
+    RunOptions options;               // the run's options (a window's "All" adds OPT_ALL_DATS)
+    std::string systemKey;            // the system a run from number 0 looks up
+    std::vector<std::string> refused; // why no run may start now (RefusalText of each refusal)
+
+    // The record as it is now.
+    [[nodiscard]] static BatchSettings FromSettings();
+};
 
 // Loads system number `first` (from 1), or, for 0, the catalogue system whose name equals the
 // system key without regard to case; with OPT_ALL_DATS every following system is loaded too
@@ -59,10 +80,13 @@ struct BatchResult
     RebuildCounts rebuilt;
 };
 
-// BatchRun with the loads, the run, the summary and its own messages reporting to `reports`
-// and stopped by its stop request (after the file in hand; the lists are written and the
-// summary says how far it got).
-BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports);
+// BatchRun on `settings` with the loads, the run, the summary and its own messages reporting to
+// `reports` and stopped by its stop request (after the file in hand; the lists are written and
+// the summary says how far it got). It reads and writes no settings record: it may run on any
+// thread (the catalogue and the database are the process's, and nobody else may use them
+// meanwhile).
+BatchResult BatchRunWith(const BatchSettings& settings, int first, bool rebuild,
+                         const BatchReports& reports);
 
 // The signal that interrupted the last batch rename (SIGINT, SIGTERM or SIGHUP), or 0. Such a
 // run skips the files it has not reached and ends as usual, lists included; a second signal
@@ -70,13 +94,14 @@ BatchResult BatchRunWith(int first, bool rebuild, const BatchReports& reports);
 [[nodiscard]] int BatchStopSignal();
 
 // The folder a batch works on, as a folder text: the incoming folder, or the home folder when
-// none is set.
+// none is set (of the settings record, or of `options`).
 [[nodiscard]] std::string BatchFolder();
+[[nodiscard]] std::string BatchFolder(const RunOptions& options);
 
-// Whether the batch folder can be listed. When not, says so ("Err: Cannot open folder [...]"
-// with the reason) in the log at level 0 and through the message outlet, also in automatic
-// mode: it is the reason the program ends with an error.
-[[nodiscard]] bool BatchFolderReady();
+// Whether `folder` can be listed. When not, says so ("Err: Cannot open folder [...]" with the
+// reason) through the current run's message sink (the batch's logs it at level 0 and prints it,
+// a window's shows it), also in automatic mode: it is the reason the program ends with an error.
+[[nodiscard]] bool BatchFolderReady(const std::string& folder);
 
 // What the start-up check found.
 enum class BatchOutcome : int

@@ -633,16 +633,67 @@ std::string ExpandPattern(std::string_view pattern, const PatternValues& values)
     return result;
 }
 
+namespace
+{
+
+// How a refusal names a system's expanded folders.
+std::string SystemFolderName(std::string_view key)
+{
+    return "the system folder of [" + std::string(key) + "] (its Dir expanded)";
+}
+
+std::string BackupFolderName(std::string_view key)
+{
+    return "the backup folder of [" + std::string(key) + "] (BackupDir expanded)";
+}
+
+} // namespace
+
 void ExpandSystemFolders(std::string_view manufacturer, std::string_view system,
                          std::string_view version)
 {
     CoreSettings& s = Settings();
     const PatternValues values{manufacturer, system, s.szHomeDir, version};
     const std::string key = s.szSystemKey;
-    (void)SetSetting(s.szSystemDir, ExpandPattern(s.szSystemPattern, values),
-                     "the system folder of [" + key + "] (its Dir expanded)", false);
-    (void)SetSetting(s.szBackupDir, ExpandPattern(s.szBackupPattern, values),
-                     "the backup folder of [" + key + "] (BackupDir expanded)", false);
+    (void)SetSetting(s.szSystemDir, ExpandPattern(s.szSystemPattern, values), SystemFolderName(key),
+                     false);
+    (void)SetSetting(s.szBackupDir, ExpandPattern(s.szBackupPattern, values), BackupFolderName(key),
+                     false);
+}
+
+RunSystem SystemFoldersFor(const RunOptions& options, std::string_view key,
+                           std::string_view manufacturer, std::string_view system,
+                           std::string_view version, std::vector<RefusedSetting>& refused)
+{
+    // A text too long for its field is refused, never cut, as SetSetting refuses it.
+    const auto fitting = [&refused](std::string text, std::string name)
+    {
+        if (text.size() > kPathSize - 1)
+        {
+            refused.push_back(
+                {std::move(name), text.size(), kPathSize - 1, nullptr, SettingKind::Folder});
+            text.clear();
+        }
+        return text;
+    };
+    char cut[kSettingsTextSize];
+    (void)SetText(cut, key); // the key as the record holds it
+    RunSystem folders;
+    folders.key = cut;
+    IniDocument ini;
+    (void)ini.Load(options.homeFolder + "Karvo.ini");
+    std::string pattern = options.defaultPattern;
+    if (const auto own = ini.Get(folders.key, "Dir"))
+    {
+        std::string path = *own;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        pattern = fitting(std::move(path), IniKeyName(folders.key, "Dir"));
+    }
+    const PatternValues values{manufacturer, system, options.homeFolder, version};
+    folders.folder = fitting(ExpandPattern(pattern, values), SystemFolderName(folders.key));
+    folders.backupFolder =
+        fitting(ExpandPattern(options.backupPattern, values), BackupFolderName(folders.key));
+    return folders;
 }
 
 bool SetSetting(char* field, std::size_t capacity, std::string_view text, std::string_view name,

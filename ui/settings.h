@@ -10,6 +10,7 @@
 // elsewhere. Paths use "/" as separator and folder texts end with "/"; "\" written on Windows is
 // turned into "/" when a path is read from the file or expanded.
 
+#include "platform/current_run.h"
 #include "platform/settings_record.h"
 
 #include <cstddef>
@@ -131,6 +132,17 @@ std::string ExpandPattern(std::string_view pattern, const PatternValues& values)
 // does not fit its field is refused (SetSetting), named after the system key.
 void ExpandSystemFolders(std::string_view manufacturer, std::string_view system,
                          std::string_view version);
+
+// The system set-up of a run that works on copies of the settings (a window's worker): the key
+// as the record would hold it and the folders LoadSystemSettings and ExpandSystemFolders would
+// put into it, made from `options` (home folder, default and backup patterns) and the [key] Dir
+// of the home folder's Karvo.ini, without the record. A folder or pattern too long for its field
+// leaves that folder empty and is added to `refused` (its field null) instead of the record's
+// refusals.
+[[nodiscard]] RunSystem SystemFoldersFor(const RunOptions& options, std::string_view key,
+                                         std::string_view manufacturer, std::string_view system,
+                                         std::string_view version,
+                                         std::vector<RefusedSetting>& refused);
 
 // The built-in languages.
 inline constexpr int kLanguageCount = 5;

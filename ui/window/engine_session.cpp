@@ -32,9 +32,27 @@ void EngineSession::InstallOutlets(MessageOutlet* message, QuestionOutlet* quest
     SetProgressOutlet(progress);
 }
 
+RunContext EngineSession::WindowContext() const
+{
+    RunContext context;
+    context.options = RunOptions::From(Settings());
+    context.system = RunSystem::From(Settings());
+    if (m_messages != nullptr)
+    {
+        context.messages = m_messages;
+    }
+    if (m_progress != nullptr)
+    {
+        context.progress = m_progress;
+    }
+    return context;
+}
+
 std::vector<SystemInfo> EngineSession::Catalogue()
 {
     std::vector<SystemInfo> systems;
+    RunContext context = WindowContext();
+    const RunScope scope(context);
     krv_FreeCatalogue();
     for (const CatalogueEntry* e = krv_Catalogue(true, true, true, nullptr); e != nullptr;
          e = krv_Catalogue(false, true, true, nullptr))
@@ -55,7 +73,10 @@ bool EngineSession::LoadSystem(int number)
 {
     (void)krv_FreeData(false);
     m_loaded = number;
-    if (krv_LoadData(number, true) <= 0)
+    // On the window's thread, which owns the settings: the system's own settings are read into
+    // them as it loads.
+    RunContext context = WindowContext();
+    if (LoadDatabase(context, number, true, SetUpSystemFromSettings) <= 0)
     {
         return false;
     }
@@ -167,23 +188,31 @@ void EngineSession::PrepareRun(RunKind kind, MessageSink& messages, ProgressSink
 {
     m_stop.Clear();
     m_run.reset();
-    if (RefuseRunForSettings())
+    m_batch.reset();
+    auto run = std::make_unique<RunContext>();
+    run->options = RunOptions::From(Settings());
+    run->system = RunSystem::From(Settings());
+    run->database = &CurrentDatabase();
+    run->messages = &messages;
+    run->progress = &progress;
+    run->stop = &m_stop;
     {
-        return; // a folder or pattern too long for its field: said, and Run runs nothing
+        const RunScope scope(*run);
+        if (RefuseRunForSettings())
+        {
+            return; // a folder or pattern too long for its field: said, and Run runs nothing
+        }
     }
     if (kind == RunKind::RenameAll || kind == RunKind::RebuildAll)
     {
+        // The batch run loads every system itself, from its own copy of the settings: the worker
+        // never reads or writes the settings record, which stays the window's.
         Unload();
-        Settings().dwGlobalOpts |= OPT_ALL_DATS;
+        EnsureCatalogue();
+        m_batch = std::make_unique<BatchSettings>(BatchSettings::FromSettings());
+        m_batch->options.globalOpts |= OPT_ALL_DATS;
     }
-    CoreSettings& s = Settings();
-    m_run = std::make_unique<RunContext>();
-    m_run->options = RunOptions::From(s);
-    m_run->system = RunSystem::From(s);
-    m_run->database = &CurrentDatabase();
-    m_run->messages = &messages;
-    m_run->progress = &progress;
-    m_run->stop = &m_stop;
+    m_run = std::move(run);
 }
 
 RunResult EngineSession::Run(RunKind kind, const std::string& folder)
@@ -232,7 +261,7 @@ RunResult EngineSession::Run(RunKind kind, const std::string& folder)
         // The batch run loads every system and makes its own contexts from the settings, with
         // the window's sinks and stop request; it works on the incoming folder.
         const BatchReports reports{context.messages, context.progress, context.stop};
-        const BatchResult all = BatchRunWith(1, kind == RunKind::RebuildAll, reports);
+        const BatchResult all = BatchRunWith(*m_batch, 1, kind == RunKind::RebuildAll, reports);
         result.ran = all.last != 0;
         if (!result.ran && context.StopRequested())
         {
@@ -257,21 +286,20 @@ RunResult EngineSession::Run(RunKind kind, const std::string& folder)
     return result;
 }
 
-void EngineSession::FinishRun(RunKind kind)
+void EngineSession::FinishRun()
 {
-    if (kind == RunKind::RenameAll || kind == RunKind::RebuildAll)
-    {
-        Settings().dwGlobalOpts &= ~OPT_ALL_DATS;
-    }
+    // Nothing of the run goes back into the settings: OPT_ALL_DATS was set in the run's copy
+    // only, and the systems it loaded leave no trace once the window unloads them.
     m_run.reset();
+    m_batch.reset();
     m_stop.Clear();
 }
 
 int EngineSession::UpdateDatabase(const std::vector<std::string>& files)
 {
     krv_FreeCatalogue();
-    const int merged = ::UpdateDatabase(files, HomeFolder() + "karvo.kdb");
-    return merged;
+    RunContext context = WindowContext();
+    return static_cast<int>(::UpdateDatabase(context, files, HomeFolder() + "karvo.kdb").merged);
 }
 
 long EngineSession::SaveAsText(const std::string& path, std::string& error) const

@@ -7,10 +7,13 @@
 //
 // The engine keeps one loaded database for the process. The reading calls are made on the
 // window's thread; a run is prepared there (PrepareRun: its context with the options as they
-// are, the loaded system and database, the window's sinks and the session's stop request), runs
-// on a worker thread (Run, see RunController) while the window reads nothing from the database
-// (the entry list answers from the rows it froze, the window is blocked by the run's modal
-// progress dialog), and is finished on the window's thread again (FinishRun).
+// are, the loaded system and database, the window's sinks and the session's stop request; the
+// "All" commands also copy what their batch run reads of the settings), runs on a worker thread
+// (Run, see RunController) while the window reads nothing from the database (the entry list
+// answers from the rows it froze, the window is blocked by the run's modal progress dialog), and
+// is finished on the window's thread again (FinishRun). The worker never touches the settings
+// record. What the window does on its own thread (loading a system, building the catalogue, the
+// database update) reports to the window's sinks as well (SetSinks).
 
 #include "core/db_model.h"
 #include "platform/run_sinks.h"
@@ -31,6 +34,7 @@ class QuestionOutlet;
 class StatusOutlet;
 class ProgressOutlet;
 struct RunContext;
+struct BatchSettings;
 
 // One system of the catalogue, with its texts copied.
 struct SystemInfo
@@ -77,9 +81,18 @@ public:
     EngineSession& operator=(const EngineSession&) = delete;
 
     // Installs the window's outlets (message box, question, status pane 0, progress dialog) for
-    // the engine's reports; null puts the default back.
+    // what reports outside the engine's operations (the emulator launch, a screenshot that does
+    // not show); null puts the default back.
     static void InstallOutlets(MessageOutlet* message, QuestionOutlet* question,
                                StatusOutlet* status, ProgressOutlet* progress);
+    // The window's sinks for the operations it runs on its own thread (loads, the catalogue, the
+    // database update); null gives the outlets' sinks. They must outlive the session or be
+    // replaced first.
+    void SetSinks(MessageSink* messages, ProgressSink* progress)
+    {
+        m_messages = messages;
+        m_progress = progress;
+    }
 
     // Builds the catalogue again (container members with their headers, then the dat files of
     // "_Dat") and returns its systems in catalogue order.
@@ -133,9 +146,9 @@ public:
     void PrepareRun(RunKind kind, MessageSink& messages, ProgressSink& progress);
     // Runs the prepared run on the run's worker thread. `folder` is a folder text (ends in "/").
     RunResult Run(RunKind kind, const std::string& folder);
-    // Back on the window's thread once Run has returned: puts the settings back and drops the
-    // run's context.
-    void FinishRun(RunKind kind);
+    // Back on the window's thread once Run has returned: drops the run's context (nothing of the
+    // run is written into the settings).
+    void FinishRun();
     // Asks the run in progress to stop after the file in hand; safe from any thread.
     void RequestStop() { m_stop.Request(); }
 
@@ -183,8 +196,14 @@ public:
     [[nodiscard]] static std::string OptionText(const char* key, const std::string& fallback);
 
 private:
+    // A context on the window's thread: the settings as they are now, the window's sinks.
+    [[nodiscard]] RunContext WindowContext() const;
+
     int m_loaded = 0;
     std::map<int, Completeness> m_known;
     StopRequest m_stop;
-    std::unique_ptr<RunContext> m_run; // the prepared run's context
+    std::unique_ptr<RunContext> m_run;      // the prepared run's context
+    std::unique_ptr<BatchSettings> m_batch; // what an "All" run reads of the settings
+    MessageSink* m_messages = nullptr;
+    ProgressSink* m_progress = nullptr;
 };

@@ -118,7 +118,7 @@ RunController::~RunController()
     {
         m_engine.RequestStop();
         m_thread->wait();
-        m_engine.FinishRun(m_kind);
+        m_engine.FinishRun();
     }
     Uninstall();
 }
@@ -149,10 +149,12 @@ void RunController::Install()
 {
     EngineSession::InstallOutlets(m_message.get(), m_question.get(), m_status.get(),
                                   m_progress.get());
+    m_engine.SetSinks(m_runMessages.get(), m_progress.get());
 }
 
 void RunController::Uninstall()
 {
+    m_engine.SetSinks(nullptr, nullptr);
     EngineSession::InstallOutlets(nullptr, nullptr, nullptr, nullptr);
 }
 
@@ -188,7 +190,6 @@ bool RunController::Start(RunKind kind, const std::string& folder, const QString
     m_dialog->setMinimumWidth(m_dialog->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 60);
     connect(m_dialog, &QProgressDialog::canceled, this, &RunController::Cancel);
     m_dialog->show();
-    m_kind = kind;
     m_engine.PrepareRun(kind, *m_runMessages, *m_progress);
     m_thread = QThread::create([this, kind, folder] { m_result = m_engine.Run(kind, folder); });
     connect(m_thread, &QThread::finished, this, &RunController::OnFinished);
@@ -245,7 +246,7 @@ void RunController::OnFinished()
 {
     m_thread->deleteLater();
     m_thread = nullptr;
-    m_engine.FinishRun(m_kind);
+    m_engine.FinishRun();
     if (m_dialog != nullptr)
     {
         m_dialog->close();

@@ -7,9 +7,11 @@
 // other without holding the run, status texts in pane 0, progress in the dialog; only the
 // Yes/No question holds the worker until the user has answered.
 //
-// Outside runs (a load on the window's thread) the engine reports through the window's
-// outlets, which show their boxes at once; one called from another thread is handed to the
-// window's thread as well.
+// What the window runs on its own thread (loading a system, building the catalogue, the
+// database update) reports to the same sinks, so its messages are shown and logged as a run's
+// are. The window's outlets stay for what reports outside the engine's operations (the emulator
+// launch, a screenshot that does not show); they show their boxes at once, and one called from
+// another thread is handed to the window's thread as well.
 
 #include "platform/outlets.h"
 #include "ui/window/engine_session.h"
@@ -34,10 +36,10 @@ public:
     RunController(QWidget* window, EngineSession& engine, Prompts& prompts);
     ~RunController() override;
 
-    // Installs the window's outlets for the engine (also outside runs: loads report through
-    // them too).
+    // Installs the window's outlets, and its sinks for what the engine session does on the
+    // window's thread.
     void Install();
-    // Puts the default outlets back.
+    // Puts the default outlets and sinks back.
     void Uninstall();
 
     // Starts `kind` on `folder` with `label` in the dialog. `done` runs on the window's thread
@@ -82,7 +84,6 @@ private:
     std::unique_ptr<RunMessages> m_runMessages;
     QStringList m_waitingMessages;
     bool m_showingMessage = false;
-    RunKind m_kind = RunKind::Rename;
     QThread* m_thread = nullptr;
     QPointer<QProgressDialog> m_dialog;
     RunResult m_result;
