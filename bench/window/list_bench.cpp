@@ -7,7 +7,6 @@
 #include "ui/window/file_list_model.h"
 #include "ui/window/file_view.h"
 #include "ui/window/main_frame.h"
-#include "ui/window/system_view.h"
 
 #include <QApplication>
 
@@ -39,21 +38,26 @@ TempHome& HomeWith(unsigned entries)
     return *home;
 }
 
-void BM_SelectSystem(benchmark::State& state)
+// A window on the home folder of `entries` entries, with its settings, and `system` selected.
+std::unique_ptr<CMainFrame> WindowWith(unsigned entries, int system)
 {
-    const auto entries = static_cast<unsigned>(state.range(0));
     TempHome& home = HomeWith(entries);
     home.Enter();
     home.LoadSettings();
-    CMainFrame frame{std::make_unique<ScriptedPrompts>()};
-    frame.Start(false);
+    return OpenWindow(home, system);
+}
+
+void BM_SelectSystem(benchmark::State& state)
+{
+    const auto entries = static_cast<unsigned>(state.range(0));
+    const std::unique_ptr<CMainFrame> frame = WindowWith(entries, 0);
     for (auto _ : state)
     {
         // What selecting the system in the tree does: load, fill, sort by name.
-        frame.LoadSystem(1);
-        benchmark::DoNotOptimize(frame.FileView()->Model()->rowCount());
+        frame->LoadSystem(1);
+        benchmark::DoNotOptimize(frame->FileView()->Model()->rowCount());
         state.PauseTiming();
-        frame.LoadSystem(0);
+        frame->LoadSystem(0);
         state.ResumeTiming();
     }
     state.SetComplexityN(entries);
@@ -63,13 +67,13 @@ void BM_SelectSystem(benchmark::State& state)
 void BM_SortByName(benchmark::State& state)
 {
     const auto entries = static_cast<unsigned>(state.range(0));
-    TempHome& home = HomeWith(entries);
-    home.Enter();
-    home.LoadSettings();
-    CMainFrame frame{std::make_unique<ScriptedPrompts>()};
-    frame.Start(false);
-    frame.SystemView()->SelectSystem(1);
-    CFileListModel* model = frame.FileView()->Model();
+    const std::unique_ptr<CMainFrame> frame = WindowWith(entries, 1);
+    if (frame == nullptr)
+    {
+        state.SkipWithError("the system does not load");
+        return;
+    }
+    CFileListModel* model = frame->FileView()->Model();
     bool ascending = false;
     for (auto _ : state)
     {

@@ -68,11 +68,7 @@ Loaded LoadSortEntries(const std::string& author = "Jane Doe <jane@example.org>"
     l.home = std::make_unique<TempHome>(ini);
     l.home->Write("karvo.kdb",
                   ZipArchive({{maker + " Blaster", KdbText(maker, SortEntries(), author)}}));
-    l.home->LoadSettings();
-    l.prompts = new ScriptedPrompts;
-    l.frame = std::make_unique<CMainFrame>(std::unique_ptr<Prompts>(l.prompts));
-    l.frame->Start(false);
-    (void)l.frame->SystemView()->SelectSystem(1);
+    l.frame = OpenWindow(*l.home, 1, &l.prompts);
     return l;
 }
 

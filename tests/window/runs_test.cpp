@@ -3,6 +3,7 @@
 // as text. Results are checked on disk and in the list.
 
 #include "platform/file_ops.h"
+#include "platform/outlets.h"
 #include "ui/settings.h"
 #include "ui/window/file_list_model.h"
 #include "ui/window/main_frame.h"
@@ -26,38 +27,83 @@ namespace
 
 constexpr int kRunTimeout = 60000;
 
-QString Folder(const TempHome& home, const char* relative)
+// A window on a test home folder for the runs: the test writes the home folder's files, Open()
+// makes the window with system 1 selected, and `ended` records every run that ends.
+class RunWindow
 {
-    return QString::fromStdString(home.Path()) + QString::fromUtf8(relative);
-}
+public:
+    explicit RunWindow(const std::string& ini = RenamingIni()) : home(ini) {}
 
-// A frame on `home` with system 1 loaded; the prompts stay reachable through `prompts`.
-std::unique_ptr<CMainFrame> FrameWithSystem(ScriptedPrompts*& prompts)
-{
-    prompts = new ScriptedPrompts;
-    auto frame = std::make_unique<CMainFrame>(std::unique_ptr<Prompts>(prompts));
-    frame->Start(false);
-    if (!frame->SystemView()->SelectSystem(1))
+    [[nodiscard]] bool Open()
     {
-        return nullptr;
+        frame = OpenWindow(home, 1, &prompts);
+        if (frame == nullptr)
+        {
+            return false;
+        }
+        ended = std::make_unique<QSignalSpy>(frame.get(), &CMainFrame::RunEnded);
+        return true;
     }
-    return frame;
-}
 
-// A frame on `home` with system 1 loaded: "Acme Blaster" of two entries, the first one's file
-// in in/a.bin.
-std::unique_ptr<CMainFrame> FrameWithTwoEntries(const TempHome& home, ScriptedPrompts*& prompts)
+    // The home folder's `relative` as the folder browser gives it.
+    [[nodiscard]] QString Folder(const char* relative) const
+    {
+        return QString::fromStdString(home.Path()) + QString::fromUtf8(relative);
+    }
+
+    // Command `id` from its menu item, the browser answering `folder` (null: no answer queued)
+    // and the questions `answers`, in order.
+    void Trigger(int id, const char* folder,
+                 std::initializer_list<QMessageBox::StandardButton> answers = {})
+    {
+        if (folder != nullptr)
+        {
+            prompts->folders.push_back(Folder(folder));
+        }
+        prompts->answers.insert(prompts->answers.end(), answers);
+        frame->Action(id)->trigger();
+    }
+
+    // Waits until the run in progress (if any) has ended.
+    [[nodiscard]] bool Wait() { return !frame->Runs().Running() || ended->wait(kRunTimeout); }
+
+    [[nodiscard]] RunResult Last() const { return ended->last().first().value<RunResult>(); }
+
+    TempHome home;
+    ScriptedPrompts* prompts = nullptr; // owned by the frame
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<QSignalSpy> ended;
+};
+
+// "Acme Blaster" of two entries, the first one's file in in/a.bin.
+void WriteTwoEntries(const TempHome& home)
 {
     const std::vector<KdbEntry> entries = NumberedEntries(2);
     home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)}}));
     home.Write("in/a.bin", entries[0].files[0].second);
-    home.LoadSettings();
-    return FrameWithSystem(prompts);
 }
 
-bool WaitForRun(CMainFrame& frame, QSignalSpy& ended)
+// Two systems: "Acme Blaster" of two entries, "Bolt Runner" of one ("Other", other.bin).
+std::vector<KdbEntry> WriteTwoSystems(const TempHome& home, unsigned acmeEntries = 2)
 {
-    return !frame.Runs().Running() || ended.wait(kRunTimeout);
+    std::vector<KdbEntry> acme = NumberedEntries(acmeEntries);
+    std::vector<KdbEntry> other = NumberedEntries(1);
+    other[0].name = "Other";
+    other[0].files[0] = {"other.bin", "the other system's file\n"};
+    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", acme)},
+                                        {"Bolt Runner", KdbText("Bolt", other)}}));
+    acme.push_back(other[0]);
+    return acme;
+}
+
+// The two systems with a file of each in `incoming` (Acme's "Title 1", Bolt's "Other") and the
+// file of Acme's "Title 0" in elsewhere/.
+void WriteFilesOfTwoSystems(const TempHome& home, const std::string& incoming)
+{
+    const std::vector<KdbEntry> entries = WriteTwoSystems(home);
+    home.Write(incoming + "a.bin", entries[1].files[0].second);
+    home.Write(incoming + "o.bin", entries[2].files[0].second);
+    home.Write("elsewhere/x.bin", entries[0].files[0].second);
 }
 
 // Holds a run at its n-th file operation (the move of a renamed file, the removal of a rebuild's
@@ -159,9 +205,11 @@ private Q_SLOTS:
     void answeringNoEmptiesTheHaveList();
     void rebuildGathersASetIntoOneArchive();
     void renameAllWorksOnTheIncomingFolder();
+    void allRunsKeepToTheSettingsTheyStartedWith();
     void cancelStopsEveryRun_data();
     void cancelStopsEveryRun();
     void messagesOfARunAreShownOnTheWindowThread();
+    void loadsAndFoldersReportToTheWindowNotTheOutlets();
     void aRunWaitsForAnotherOnTheHomeFolder();
     void updateDatabaseReplacesAContainerMember();
     void saveAsTextWritesEveryName();
@@ -169,155 +217,157 @@ private Q_SLOTS:
 
 void RunsTest::renameMovesFilesAndShowsThemPresent()
 {
-    TempHome home(RenamingIni());
+    RunWindow w;
     const std::vector<KdbEntry> entries = NumberedEntries(3);
-    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)}}));
-    home.Write("in/a.bin", entries[0].files[0].second);
-    home.Write("in/b.bin", entries[2].files[0].second);
-    home.Write("in/junk.bin", "nobody knows this");
-    home.LoadSettings();
-    ScriptedPrompts* prompts = nullptr;
-    auto frame = FrameWithSystem(prompts);
-    QVERIFY(frame != nullptr);
-    QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
-    prompts->folders.push_back(Folder(home, "in"));
-    prompts->answers.push_back(QMessageBox::Yes);
-    frame->Action(CMainFrame::IdRename)->trigger();
-    QVERIFY(WaitForRun(*frame, ended));
-    QCOMPARE(ended.count(), 1);
-    QCOMPARE(prompts->asked.size(), 1);
-    QVERIFY(prompts->asked[0].startsWith(QStringLiteral("KARVO can detect duplicate files")));
+    w.home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)}}));
+    w.home.Write("in/a.bin", entries[0].files[0].second);
+    w.home.Write("in/b.bin", entries[2].files[0].second);
+    w.home.Write("in/junk.bin", "nobody knows this");
+    QVERIFY(w.Open());
+    w.Trigger(CMainFrame::IdRename, "in", {QMessageBox::Yes});
+    QVERIFY(w.Wait());
+    QCOMPARE(w.ended->count(), 1);
+    QCOMPARE(w.prompts->asked.size(), 1);
+    QVERIFY(w.prompts->asked[0].startsWith(QStringLiteral("KARVO can detect duplicate files")));
     // The browser started in the home folder (no incoming folder is set), without its "/".
-    QString start = QString::fromStdString(home.Path());
+    QString start = QString::fromStdString(w.home.Path());
     start.chop(1);
-    QCOMPARE(prompts->browseStarts, QStringList{start});
-    QCOMPARE(home.Files("Acme/Blaster"), (QStringList{"Title 0.bin", "Title 2.bin"}));
-    QCOMPARE(home.Files("in"), QStringList{"junk.bin"});
-    QVERIFY(home.Exists("Reports/Acme Blaster_have.txt"));
+    QCOMPARE(w.prompts->browseStarts, QStringList{start});
+    QCOMPARE(w.home.Files("Acme/Blaster"), (QStringList{"Title 0.bin", "Title 2.bin"}));
+    QCOMPARE(w.home.Files("in"), QStringList{"junk.bin"});
+    QVERIFY(w.home.Exists("Reports/Acme Blaster_have.txt"));
     // The list shows the new state: two entries present, one missing.
-    CFileListModel* list = frame->FileView()->Model();
+    CFileListModel* list = w.frame->FileView()->Model();
     QCOMPARE(list->rowCount(), 3);
-    QCOMPARE(frame->PaneText(4), QStringLiteral("2 of 3 files"));
-    QStandardItem* item = frame->SystemView()->Model()->item(0)->child(0);
+    QCOMPARE(w.frame->PaneText(4), QStringLiteral("2 of 3 files"));
+    QStandardItem* item = w.frame->SystemView()->Model()->item(0)->child(0);
     QCOMPARE(item->data(CSystemView::HaveRole).toULongLong(), 2ULL);
     QCOMPARE(item->toolTip(), QStringLiteral("Acme Blaster  [1.0]\n2 of 3 files"));
-    QCOMPARE(frame->PaneText(0), QStringLiteral("Rename / Scan: 3 files handled."));
+    QCOMPARE(w.frame->PaneText(0), QStringLiteral("Rename / Scan: 3 files handled."));
     // A second run starts the browser where the first one went.
-    prompts->folders.push_back(QString());
-    frame->Action(CMainFrame::IdRename)->trigger();
-    QCOMPARE(prompts->browseStarts.last(), Folder(home, "in"));
-    QCOMPARE(ended.count(), 1);
+    w.prompts->folders.push_back(QString());
+    w.Trigger(CMainFrame::IdRename, nullptr);
+    QCOMPARE(w.prompts->browseStarts.last(), w.Folder("in"));
+    QCOMPARE(w.ended->count(), 1);
 }
 
 void RunsTest::cancelAtTheQuestionRunsNothing()
 {
-    TempHome home(RenamingIni());
-    ScriptedPrompts* prompts = nullptr;
-    auto frame = FrameWithTwoEntries(home, prompts);
-    QVERIFY(frame != nullptr);
-    QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
-    prompts->folders.push_back(Folder(home, "in"));
-    prompts->answers.push_back(QMessageBox::Cancel);
-    frame->Action(CMainFrame::IdRename)->trigger();
-    QVERIFY(!frame->Runs().Running());
-    QCOMPARE(ended.count(), 0);
-    QCOMPARE(home.Files("in"), QStringList{"a.bin"});
+    RunWindow w;
+    WriteTwoEntries(w.home);
+    QVERIFY(w.Open());
+    w.Trigger(CMainFrame::IdRename, "in", {QMessageBox::Cancel});
+    QVERIFY(!w.frame->Runs().Running());
+    QCOMPARE(w.ended->count(), 0);
+    QCOMPARE(w.home.Files("in"), QStringList{"a.bin"});
     // A cancelled browser runs nothing either and keeps the remembered folder.
-    frame->Action(CMainFrame::IdRebuild)->trigger();
-    QCOMPARE(ended.count(), 0);
-    QCOMPARE(frame->RememberedFolder(), Folder(home, "in"));
+    w.Trigger(CMainFrame::IdRebuild, nullptr);
+    QCOMPARE(w.ended->count(), 0);
+    QCOMPARE(w.frame->RememberedFolder(), w.Folder("in"));
 }
 
 void RunsTest::answeringNoEmptiesTheHaveList()
 {
-    TempHome home(RenamingIni());
-    ScriptedPrompts* prompts = nullptr;
-    auto frame = FrameWithTwoEntries(home, prompts);
-    QVERIFY(frame != nullptr);
-    QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
-    prompts->folders.push_back(Folder(home, "in"));
-    prompts->answers.push_back(QMessageBox::Yes);
-    frame->Action(CMainFrame::IdRename)->trigger();
-    QVERIFY(WaitForRun(*frame, ended));
-    QCOMPARE(frame->PaneText(4), QStringLiteral("1 of 2 files"));
+    RunWindow w;
+    WriteTwoEntries(w.home);
+    QVERIFY(w.Open());
+    w.Trigger(CMainFrame::IdRename, "in", {QMessageBox::Yes});
+    QVERIFY(w.Wait());
+    QCOMPARE(w.frame->PaneText(4), QStringLiteral("1 of 2 files"));
     // Answered No, the second run over an empty folder forgets what the first one found.
-    prompts->folders.push_back(Folder(home, "in"));
-    prompts->answers.push_back(QMessageBox::No);
-    frame->Action(CMainFrame::IdRename)->trigger();
-    QVERIFY(WaitForRun(*frame, ended));
-    QCOMPARE(ended.count(), 2);
-    QCOMPARE(frame->PaneText(4), QStringLiteral("0 of 2 files"));
+    w.Trigger(CMainFrame::IdRename, "in", {QMessageBox::No});
+    QVERIFY(w.Wait());
+    QCOMPARE(w.ended->count(), 2);
+    QCOMPARE(w.frame->PaneText(4), QStringLiteral("0 of 2 files"));
 }
 
 void RunsTest::rebuildGathersASetIntoOneArchive()
 {
-    TempHome home(RenamingIni());
+    RunWindow w;
     KdbEntry set;
     set.name = "Twin Set";
     set.files = {{"Twin Set (Disk 1).bin", "first disk of the set\n"},
                  {"Twin Set (Disk 2).bin", "second disk of the set\n"}};
-    home.Write("karvo.kdb",
-               ZipArchive({{"Acme Blaster", KdbText("Acme", {set}, "Karvo tests", true)}}));
-    home.Write("in/one.zip", ZipArchive({{"d1.bin", set.files[0].second}}));
-    home.Write("in/two.zip", ZipArchive({{"d2.bin", set.files[1].second}}));
-    home.LoadSettings();
-    ScriptedPrompts* prompts = nullptr;
-    auto frame = FrameWithSystem(prompts);
-    QVERIFY(frame != nullptr);
-    QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
-    prompts->folders.push_back(Folder(home, "in"));
-    prompts->answers.push_back(QMessageBox::No); // "Full rebuild?", asked by the run itself
-    frame->Action(CMainFrame::IdRebuild)->trigger();
-    QVERIFY(WaitForRun(*frame, ended));
-    QCOMPARE(prompts->asked, QStringList{QStringLiteral("Full rebuild?")});
-    QCOMPARE(home.Files("Acme/Blaster"), QStringList{"Twin Set.zip"});
-    QCOMPARE(home.Files("in"), QStringList());
-    QCOMPARE(frame->PaneText(4), QStringLiteral("2 of 2 files"));
-    const RunResult result = ended.last().first().value<RunResult>();
-    QCOMPARE(result.handled, 2u);
+    w.home.Write("karvo.kdb",
+                 ZipArchive({{"Acme Blaster", KdbText("Acme", {set}, "Karvo tests", true)}}));
+    w.home.Write("in/one.zip", ZipArchive({{"d1.bin", set.files[0].second}}));
+    w.home.Write("in/two.zip", ZipArchive({{"d2.bin", set.files[1].second}}));
+    QVERIFY(w.Open());
+    // "Full rebuild?", asked by the run itself, answered No.
+    w.Trigger(CMainFrame::IdRebuild, "in", {QMessageBox::No});
+    QVERIFY(w.Wait());
+    QCOMPARE(w.prompts->asked, QStringList{QStringLiteral("Full rebuild?")});
+    QCOMPARE(w.home.Files("Acme/Blaster"), QStringList{"Twin Set.zip"});
+    QCOMPARE(w.home.Files("in"), QStringList());
+    QCOMPARE(w.frame->PaneText(4), QStringLiteral("2 of 2 files"));
+    QCOMPARE(w.Last().handled, 2u);
 }
 
 void RunsTest::renameAllWorksOnTheIncomingFolder()
 {
-    TempHome home(RenamingIni("RenameDir=incoming/\r\n"));
-    const std::vector<KdbEntry> first = NumberedEntries(2);
-    std::vector<KdbEntry> second = NumberedEntries(1);
-    second[0].name = "Other";
-    second[0].files[0] = {"other.bin", "the other system's file\n"};
-    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", first)},
-                                        {"Bolt Runner", KdbText("Bolt", second)}}));
-    home.Write("incoming/a.bin", first[1].files[0].second);
-    home.Write("incoming/o.bin", second[0].files[0].second);
-    home.Write("elsewhere/x.bin", first[0].files[0].second);
-    home.LoadSettings();
-    ScriptedPrompts* prompts = nullptr;
-    auto frame = FrameWithSystem(prompts);
-    QVERIFY(frame != nullptr);
-    QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
+    RunWindow w(RenamingIni("RenameDir=incoming/\r\n"));
+    WriteFilesOfTwoSystems(w.home, "incoming/");
+    QVERIFY(w.Open());
     // The browser's answer decides that the command runs, not where.
-    prompts->folders.push_back(Folder(home, "elsewhere"));
-    frame->Action(CMainFrame::IdRenameAll)->trigger();
-    QVERIFY(WaitForRun(*frame, ended));
-    QCOMPARE(home.Files("Acme/Blaster"), QStringList{"Title 1.bin"});
-    QCOMPARE(home.Files("Bolt/Runner"), QStringList{"Other.bin"});
-    QCOMPARE(home.Files("elsewhere"), QStringList{"x.bin"});
+    w.Trigger(CMainFrame::IdRenameAll, "elsewhere");
+    QVERIFY(w.Wait());
+    QCOMPARE(w.home.Files("Acme/Blaster"), QStringList{"Title 1.bin"});
+    QCOMPARE(w.home.Files("Bolt/Runner"), QStringList{"Other.bin"});
+    QCOMPARE(w.home.Files("elsewhere"), QStringList{"x.bin"});
     QVERIFY((Settings().dwGlobalOpts & OPT_ALL_DATS) == 0);
     // The run's summary is in pane 0, whole in its tooltip however narrow the pane is.
-    QVERIFY(frame->PaneText(0).startsWith(QStringLiteral("Rename of ")));
-    QCOMPARE(frame->findChild<QLabel*>(QStringLiteral("pane0"))->toolTip(), frame->PaneText(0));
+    QVERIFY(w.frame->PaneText(0).startsWith(QStringLiteral("Rename of ")));
+    QCOMPARE(w.frame->findChild<QLabel*>(QStringLiteral("pane0"))->toolTip(), w.frame->PaneText(0));
     // The list is empty until a system is chosen; a click on the one chosen before loads it.
     // The tree's count of it is gone until then: the run changed it unseen.
-    QCOMPARE(frame->FileView()->Model()->rowCount(), 0);
-    QCOMPARE(frame->PaneText(3), QString());
-    QStandardItem* acme = frame->SystemView()->Model()->item(0)->child(0);
+    QCOMPARE(w.frame->FileView()->Model()->rowCount(), 0);
+    QCOMPARE(w.frame->PaneText(3), QString());
+    QStandardItem* acme = w.frame->SystemView()->Model()->item(0)->child(0);
     QVERIFY(!acme->data(CSystemView::HaveRole).isValid());
-    frame->show();
-    QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
-    CSystemView* tree = frame->SystemView();
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    CSystemView* tree = w.frame->SystemView();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                       tree->visualRect(tree->currentIndex()).center());
-    QCOMPARE(frame->PaneText(4), QStringLiteral("1 of 2 files"));
+    QCOMPARE(w.frame->PaneText(4), QStringLiteral("1 of 2 files"));
     QCOMPARE(acme->data(CSystemView::HaveRole).toULongLong(), 1ULL);
+}
+
+// The "All" runs load every system and rename on a worker thread while the window may change the
+// settings: the run keeps to the settings of the moment it started, and leaves the window's as
+// the window left them. The change comes while the run waits for another run's lock, before it
+// has loaded anything or looked at its folder. (Also run under ThreadSanitizer: the worker reads
+// nothing of the settings record.)
+void RunsTest::allRunsKeepToTheSettingsTheyStartedWith()
+{
+    RunWindow w(RenamingIni("RenameDir=in/\r\n"));
+    WriteFilesOfTwoSystems(w.home, "in/");
+    QVERIFY(w.Open());
+    const std::string keyBefore = Settings().szSystemKey;
+    AdvisoryLock other;
+    QCOMPARE(other.Lock(w.home.Path(), false), 0);
+    w.Trigger(CMainFrame::IdRenameAll, "in");
+    QTRY_VERIFY(w.frame->PaneText(0).startsWith(QStringLiteral("Another Karvo run is working")));
+    // The settings record never says "all systems": that is the run's own option.
+    QVERIFY((Settings().dwGlobalOpts & OPT_ALL_DATS) == 0);
+    // Another incoming folder, another folder pattern, scanning instead of renaming.
+    const std::string elsewhere = w.home.Path() + "elsewhere/";
+    SetText(Settings().szIncomingDir, elsewhere);
+    SetText(Settings().szDefaultPattern, "%tmoved/%s/");
+    Settings().dwGlobalOpts &= ~OPT_SCAN_RENAMES;
+    other.Unlock();
+    QVERIFY(w.Wait());
+    QCOMPARE(w.home.Files("Acme/Blaster"), QStringList{"Title 1.bin"});
+    QCOMPARE(w.home.Files("Bolt/Runner"), QStringList{"Other.bin"});
+    QCOMPARE(w.home.Files("in"), QStringList());
+    QCOMPARE(w.home.Files("elsewhere"), QStringList{"x.bin"});
+    QVERIFY(!w.home.Exists("moved"));
+    // The window's settings are as the window left them; the systems the run loaded left
+    // nothing in them.
+    QCOMPARE(std::string(Settings().szIncomingDir), elsewhere);
+    QCOMPARE(std::string(Settings().szDefaultPattern), std::string("%tmoved/%s/"));
+    QVERIFY((Settings().dwGlobalOpts & (OPT_SCAN_RENAMES | OPT_ALL_DATS)) == 0);
+    QCOMPARE(std::string(Settings().szSystemKey), keyBefore);
 }
 
 void RunsTest::cancelStopsEveryRun_data()
@@ -339,14 +389,11 @@ void RunsTest::cancelStopsEveryRun()
     const bool all = run == RunKind::RenameAll || run == RunKind::RebuildAll;
     constexpr unsigned kFiles = 2000;
     constexpr int kHeldAt = 50;
-    TempHome home(RenamingIni("RenameDir=in/\r\n"));
-    const std::vector<KdbEntry> entries = NumberedEntries(kFiles);
+    const GatedFileOps gated(kHeldAt); // made before the window, it outlives the window's run
+    RunWindow w(RenamingIni("RenameDir=in/\r\n"));
     // A second system, so that the "All" runs have more than one to load.
-    std::vector<KdbEntry> other = NumberedEntries(1);
-    other[0].name = "Other";
-    other[0].files[0] = {"other.bin", "the other system's file\n"};
-    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)},
-                                        {"Bolt Runner", KdbText("Bolt", other)}}));
+    std::vector<KdbEntry> entries = WriteTwoSystems(w.home, kFiles);
+    entries.pop_back();
     // A rebuild gathers zip members; a rename takes the plain files.
     std::vector<std::string> sources(kFiles);
     for (unsigned i = 0; i < kFiles; ++i)
@@ -354,24 +401,17 @@ void RunsTest::cancelStopsEveryRun()
         const std::string& content = entries[i].files[0].second;
         const std::string file = "f" + std::to_string(i) + (rebuild ? ".zip" : ".bin");
         sources[i] = rebuild ? ZipArchive({{"x.bin", content}}) : content;
-        home.Write("in/" + file, sources[i]);
+        w.home.Write("in/" + file, sources[i]);
     }
-    home.LoadSettings();
     Settings().dwGlobalOpts |= OPT_PROGRESS;
-    const GatedFileOps gated(kHeldAt);
-    ScriptedPrompts* prompts = nullptr;
-    auto frame = FrameWithSystem(prompts);
-    QVERIFY(frame != nullptr);
-    frame->show();
-    QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
-    prompts->folders.push_back(Folder(home, "in"));
-    prompts->answers.push_back(rebuild ? QMessageBox::No : QMessageBox::Yes);
+    QVERIFY(w.Open());
+    w.frame->show();
     const CMainFrame::Command command = run == RunKind::Rename    ? CMainFrame::IdRename
                                         : run == RunKind::Rebuild ? CMainFrame::IdRebuild
                                         : all && rebuild          ? CMainFrame::IdRebuildAll
                                                                   : CMainFrame::IdRenameAll;
-    frame->Action(command)->trigger();
-    QProgressDialog* dialog = frame->Runs().Dialog();
+    w.Trigger(command, "in", {rebuild ? QMessageBox::No : QMessageBox::Yes});
+    QProgressDialog* dialog = w.frame->Runs().Dialog();
     QVERIFY(dialog != nullptr);
     // The run is held in the middle of file 50; the dialog has followed it there.
     QTRY_VERIFY_WITH_TIMEOUT(s_gate.Held(), 20000);
@@ -380,14 +420,14 @@ void RunsTest::cancelStopsEveryRun()
     if (run == RunKind::Rename)
     {
         QDir().mkpath(ScreensDir());
-        QVERIFY(frame->grab().save(ScreensDir() + QStringLiteral("/run_window.png")));
+        QVERIFY(w.frame->grab().save(ScreensDir() + QStringLiteral("/run_window.png")));
         QVERIFY(dialog->grab().save(ScreensDir() + QStringLiteral("/progress_dialog.png")));
     }
-    frame->Runs().Cancel();
+    w.frame->Runs().Cancel();
     QCOMPARE(dialog->labelText(), QStringLiteral("Stopping after the file in hand..."));
     s_gate.Open();
-    QVERIFY(WaitForRun(*frame, ended));
-    const RunResult result = ended.last().first().value<RunResult>();
+    QVERIFY(w.Wait());
+    const RunResult result = w.Last();
     QVERIFY(result.ran);
     QVERIFY(result.stopped);
     // The file in hand was finished, nothing after it was looked at.
@@ -395,156 +435,200 @@ void RunsTest::cancelStopsEveryRun()
     QCOMPARE(result.handled + result.skipped, kFiles);
     // Every file is whole and in exactly one place: still incoming, or under its standard name.
     // The have list names exactly the entries that were placed.
-    const QStringList left = home.Files("in");
-    const QStringList placed = home.Files("Acme/Blaster");
+    const QStringList left = w.home.Files("in");
+    const QStringList placed = w.home.Files("Acme/Blaster");
     QCOMPARE(left.size() + placed.size(), static_cast<qsizetype>(kFiles));
     QCOMPARE(placed.size(), static_cast<qsizetype>(result.handled));
-    const std::string have = home.Read("Reports/Acme Blaster_have.txt");
+    const std::string have = w.home.Read("Reports/Acme Blaster_have.txt");
     for (unsigned i = 0; i < kFiles; ++i)
     {
         const std::string source = "in/f" + std::to_string(i) + (rebuild ? ".zip" : ".bin");
         const std::string target = "Acme/Blaster/" + entries[i].name + (rebuild ? ".zip" : ".bin");
-        const bool moved = home.Exists(target);
-        QVERIFY2(moved != home.Exists(source), source.c_str());
+        const bool moved = w.home.Exists(target);
+        QVERIFY2(moved != w.home.Exists(source), source.c_str());
         QCOMPARE(have.find("\n" + entries[i].name + "\r\n") != std::string::npos, moved);
         if (!moved)
         {
-            QVERIFY(home.Read(source) == sources[i]);
+            QVERIFY(w.home.Read(source) == sources[i]);
         }
         else if (rebuild)
         {
-            const std::string built = home.Read(target);
+            const std::string built = w.home.Read(target);
             QVERIFY(EndsAsZip(built));
             QVERIFY(built.find(entries[i].files[0].second) != std::string::npos);
         }
         else
         {
-            QVERIFY(home.Read(target) == sources[i]);
+            QVERIFY(w.home.Read(target) == sources[i]);
         }
     }
     // The status bar says how far the run got.
     if (!all)
     {
-        QCOMPARE(frame->PaneText(4),
+        QCOMPARE(w.frame->PaneText(4),
                  QStringLiteral("%1 of %2 files").arg(placed.size()).arg(kFiles));
     }
-    QCOMPARE(frame->PaneText(0), QStringLiteral("%1 stopped: %2 files handled, %3 not looked at.")
-                                     .arg(name)
-                                     .arg(result.handled)
-                                     .arg(result.skipped));
+    QCOMPARE(w.frame->PaneText(0), QStringLiteral("%1 stopped: %2 files handled, %3 not looked at.")
+                                       .arg(name)
+                                       .arg(result.handled)
+                                       .arg(result.skipped));
 }
 
 void RunsTest::messagesOfARunAreShownOnTheWindowThread()
 {
-    TempHome home(RenamingIni("RenameDir=in/\r\n"));
+    RunWindow w(RenamingIni("RenameDir=in/\r\n"));
     const std::vector<KdbEntry> entries = NumberedEntries(2);
-    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)}}));
+    w.home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)}}));
     // The second system of the catalogue does not load: the run says so with message 23.
-    home.Write("_Dat/Broken.dat", "this is no dat file\n");
-    home.Write("in/a.bin", entries[1].files[0].second);
-    home.LoadSettings();
-    ScriptedPrompts* prompts = nullptr;
-    auto frame = FrameWithSystem(prompts);
-    QVERIFY(frame != nullptr);
-    QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
+    w.home.Write("_Dat/Broken.dat", "this is no dat file\n");
+    w.home.Write("in/a.bin", entries[1].files[0].second);
+    QVERIFY(w.Open());
     // The box stays open until the run has ended: the run goes on without waiting for it.
     bool endedBehindTheBox = false;
-    prompts->whileInforming = [&]
-    { endedBehindTheBox = QTest::qWaitFor([&] { return !frame->Runs().Running(); }, 10000); };
-    prompts->folders.push_back(Folder(home, "in"));
-    frame->Action(CMainFrame::IdRenameAll)->trigger();
-    QVERIFY(WaitForRun(*frame, ended));
-    QTRY_VERIFY(!prompts->informed.isEmpty());
-    QVERIFY(prompts->informed.contains(QStringLiteral("Err: Failed to load data index 2")));
+    w.prompts->whileInforming = [&]
+    { endedBehindTheBox = QTest::qWaitFor([&] { return !w.frame->Runs().Running(); }, 10000); };
+    w.Trigger(CMainFrame::IdRenameAll, "in");
+    QVERIFY(w.Wait());
+    QTRY_VERIFY(!w.prompts->informed.isEmpty());
+    QVERIFY(w.prompts->informed.contains(QStringLiteral("Err: Failed to load data index 2")));
     QVERIFY(endedBehindTheBox);
-    QCOMPARE(prompts->offThread, 0);
+    QCOMPARE(w.prompts->offThread, 0);
     // The systems before it were renamed against all the same.
-    QCOMPARE(home.Files("Acme/Blaster"), QStringList{"Title 1.bin"});
-    QVERIFY(home.Read("karvo.log").find(prompts->informed.last().toStdString()) !=
+    QCOMPARE(w.home.Files("Acme/Blaster"), QStringList{"Title 1.bin"});
+    QVERIFY(w.home.Read("karvo.log").find(w.prompts->informed.last().toStdString()) !=
             std::string::npos);
+}
+
+// Records what reaches the process-wide outlets.
+class OutletRecorder final : public MessageOutlet, public StatusOutlet, public ProgressOutlet
+{
+public:
+    OutletRecorder()
+        : m_message(SetMessageOutlet(this)), m_status(SetStatusOutlet(this)),
+          m_progress(SetProgressOutlet(this))
+    {
+    }
+    ~OutletRecorder() override
+    {
+        (void)SetMessageOutlet(m_message);
+        (void)SetStatusOutlet(m_status);
+        (void)SetProgressOutlet(m_progress);
+    }
+    OutletRecorder(const OutletRecorder&) = delete;
+    OutletRecorder& operator=(const OutletRecorder&) = delete;
+
+    void Show(std::string_view text) override { shown << QString::fromUtf8(text); }
+    void Start(std::uint64_t, std::uint64_t) override { shown << QStringLiteral("progress"); }
+    void Advance(std::uint64_t) override { shown << QStringLiteral("progress"); }
+    void Finish() override {}
+
+    QStringList shown;
+
+private:
+    MessageOutlet* m_message;
+    StatusOutlet* m_status;
+    ProgressOutlet* m_progress;
+};
+
+// A system that fails to load when the tree selects it, and an "All" run whose incoming folder
+// cannot be opened: both say so through the window's own sinks (shown and logged as a run's
+// messages are), and nothing goes to the process-wide outlets.
+void RunsTest::loadsAndFoldersReportToTheWindowNotTheOutlets()
+{
+    RunWindow w(RenamingIni("RenameDir=missing/\r\n"));
+    w.home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", NumberedEntries(2))},
+                                          {"Acme Broken", "KDBvs: 9z\r\nMnftr: Acme\r\n"}}));
+    QVERIFY(w.Open());
+    const OutletRecorder outlets;
+    const qsizetype before = w.prompts->informed.size();
+    QVERIFY(w.frame->SystemView()->SelectSystem(2));
+    QCOMPARE(w.frame->FileView()->Model()->rowCount(), 0);
+    const QString loadMessage = QStringLiteral("Err: KDB version 9z incompatible!");
+    QTRY_COMPARE(w.prompts->informed.mid(before),
+                 (QStringList{loadMessage, QStringLiteral("Err: Database type unsupported!")}));
+    w.Trigger(CMainFrame::IdRenameAll, "");
+    QVERIFY(w.Wait());
+    // The incoming folder as Karvo.ini names it: relative to the home folder.
+    const QString folderMessage =
+        QStringLiteral("Err: Cannot open folder [missing/]: No such file or directory");
+    QTRY_COMPARE(w.prompts->informed.last(), folderMessage);
+    QVERIFY(!w.Last().ran);
+    QCOMPARE(w.prompts->offThread, 0);
+    QCOMPARE(outlets.shown, QStringList());
+    // Both are in the log, as a run's messages are.
+    const std::string log = w.home.Read("karvo.log");
+    QVERIFY(log.find(loadMessage.toStdString()) != std::string::npos);
+    QVERIFY(log.find(folderMessage.toStdString() + "\r\n") != std::string::npos);
 }
 
 void RunsTest::aRunWaitsForAnotherOnTheHomeFolder()
 {
-    TempHome home(RenamingIni());
-    ScriptedPrompts* prompts = nullptr;
-    auto frame = FrameWithTwoEntries(home, prompts);
-    QVERIFY(frame != nullptr);
-    QSignalSpy ended(frame.get(), &CMainFrame::RunEnded);
+    RunWindow w;
+    WriteTwoEntries(w.home);
+    QVERIFY(w.Open());
     // Another run (a batch in a terminal) holds the home folder.
     AdvisoryLock other;
-    QCOMPARE(other.Lock(home.Path(), false), 0);
+    QCOMPARE(other.Lock(w.home.Path(), false), 0);
     const QString waiting = QStringLiteral("Another Karvo run is working in ");
     // Cancelled while it waits, the run does nothing.
-    prompts->folders.push_back(Folder(home, "in"));
-    prompts->answers.push_back(QMessageBox::Yes);
-    frame->Action(CMainFrame::IdRename)->trigger();
-    QTRY_VERIFY(frame->PaneText(0).startsWith(waiting));
-    frame->Runs().Cancel();
-    QVERIFY(WaitForRun(*frame, ended));
-    QVERIFY(ended.last().first().value<RunResult>().stopped);
-    QCOMPARE(home.Files("in"), QStringList{"a.bin"});
+    w.Trigger(CMainFrame::IdRename, "in", {QMessageBox::Yes});
+    QTRY_VERIFY(w.frame->PaneText(0).startsWith(waiting));
+    w.frame->Runs().Cancel();
+    QVERIFY(w.Wait());
+    QVERIFY(w.Last().stopped);
+    QCOMPARE(w.home.Files("in"), QStringList{"a.bin"});
     // The next one runs once the other run has ended.
-    prompts->folders.push_back(Folder(home, "in"));
-    prompts->answers.push_back(QMessageBox::Yes);
-    frame->Action(CMainFrame::IdRename)->trigger();
-    QTRY_VERIFY(frame->PaneText(0).startsWith(waiting));
+    w.Trigger(CMainFrame::IdRename, "in", {QMessageBox::Yes});
+    QTRY_VERIFY(w.frame->PaneText(0).startsWith(waiting));
     QTest::qWait(300);
-    QCOMPARE(home.Files("in"), QStringList{"a.bin"});
+    QCOMPARE(w.home.Files("in"), QStringList{"a.bin"});
     other.Unlock();
-    QVERIFY(WaitForRun(*frame, ended));
-    QCOMPARE(ended.count(), 2);
-    QCOMPARE(home.Files("Acme/Blaster"), QStringList{"Title 0.bin"});
+    QVERIFY(w.Wait());
+    QCOMPARE(w.ended->count(), 2);
+    QCOMPARE(w.home.Files("Acme/Blaster"), QStringList{"Title 0.bin"});
 }
 
 void RunsTest::updateDatabaseReplacesAContainerMember()
 {
-    TempHome home(RenamingIni());
-    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", NumberedEntries(2))},
-                                        {"Bolt Runner", KdbText("Bolt", NumberedEntries(3))}}));
-    home.Write("update.udb", ZipArchive({{"Acme Blaster", KdbText("Acme", NumberedEntries(7))}}));
-    home.LoadSettings();
-    ScriptedPrompts* prompts = nullptr;
-    auto frame = FrameWithSystem(prompts);
-    QVERIFY(frame != nullptr);
-    QCOMPARE(frame->PaneText(2), QStringLiteral("Entries: 2"));
-    prompts->openFiles.push_back({Folder(home, "update.udb")});
-    frame->Action(CMainFrame::IdUpdateDatabase)->trigger();
-    QVERIFY(!home.Exists("update.udb"));
-    QCOMPARE(frame->PaneText(1), QStringLiteral("Systems: 2"));
-    QCOMPARE(frame->PaneText(0), QStringLiteral("1 of 1 update files merged into karvo.kdb"));
+    RunWindow w;
+    w.home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", NumberedEntries(2))},
+                                          {"Bolt Runner", KdbText("Bolt", NumberedEntries(3))}}));
+    w.home.Write("update.udb", ZipArchive({{"Acme Blaster", KdbText("Acme", NumberedEntries(7))}}));
+    QVERIFY(w.Open());
+    QCOMPARE(w.frame->PaneText(2), QStringLiteral("Entries: 2"));
+    w.prompts->openFiles.push_back({w.Folder("update.udb")});
+    w.Trigger(CMainFrame::IdUpdateDatabase, nullptr);
+    QVERIFY(!w.home.Exists("update.udb"));
+    QCOMPARE(w.frame->PaneText(1), QStringLiteral("Systems: 2"));
+    QCOMPARE(w.frame->PaneText(0), QStringLiteral("1 of 1 update files merged into karvo.kdb"));
     // The system loaded before loads again from the new container.
-    QCOMPARE(frame->PaneText(2), QStringLiteral("Entries: 7"));
+    QCOMPARE(w.frame->PaneText(2), QStringLiteral("Entries: 7"));
     // The updated member now comes after the others.
-    QVERIFY(frame->SystemView()->SelectSystem(1));
-    QCOMPARE(frame->PaneText(2), QStringLiteral("Entries: 3"));
+    QVERIFY(w.frame->SystemView()->SelectSystem(1));
+    QCOMPARE(w.frame->PaneText(2), QStringLiteral("Entries: 3"));
 }
 
 void RunsTest::saveAsTextWritesEveryName()
 {
-    TempHome home(RenamingIni());
+    RunWindow w;
     std::vector<KdbEntry> entries = NumberedEntries(3);
     entries[1].flags = "a";
-    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)}}));
-    home.LoadSettings();
-    ScriptedPrompts* prompts = nullptr;
-    auto frame = FrameWithSystem(prompts);
-    QVERIFY(frame != nullptr);
+    w.home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", entries)}}));
+    QVERIFY(w.Open());
     // Hidden entries are listed too.
-    frame->Action(CMainFrame::IdShowFirst)->trigger();
-    QCOMPARE(frame->PaneText(3), QStringLiteral("Entries Displayed: 2"));
-    prompts->saveFiles.push_back(Folder(home, "list.txt"));
-    frame->Action(CMainFrame::IdSaveAsText)->trigger();
-    const std::string text = home.Read("list.txt");
+    w.Trigger(CMainFrame::IdShowFirst, nullptr);
+    QCOMPARE(w.frame->PaneText(3), QStringLiteral("Entries Displayed: 2"));
+    w.prompts->saveFiles.push_back(w.Folder("list.txt"));
+    w.Trigger(CMainFrame::IdSaveAsText, nullptr);
+    const std::string text = w.home.Read("list.txt");
     QVERIFY(text.rfind("KARVO File listing\r\nBlaster, 3 Files\r\n", 0) == 0);
     QVERIFY(text.find("\r\n\r\nTitle 0\r\nTitle 1 [a]\r\nTitle 2\r\n") != std::string::npos);
-    QCOMPARE(frame->PaneText(0),
-             QStringLiteral("3 files saved to %1").arg(Folder(home, "list.txt")));
+    QCOMPARE(w.frame->PaneText(0), QStringLiteral("3 files saved to %1").arg(w.Folder("list.txt")));
     // A file that cannot be written is said, and nothing else changes.
-    prompts->saveFiles.push_back(Folder(home, "no/such/folder/list.txt"));
-    frame->Action(CMainFrame::IdSaveAsText)->trigger();
-    QCOMPARE(prompts->informed.size(), 1);
-    QVERIFY(prompts->informed[0].startsWith(QStringLiteral("Cannot write")));
+    w.prompts->saveFiles.push_back(w.Folder("no/such/folder/list.txt"));
+    w.Trigger(CMainFrame::IdSaveAsText, nullptr);
+    QCOMPARE(w.prompts->informed.size(), 1);
+    QVERIFY(w.prompts->informed[0].startsWith(QStringLiteral("Cannot write")));
 }
 
 QTEST_MAIN(RunsTest)

@@ -4,6 +4,8 @@
 #include "fileaccess/crc32.h"
 #include "fileaccess/md5.h"
 #include "ui/settings.h"
+#include "ui/window/main_frame.h"
+#include "ui/window/system_view.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -242,6 +244,23 @@ QString ScreensDir()
         dir += u'/' + platform;
     }
     return dir;
+}
+
+std::unique_ptr<CMainFrame> OpenWindow(const TempHome& home, int system, ScriptedPrompts** prompts)
+{
+    home.Enter();
+    auto* scripted = new ScriptedPrompts;
+    if (prompts != nullptr)
+    {
+        *prompts = scripted;
+    }
+    auto frame = std::make_unique<CMainFrame>(std::unique_ptr<Prompts>(scripted));
+    frame->Start(false);
+    if (system != 0 && !frame->SystemView()->SelectSystem(system))
+    {
+        return nullptr;
+    }
+    return frame;
 }
 
 void ScriptedPrompts::NoteThread()

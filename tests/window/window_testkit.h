@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,17 @@ struct KdbEntry
 // The folder the screenshots of the tests go to: build/<preset>/window-screens/, and a
 // subfolder named after the platform (xcb/) for every platform other than offscreen.
 [[nodiscard]] QString ScreensDir();
+
+class CMainFrame;
+class ScriptedPrompts;
+
+// A main window on `home` as the program opens one, with the settings as they are (TempHome
+// loaded them; call LoadSettings after changing Karvo.ini or when another home was used): the
+// home folder made the current directory again, the tree filled (no splash), and with `system`
+// (from 1) that system selected. Its prompts are a ScriptedPrompts, given in `prompts` when
+// asked for. Null when the system cannot be selected.
+[[nodiscard]] std::unique_ptr<CMainFrame> OpenWindow(const TempHome& home, int system = 0,
+                                                     ScriptedPrompts** prompts = nullptr);
 
 // Answers the window's questions from a script; a question without an answer fails the test.
 class ScriptedPrompts final : public Prompts

@@ -196,12 +196,10 @@ void EngineSession::PrepareRun(RunKind kind, MessageSink& messages, ProgressSink
     run->messages = &messages;
     run->progress = &progress;
     run->stop = &m_stop;
+    const RunScope scope(*run);
+    if (RefuseRunForSettings())
     {
-        const RunScope scope(*run);
-        if (RefuseRunForSettings())
-        {
-            return; // a folder or pattern too long for its field: said, and Run runs nothing
-        }
+        return; // a folder or pattern too long for its field: said, and Run runs nothing
     }
     if (kind == RunKind::RenameAll || kind == RunKind::RebuildAll)
     {
