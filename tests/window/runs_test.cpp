@@ -546,6 +546,13 @@ void RunsTest::loadsAndFoldersReportToTheWindowNotTheOutlets()
     const QString loadMessage = QStringLiteral("Err: KDB version 9z incompatible!");
     QTRY_COMPARE(w.prompts->informed.mid(before),
                  (QStringList{loadMessage, QStringLiteral("Err: Database type unsupported!")}));
+    // Nothing in the status bar speaks of the system loaded before.
+    QCOMPARE(w.frame->PaneText(2), QStringLiteral("Entries: 0"));
+    QCOMPARE(w.frame->PaneText(4), QString());
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    QDir().mkpath(ScreensDir());
+    QVERIFY(w.frame->grab().save(ScreensDir() + QStringLiteral("/load_failed.png")));
     w.Trigger(CMainFrame::IdRenameAll, "");
     QVERIFY(w.Wait());
     // The incoming folder as Karvo.ini names it: relative to the home folder.
@@ -553,6 +560,9 @@ void RunsTest::loadsAndFoldersReportToTheWindowNotTheOutlets()
         QStringLiteral("Err: Cannot open folder [missing/]: No such file or directory");
     QTRY_COMPARE(w.prompts->informed.last(), folderMessage);
     QVERIFY(!w.Last().ran);
+    // The status bar no longer says the run is going.
+    QCOMPARE(w.frame->PaneText(0), QStringLiteral("Ready"));
+    QVERIFY(w.frame->grab().save(ScreensDir() + QStringLiteral("/all_run_not_run.png")));
     QCOMPARE(w.prompts->offThread, 0);
     QCOMPARE(outlets.shown, QStringList());
     // Both are in the log, as a run's messages are.

@@ -481,6 +481,10 @@ void CMainFrame::LoadSystem(int number)
         m_panes[4]->setText(WindowString::Format(
             WindowString::Completeness, {QString::number(c.have), QString::number(c.total)}));
     }
+    else
+    {
+        m_panes[4]->clear(); // not the completeness of the system loaded before
+    }
 }
 
 LoadedSystem CMainFrame::DescribeLoaded() const
@@ -655,12 +659,16 @@ void CMainFrame::RefreshAfterRun(RunKind kind, const RunResult& result, const QS
             WindowString::Format(WindowString::RunStopped, {what, QString::number(result.handled),
                                                             QString::number(result.skipped)}));
     }
+    else if (!result.ran)
+    {
+        // Its message has said why; the label of the run goes.
+        SetFreeMessage(QString());
+    }
     else if (kind == RunKind::Rename || kind == RunKind::Rebuild)
     {
         // The "All" runs sum themselves up in the status bar.
-        SetFreeMessage(result.ran ? WindowString::Format(WindowString::RunFinished,
-                                                         {what, QString::number(result.handled)})
-                                  : QString());
+        SetFreeMessage(WindowString::Format(WindowString::RunFinished,
+                                            {what, QString::number(result.handled)}));
     }
     emit RunEnded(result);
 }
