@@ -5,11 +5,14 @@
 #include "ui/window/window_strings.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
 
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 
 class RunController::Message final : public MessageOutlet
 {
@@ -117,7 +120,11 @@ RunController::~RunController()
     if (m_thread != nullptr)
     {
         m_engine.RequestStop();
-        m_thread->wait();
+        // A run waiting for an answer gets it before it can end.
+        while (!m_thread->wait(QDeadlineTimer(20)))
+        {
+            RunHandedCalls();
+        }
         m_engine.FinishRun();
     }
     Uninstall();
@@ -158,6 +165,15 @@ void RunController::Uninstall()
     EngineSession::InstallOutlets(nullptr, nullptr, nullptr, nullptr);
 }
 
+// A call handed from the run's thread to the window's, and whether it has been made.
+struct RunController::HandedCall
+{
+    std::function<void()> call;
+    std::mutex mutex;
+    std::condition_variable madeChanged;
+    bool made = false;
+};
+
 void RunController::OnWindowThread(std::function<void()> call, bool wait)
 {
     if (QThread::currentThread() == thread())
@@ -165,8 +181,44 @@ void RunController::OnWindowThread(std::function<void()> call, bool wait)
         call();
         return;
     }
-    QMetaObject::invokeMethod(this, std::move(call),
-                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    // Through a queue of our own, guarded by a mutex, so that everything the call carries is
+    // handed over in a way a thread checker sees (Qt's event queue synchronises in code it cannot
+    // look into); the window's thread is woken to make the calls in the order they came.
+    auto handed = std::make_shared<HandedCall>();
+    handed->call = std::move(call);
+    {
+        const std::lock_guard<std::mutex> lock(m_handedMutex);
+        m_handed.push_back(handed);
+    }
+    QMetaObject::invokeMethod(this, &RunController::RunHandedCalls, Qt::QueuedConnection);
+    if (wait)
+    {
+        std::unique_lock<std::mutex> lock(handed->mutex);
+        handed->madeChanged.wait(lock, [&handed] { return handed->made; });
+    }
+}
+
+void RunController::RunHandedCalls()
+{
+    for (;;)
+    {
+        std::shared_ptr<HandedCall> next;
+        {
+            const std::lock_guard<std::mutex> lock(m_handedMutex);
+            if (m_handed.empty())
+            {
+                return;
+            }
+            next = std::move(m_handed.front());
+            m_handed.pop_front();
+        }
+        next->call();
+        {
+            const std::lock_guard<std::mutex> lock(next->mutex);
+            next->made = true;
+        }
+        next->madeChanged.notify_all();
+    }
 }
 
 bool RunController::Start(RunKind kind, const std::string& folder, const QString& label,
@@ -179,7 +231,6 @@ bool RunController::Start(RunKind kind, const std::string& folder, const QString
     m_done = std::move(done);
     m_position = 0;
     m_total = 0;
-    m_result = RunResult{};
     m_dialog = new QProgressDialog(label, tr("Cancel"), 0, 0, m_window);
     m_dialog->setObjectName(QStringLiteral("runProgress"));
     m_dialog->setWindowTitle(WindowString::Text(WindowString::AppTitle));
@@ -191,7 +242,13 @@ bool RunController::Start(RunKind kind, const std::string& folder, const QString
     connect(m_dialog, &QProgressDialog::canceled, this, &RunController::Cancel);
     m_dialog->show();
     m_engine.PrepareRun(kind, *m_runMessages, *m_progress);
-    m_thread = QThread::create([this, kind, folder] { m_result = m_engine.Run(kind, folder); });
+    m_thread = QThread::create(
+        [this, kind, folder]
+        {
+            const RunResult result = m_engine.Run(kind, folder);
+            const std::lock_guard<std::mutex> lock(m_resultMutex);
+            m_result = result;
+        });
     connect(m_thread, &QThread::finished, this, &RunController::OnFinished);
     m_thread->start();
     return true;
@@ -244,6 +301,14 @@ void RunController::OnAdvance(quint64 steps)
 
 void RunController::OnFinished()
 {
+    RunResult result;
+    {
+        // Handed over under a lock of our own before anything of the run is dropped: the end
+        // of the thread is signalled through Qt, whose synchronisation a thread checker does not
+        // see.
+        const std::lock_guard<std::mutex> lock(m_resultMutex);
+        result = m_result;
+    }
     m_thread->deleteLater();
     m_thread = nullptr;
     m_engine.FinishRun();
@@ -257,6 +322,6 @@ void RunController::OnFinished()
     {
         auto done = std::move(m_done);
         m_done = nullptr;
-        done(m_result);
+        done(result);
     }
 }

@@ -20,8 +20,10 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <QProgressDialog>
 class QThread;
@@ -62,6 +64,7 @@ private:
     class Status;
     class Progress;
     class RunMessages;
+    struct HandedCall;
     void OnStart(quint64 position, quint64 total);
     // Shows a numbered message of the run; one that arrives while another is shown waits for it.
     void ShowRunMessage(const QString& text);
@@ -70,9 +73,11 @@ private:
     void ShowValue();
     // The window a message box of the run belongs to: the progress dialog while it is up.
     [[nodiscard]] QWidget* Parent() const;
-    // Runs `call` on the window's thread: at once when already there, else waiting for it
-    // (`wait`) or queued.
+    // Runs `call` on the window's thread: at once when already there, else queued, and with
+    // `wait` the caller waits until it has been made.
     void OnWindowThread(std::function<void()> call, bool wait);
+    // Makes the calls handed to the window's thread, oldest first.
+    void RunHandedCalls();
 
     QWidget* m_window;
     EngineSession& m_engine;
@@ -86,7 +91,10 @@ private:
     bool m_showingMessage = false;
     QThread* m_thread = nullptr;
     QPointer<QProgressDialog> m_dialog;
-    RunResult m_result;
+    std::mutex m_handedMutex;
+    std::deque<std::shared_ptr<HandedCall>> m_handed; // under m_handedMutex
+    std::mutex m_resultMutex;
+    RunResult m_result; // written by the worker as it ends, under m_resultMutex
     std::function<void(const RunResult&)> m_done;
     quint64 m_position = 0;
     quint64 m_total = 0;
