@@ -204,6 +204,7 @@ private Q_SLOTS:
     void cancelAtTheQuestionRunsNothing();
     void answeringNoEmptiesTheHaveList();
     void rebuildGathersASetIntoOneArchive();
+    void aWindowClosedWhileItsRunAsksStillEnds();
     void renameAllWorksOnTheIncomingFolder();
     void allRunsKeepToTheSettingsTheyStartedWith();
     void cancelStopsEveryRun_data();
@@ -301,6 +302,23 @@ void RunsTest::rebuildGathersASetIntoOneArchive()
     QCOMPARE(w.home.Files("in"), QStringList());
     QCOMPARE(w.frame->PaneText(4), QStringLiteral("2 of 2 files"));
     QCOMPARE(w.Last().handled, 2u);
+}
+
+// The window goes while its rebuild waits for the answer to "Full rebuild?": the question is
+// answered on the way out, so the run can see its stop request and end.
+void RunsTest::aWindowClosedWhileItsRunAsksStillEnds()
+{
+    RunWindow w;
+    WriteTwoEntries(w.home);
+    w.home.Write("in/a.zip", ZipArchive({{"x.bin", NumberedEntries(2)[1].files[0].second}}));
+    QVERIFY(w.Open());
+    w.Trigger(CMainFrame::IdRebuild, "in", {QMessageBox::No});
+    QVERIFY(w.frame->Runs().Running());
+    w.ended.reset();
+    w.frame.reset();
+    // Every source is whole, where it was or in its set archive.
+    QVERIFY(w.home.Exists("in/a.bin"));
+    QVERIFY(w.home.Exists("in/a.zip") != w.home.Exists("Acme/Blaster/Title 1.zip"));
 }
 
 void RunsTest::renameAllWorksOnTheIncomingFolder()
