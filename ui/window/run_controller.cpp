@@ -125,6 +125,8 @@ RunController::~RunController()
         {
             RunHandedCalls();
         }
+        delete m_thread; // its end is not handled any more (OnFinished would delete it)
+        m_thread = nullptr;
         m_engine.FinishRun();
     }
     Uninstall();
