@@ -125,6 +125,7 @@ RunController::~RunController()
         {
             RunHandedCalls();
         }
+        (void)TakeResult();
         delete m_thread; // its end is not handled any more (OnFinished would delete it)
         m_thread = nullptr;
         m_engine.FinishRun();
@@ -301,16 +302,18 @@ void RunController::OnAdvance(quint64 steps)
     ShowValue();
 }
 
+RunResult RunController::TakeResult()
+{
+    // Under a lock of our own: the end of the thread is signalled (and waited for) through Qt,
+    // whose synchronisation a thread checker does not see.
+    const std::lock_guard<std::mutex> lock(m_resultMutex);
+    return m_result;
+}
+
 void RunController::OnFinished()
 {
-    RunResult result;
-    {
-        // Handed over under a lock of our own before anything of the run is dropped: the end
-        // of the thread is signalled through Qt, whose synchronisation a thread checker does not
-        // see.
-        const std::lock_guard<std::mutex> lock(m_resultMutex);
-        result = m_result;
-    }
+    // Taken before anything of the run is dropped.
+    const RunResult result = TakeResult();
     m_thread->deleteLater();
     m_thread = nullptr;
     m_engine.FinishRun();

@@ -70,6 +70,8 @@ private:
     void ShowRunMessage(const QString& text);
     void OnAdvance(quint64 steps);
     void OnFinished();
+    // The result the worker left as it ended; everything the run did is seen after it.
+    [[nodiscard]] RunResult TakeResult();
     void ShowValue();
     // The window a message box of the run belongs to: the progress dialog while it is up.
     [[nodiscard]] QWidget* Parent() const;
