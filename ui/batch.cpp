@@ -73,6 +73,15 @@ private:
     struct sigaction m_before[3] = {};
 };
 
+// Says `text` (a message without a number) through the current run's message sink, also in
+// automatic mode.
+void Say(std::string text)
+{
+    RunMessage message;
+    message.text = std::move(text);
+    CurrentRun().messages->Message(message);
+}
+
 // The catalogue number of the first system named `key`, in the catalogue as it is.
 int CatalogueSystemNamed(const char* key)
 {
@@ -157,10 +166,8 @@ bool BatchFolderReady(const std::string& folder)
     {
         return true;
     }
-    RunMessage message;
-    message.text = FormatText("Err: Cannot open folder [%s]: %s", PrintableText(folder).c_str(),
-                              std::strerror(err));
-    CurrentRun().messages->Message(message);
+    Say(FormatText("Err: Cannot open folder [%s]: %s", PrintableText(folder).c_str(),
+                   std::strerror(err)));
     return false;
 }
 
@@ -258,9 +265,7 @@ public:
     {
         for (const RefusedSetting& refused : m_refused)
         {
-            RunMessage message;
-            message.text = RefusalText(refused);
-            CurrentRun().messages->Message(message);
+            Say(RefusalText(refused));
         }
         return !m_refused.empty();
     }
@@ -456,9 +461,7 @@ BatchResult BatchRunWith(const BatchSettings& settings, int first, bool rebuild,
     {
         for (const std::string& text : settings.refused)
         {
-            RunMessage message;
-            message.text = text;
-            own.messages->Message(message);
+            Say(text);
         }
         s_folderFailed = true;
         return result;
