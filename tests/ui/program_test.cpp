@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1401,37 +1403,93 @@ TEST(AllDats, AMixedCatalogueGivesWhatItsSingleSystemRunsGive)
     }
 }
 
+// The demo's report with what differs from run to run masked: its working folder (a fresh
+// "karvo-demo.XXXXXX" folder in `tempFolder`) as "<work>", the program's path as "<karvo>".
+std::string MaskedDemoReport(std::string report, const std::string& tempFolder,
+                             const std::string& program)
+{
+    const auto replaceAll =
+        [&report](const std::string& from, const std::string& to, bool withSuffix)
+    {
+        for (std::size_t at = report.find(from); at != std::string::npos;
+             at = report.find(from, at + to.size()))
+        {
+            std::size_t end = at + from.size();
+            while (withSuffix && end < report.size() &&
+                   std::isalnum(static_cast<unsigned char>(report[end])) != 0)
+            {
+                ++end;
+            }
+            report.replace(at, end - at, to);
+        }
+    };
+    replaceAll(tempFolder + "/karvo-demo.", "<work>", true);
+    replaceAll(program, "<karvo>", false);
+    return report;
+}
+
+// Empty when the two texts hold the same lines, else where they first differ.
+std::string FirstDifferentLine(const std::string& expected, const std::string& actual)
+{
+    std::istringstream want(expected);
+    std::istringstream got(actual);
+    std::string wanted;
+    std::string line;
+    for (int number = 1;; ++number)
+    {
+        const bool moreWanted = static_cast<bool>(std::getline(want, wanted));
+        const bool moreGot = static_cast<bool>(std::getline(got, line));
+        if (!moreWanted && !moreGot)
+        {
+            return {};
+        }
+        if (moreWanted != moreGot || wanted != line)
+        {
+            return "line " + std::to_string(number) +
+                   "\n  expected: " + (moreWanted ? wanted : "(end of the report)") +
+                   "\n  printed:  " + (moreGot ? line : "(end of the report)");
+        }
+    }
+}
+
+TEST(DemoReport, MaskingHidesOnlyTheWorkingFolderAndTheProgram)
+{
+    EXPECT_EQ(MaskedDemoReport("cd /t/karvo-demo.Ab12Cd/x, /t/karvo-demo.Q1w2E3\n/b/karvo -h\n"
+                               "/t/other /b/karvo2 /b/karv",
+                               "/t", "/b/karvo"),
+              "cd <work>/x, <work>\n<karvo> -h\n/t/other <karvo>2 /b/karv");
+    EXPECT_EQ(FirstDifferentLine("a\nb\n", "a\nb\n"), "");
+    EXPECT_EQ(FirstDifferentLine("a\nb\nc\n", "a\nB\nc\n"), "line 2\n  expected: b\n  printed:  B");
+    EXPECT_EQ(FirstDifferentLine("a\n", "a\nb\n"),
+              "line 2\n  expected: (end of the report)\n  printed:  b");
+    EXPECT_EQ(FirstDifferentLine("a\nb\n", "a\n"),
+              "line 2\n  expected: b\n  printed:  (end of the report)");
+}
+
+// The batch demo prints the report kept in tests/data/demo/expected-report.txt, line for line,
+// and leaves the repository's demo folder alone.
 TEST(DemoScript, RenamesRebuildsAndSaysWhatHappened)
 {
     ASSERT_EQ(::access(KarvoProgram().c_str(), X_OK), 0) << KarvoProgram() << " is not built";
     const std::string demo = std::string(KARVO_SOURCE_DIR) + "/examples/demo";
     const auto before = Snapshot(demo);
+    std::ifstream file(std::string(KARVO_TEST_DATA) + "/demo/expected-report.txt",
+                       std::ios::binary);
+    ASSERT_TRUE(file) << "no expected report";
+    const std::string expected((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
     TempFolder temp;
-    const ProgramRun run =
-        RunProgram("/bin/bash", {std::string(KARVO_SOURCE_DIR) + "/scripts/demo.sh"}, temp.Path(),
-                   {"KARVO_BINARY=" + KarvoProgram(), "TMPDIR=" + temp.Path()});
+    const ProgramRun run = RunProgram(
+        "/bin/bash", {std::string(KARVO_SOURCE_DIR) + "/scripts/demo.sh"}, temp.Path(),
+        {"KARVO_BINARY=" + KarvoProgram(), "KARVO_DEMO_BATCH=1", "TMPDIR=" + temp.Path()});
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.err, "");
-    for (const char* line :
-         {"renamed    blue_comet.lnx       ->  Atari/Lynx/Blue Comet (1990)(Nova "
-          "Soft)(USA)[!][ac].lnx",
-          "duplicate  gamma_backup.adf.gz  ->  Commodore/Amiga/Dupes/Gamma Demo (1990)(Demo "
-          "Crew)(Europe).gz",
-          "renamed    rocket_pup.nes.gz  ->  Nintendo/NES/Rocket Pup v1.1 (1988)(Eight "
-          "Bit)(USA)[sh].gz",
-          "renamed    turbo_kart.smc  ->  Nintendo/SNES/Turbo Kart (Europe).smc",
-          "set built  Commodore/Amiga/Alpha Quest (1991)(Quest Works)(Germany)[ad].zip\n"
-          "                 with aq1.adf, aq2.adf",
-          "summary    Rename of incoming/ against \"Atari Lynx\": 11 files, 2 renamed, "
-          "1 duplicates, 8 unknown, 0 not moved.",
-          "7 files renamed into their system folders, 2 duplicates moved into Dupes/ folders",
-          "still in incoming/: mystery.bin, notes.txt, sets/alpha_quest_1.zip",
-          "Atari Lynx                have 2 of 3 files   missing: Dune Runner",
-          "Commodore Amiga           have 3 of 4 files",
-          "Sega Master System (dat)  have 1 of 2 files   missing: Ice Palace (USA)"})
-    {
-        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
-    }
+    const std::string report = MaskedDemoReport(run.out, temp.Path(), KarvoProgram());
+    const std::string difference = FirstDifferentLine(expected, report);
+    EXPECT_TRUE(difference.empty()) << "the report differs from tests/data/demo/"
+                                       "expected-report.txt at "
+                                    << difference << "\nthe whole report printed:\n"
+                                    << report;
     EXPECT_EQ(Snapshot(demo), before);
 }
 
