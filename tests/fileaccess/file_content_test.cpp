@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "tests/support/content_helpers.h"
 #include "tests/support/outlet_recorder.h"
+#include "tests/support/sanitizers.h"
 #include "ui/settings.h"
 
 #include <gtest/gtest.h>
@@ -199,18 +200,6 @@ std::string Hex(const std::uint8_t* bytes, std::size_t n)
     return out;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool s_asan = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool s_asan = true;
-#else
-constexpr bool s_asan = false;
-#endif
-#else
-constexpr bool s_asan = false;
-#endif
-
 // Keeps the settings of a test from reaching the next one.
 class SettingsGuard
 {
@@ -287,7 +276,7 @@ TEST(FileContent, BufferBeyondTheMemoryLimitIsGivenBack)
 
 TEST(FileContent, FailedAllocationRaisesMessage13)
 {
-    if (s_asan)
+    if (kAddressSanitizer)
     {
         GTEST_SKIP() << "the address sanitizer stops at impossible allocations";
     }

@@ -9,10 +9,12 @@
 
 #include "tests/support/content_helpers.h"
 #include "tests/support/outlet_recorder.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/zip_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -319,4 +321,40 @@ TEST_F(LibarchiveStreamTest, UnreadableMembersDoNotTakeTheChecksumOfTheMemberBef
     // From the directory it is not trusted either (the member cannot be checked).
     found = IdentifyFile(*content, path, IdentifyOptions{});
     EXPECT_NE(found.List()[1].crc, 0x7e3265a8u);
+}
+
+TEST_F(LibarchiveStreamTest, NamesThatCannotBeConvertedWhileErrnoSaysNoMemoryEndNoRun)
+{
+    // Two RAR 5 archives found by fuzzing whose member names are not UTF-8. libarchive 3.6 ends
+    // the process ("No memory") when such a name fails to convert while errno still holds
+    // ENOMEM. The first archive leaves it there itself: an earlier header asks for nearly
+    // 2^64 bytes, which malloc refuses. The second needs it from before, as a run reading
+    // several archives has it after a refused allocation; it is set here.
+    struct Case
+    {
+        const char* file;
+        bool refusesAllocation;
+        std::size_t members;
+    };
+    for (const Case& c :
+         {Case{"rar5-no-memory-1.rar", true, 4}, Case{"rar5-no-memory-2.rar", false, 3}})
+    {
+        SCOPED_TRACE(c.file);
+        if (c.refusesAllocation && kAddressSanitizer)
+        {
+            continue; // AddressSanitizer reports an allocation that large instead of refusing it
+        }
+        errno = ENOMEM;
+        const auto members = Members(s_data + "fuzz-found/" + c.file);
+        EXPECT_EQ(members.size(), c.members);
+        for (const Member& m : members)
+        {
+            SCOPED_TRACE(m.name);
+            if (m.read != 0)
+            {
+                EXPECT_EQ(m.read, m.size);
+                EXPECT_EQ(m.readCrc, m.crc);
+            }
+        }
+    }
 }
