@@ -15,46 +15,6 @@
 namespace
 {
 
-// A file descriptor that closes itself.
-class Fd
-{
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { Reset(); }
-
-    int Get() const { return m_fd; }
-    void Adopt(int fd)
-    {
-        Reset();
-        m_fd = fd;
-    }
-    bool Valid() const { return m_fd >= 0; }
-    // Gives the descriptor up without closing it.
-    int Release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-    // Closes now; returns 0 or the errno of close().
-    int Reset()
-    {
-        int err = 0;
-        if (m_fd >= 0 && ::close(m_fd) != 0)
-        {
-            err = errno;
-        }
-        m_fd = -1;
-        return err;
-    }
-
-private:
-    int m_fd;
-};
-
 // Copies the rest of `in` to `out` through a buffer.
 int CopyData(int in, int out)
 {
@@ -89,7 +49,7 @@ int CopyData(int in, int out)
 
 // Opens `path` for reading when it is a regular file. Non-blocking, so that a named pipe under
 // the name cannot stall the program. Returns 0, EISDIR, EINVAL (not a regular file) or errno.
-int OpenRegularFile(const char* path, Fd& fd, struct stat& info)
+int OpenRegularFile(const char* path, UniqueFd& fd, struct stat& info)
 {
     fd.Reset();
     const int opened = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -115,6 +75,17 @@ FileOpsTable s_ops = {PlatformMoveNoReplace, PlatformCopyNoReplace, PlatformRemo
 const FileOpsTable s_defaultOps = s_ops;
 
 } // namespace
+
+int UniqueFd::Reset()
+{
+    int err = 0;
+    if (m_fd >= 0 && ::close(m_fd) != 0)
+    {
+        err = errno;
+    }
+    m_fd = -1;
+    return err;
+}
 
 int WriteAll(int fd, const void* data, std::size_t size)
 {
@@ -177,7 +148,7 @@ int PlatformMoveByLink(const char* from, const char* to)
 
 int PlatformCopyNoReplace(const char* from, const char* to)
 {
-    Fd in;
+    UniqueFd in;
     struct stat info = {};
     if (const int err = OpenRegularFile(from, in, info); err != 0)
     {
@@ -235,7 +206,7 @@ int PlatformExists(const char* path)
 
 int AppendToFileLocked(const char* path, std::string_view text)
 {
-    Fd fd(::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666));
+    UniqueFd fd(::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666));
     if (!fd.Valid())
     {
         return errno;
@@ -295,7 +266,7 @@ int WriteFileAtomic(const std::string& linkOrPath, std::string_view content)
 
 std::FILE* OpenRegularFileStream(const char* path)
 {
-    Fd fd;
+    UniqueFd fd;
     struct stat info = {};
     const int err = OpenRegularFile(path, fd, info);
     if (err != 0)
@@ -314,7 +285,7 @@ std::FILE* OpenRegularFileStream(const char* path)
 int ReadWholeFile(const std::string& path, std::string& content, std::size_t limit)
 {
     content.clear();
-    Fd fd;
+    UniqueFd fd;
     struct stat info = {};
     if (const int err = OpenRegularFile(path.c_str(), fd, info); err != 0)
     {

@@ -44,6 +44,46 @@ int PlatformRemoveFile(const char* path);
 int PlatformMakeFolder(const char* path);
 int PlatformExists(const char* path);
 
+// A file descriptor that is closed when it goes (or is replaced); moves hand it on.
+class UniqueFd
+{
+public:
+    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept
+    {
+        if (this != &other)
+        {
+            Adopt(other.Release());
+        }
+        return *this;
+    }
+    ~UniqueFd() { Reset(); }
+
+    [[nodiscard]] int Get() const { return m_fd; }
+    [[nodiscard]] bool Valid() const { return m_fd >= 0; }
+    // Closes the present descriptor and takes `fd`.
+    void Adopt(int fd)
+    {
+        Reset();
+        m_fd = fd;
+    }
+    // Gives the descriptor up without closing it.
+    int Release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    // Closes now; returns 0 or the errno value of close().
+    int Reset();
+
+private:
+    int m_fd;
+};
+
 // Writes all `size` bytes of `data` to the descriptor `fd` (again after EINTR and short
 // writes). Returns 0 or an errno value.
 int WriteAll(int fd, const void* data, std::size_t size);

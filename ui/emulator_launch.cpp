@@ -2,6 +2,7 @@
 
 #include "engine/file_ops.h"
 #include "fileaccess/archive_stream.h"
+#include "platform/file_ops.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,31 +23,6 @@
 namespace
 {
 
-// A file descriptor closed when it goes out of scope.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    [[nodiscard]] int Get() const { return m_fd; }
-    [[nodiscard]] bool Valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 struct DirCloser
 {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -62,23 +38,6 @@ std::string_view FileNamePart(std::string_view path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-bool WriteAll(int fd, const unsigned char* data, std::size_t size)
-{
-    while (size > 0)
-    {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -129,7 +88,7 @@ std::string PrivateUnpackFolder(std::string_view tempFolder, std::string& error)
         return {};
     }
     // Open without following a link, then check what was opened: its type, owner and mode.
-    Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.Valid())
     {
         error = folder + ": " +
@@ -183,7 +142,7 @@ std::string SafeMemberPath(std::string_view memberName)
 bool WriteUnpackedMember(const std::string& folderPath, const std::string& relativePath,
                          const void* data, std::size_t size)
 {
-    Descriptor dir(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd dir(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!dir.Valid())
         return false;
     std::size_t start = 0;
@@ -195,7 +154,7 @@ bool WriteUnpackedMember(const std::string& folderPath, const std::string& relat
         const std::string part = relativePath.substr(start, slash - start);
         if (::mkdirat(dir.Get(), part.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
-        Descriptor next(
+        UniqueFd next(
             ::openat(dir.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.Valid())
             return false;
@@ -203,9 +162,9 @@ bool WriteUnpackedMember(const std::string& folderPath, const std::string& relat
         start = slash + 1;
     }
     const std::string name = relativePath.substr(start);
-    Descriptor file(::openat(dir.Get(), name.c_str(),
-                             O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                             0600));
+    UniqueFd file(::openat(dir.Get(), name.c_str(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                           0600));
     if (!file.Valid())
         return false;
     struct stat info
@@ -213,7 +172,7 @@ bool WriteUnpackedMember(const std::string& folderPath, const std::string& relat
     };
     if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    return WriteAll(file.Get(), static_cast<const unsigned char*>(data), size);
+    return WriteAll(file.Get(), data, size) == 0 && file.Reset() == 0;
 }
 
 std::vector<std::string> SplitShellWords(std::string_view text)
@@ -342,8 +301,8 @@ bool StartDetachedProcess(const std::vector<std::string>& argv, std::string& err
         error = ErrorText(errno);
         return false;
     }
-    Descriptor readEnd(reportPipe[0]);
-    Descriptor writeEnd(reportPipe[1]);
+    UniqueFd readEnd(reportPipe[0]);
+    UniqueFd writeEnd(reportPipe[1]);
 
     const pid_t child = ::fork();
     if (child < 0)
@@ -373,7 +332,7 @@ bool StartDetachedProcess(const std::vector<std::string>& argv, std::string& err
         [[maybe_unused]] const ssize_t ignored = ::write(reportPipe[1], &code, sizeof code);
         ::_exit(127);
     }
-    writeEnd = Descriptor();
+    writeEnd.Reset();
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR)
     {
