@@ -1,12 +1,11 @@
 #include "tests/support/dat_helpers.h"
 
-#include <cstdio>
-
 #include "core/dat_clrmame.h"
 #include "core/dat_logiqx.h"
 #include "core/dat_romcenter.h"
 #include "core/kdb_reader.h"
 #include "tests/support/content_helpers.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/kdb_helpers.h"
 #include "ui/settings.h"
 
@@ -81,14 +80,12 @@ std::string ReadDataText(const std::string& relativePath)
 
 std::string Md5Hex(const DbFile& file)
 {
-    bool any = false;
-    std::string hex;
-    char digits[3];
     for (uint8_t byte : file.md5)
     {
-        any = any || byte != 0;
-        std::snprintf(digits, sizeof digits, "%02x", byte);
-        hex += digits;
+        if (byte != 0)
+        {
+            return HexBytes(file.md5, sizeof file.md5);
+        }
     }
-    return any ? hex : std::string();
+    return {};
 }

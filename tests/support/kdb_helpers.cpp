@@ -9,6 +9,7 @@
 #include "core/kdb_reader.h"
 #include "core/loader.h"
 #include "fileaccess/crc32.h"
+#include "tests/support/hex_text.h"
 #include "ui/settings.h"
 
 std::string RecordLine(const std::vector<std::string>& fields, const std::string& sep)
@@ -147,9 +148,8 @@ std::string Record98(const std::string& name,
     fields[22] = "0";
     for (const auto& [fileName, data] : files)
     {
-        char crc[16];
-        std::snprintf(crc, sizeof crc, "%08x", Crc32Update(data.data(), data.size(), 0));
-        fields.insert(fields.end(), {crc, std::to_string(data.size()), "00", fileName, ""});
+        fields.insert(fields.end(),
+                      {CrcHex(data), std::to_string(data.size()), "00", fileName, ""});
     }
     return RecordLine(fields) + "\r\n";
 }

@@ -2,6 +2,7 @@
 // and one in a zip64 archive made by Python's zipfile are identified by size and CRC32 against
 // a dat and renamed. The images are sparse files, so they take no room on the disk.
 
+#include "tests/support/hex_text.h"
 #include "tests/support/outlet_recorder.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/tool_runner.h"
@@ -10,7 +11,6 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -89,13 +89,6 @@ std::uint32_t SparseCrc(const SparseFile& file)
     return static_cast<std::uint32_t>(crc);
 }
 
-std::string Hex(std::uint32_t crc)
-{
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", crc);
-    return text;
-}
-
 // The path, relative to `home`, of the first file below it whose name ends with `suffix`.
 std::string Find(const std::string& home, const std::string& suffix)
 {
@@ -124,8 +117,8 @@ TEST(LargeFiles, FiveGibibyteImagesPlainAndInZip64AreIdentifiedAndRenamed)
     const SparseFile zipped{kFiveGiB, {{0, "ZIPPED DISC"}, {kFiveGiB - 5, "end"}}};
     ASSERT_TRUE(WriteSparse(home + "in/plain.iso", plain));
     ASSERT_TRUE(WriteSparse(home + "zipped.iso", zipped));
-    const std::string plainCrc = Hex(SparseCrc(plain));
-    const std::string zippedCrc = Hex(SparseCrc(zipped));
+    const std::string plainCrc = Hex32(SparseCrc(plain));
+    const std::string zippedCrc = Hex32(SparseCrc(zipped));
 
     // Python's zipfile writes the member with zip64 fields (its size needs them).
     std::string output;

@@ -8,6 +8,7 @@
 #include "fileaccess/md5.h"
 #include "tests/fileaccess/rar_test_encoder.h"
 #include "tests/support/dms_writer.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/tool_runner.h"
 #include "tests/support/zip_builder.h"
@@ -16,7 +17,6 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,26 +48,12 @@ Data Content(std::uint32_t seed, std::size_t size)
     return out;
 }
 
-std::string Hex(const std::uint8_t* bytes, std::size_t n)
-{
-    std::string out;
-    char two[3];
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        std::snprintf(two, sizeof two, "%02x", bytes[i]);
-        out += two;
-    }
-    return out;
-}
-
 std::string RomLine(const std::string& name, const Data& data)
 {
-    char crc[9];
-    std::snprintf(crc, sizeof crc, "%08x", Crc32Update(data.data(), data.size(), 0));
     std::uint8_t md5[16];
     Md5Digest(data.data(), data.size(), md5);
-    return "\trom ( name " + name + " size " + std::to_string(data.size()) + " crc " + crc +
-           " md5 " + Hex(md5, 16) + " )\n";
+    return "\trom ( name " + name + " size " + std::to_string(data.size()) + " crc " +
+           Hex32(Crc32Update(data.data(), data.size(), 0)) + " md5 " + HexBytes(md5, 16) + " )\n";
 }
 
 ZipTestEntry Entry(const std::string& name, const Data& data, bool deflate)

@@ -3,6 +3,7 @@
 
 #include "fileaccess/archive_stream.h"
 #include "fileaccess/crc32.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/kdb_helpers.h"
 #include "tests/support/program_runner.h"
 #include "tests/support/tool_runner.h"
@@ -35,13 +36,6 @@ namespace
 std::string Content(const std::string& seed, std::size_t size)
 {
     return SeededContent(seed, size);
-}
-
-std::string CrcHex(const std::string& data)
-{
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "%08x", Crc32Update(data.data(), data.size(), 0));
-    return crc;
 }
 
 const std::string kOne = Content("one", 700);
@@ -157,6 +151,20 @@ protected:
                    const std::vector<std::string>& environment = {}) const
     {
         return RunProgram(KarvoProgram(), args, m_home, environment);
+    }
+
+    // A first rebuild completes the set of "Acme Beta"; one of its members is then put back in
+    // in/again.zip, the log removed, and karvo run with `args` on a terminal that answers
+    // `answer` to the full rebuild question (after `beforeAnswer`).
+    ProgramRun RebuildAgainAnswering(const std::vector<std::string>& args,
+                                     const std::string& answer,
+                                     const std::function<void(int pid)>& beforeAnswer = {}) const
+    {
+        EXPECT_EQ(Run({"-b", "-s", "Acme Beta"}).status, 0);
+        WriteStoredZip(m_home + "in/again.zip", {{"c2.bin", kSet1}});
+        fs::remove(m_home + "karvo.log");
+        return RunProgramOnTerminal(KarvoProgram(), args, m_home, "Full rebuild? [y/N]", answer,
+                                    beforeAnswer);
     }
 
     TempFolder m_folder;
@@ -540,13 +548,9 @@ TEST_F(ProgramTest, FullRebuildQuestionOnATerminalAtLowerPriority)
 {
     // A first rebuild makes the set present; with "y" the second one starts from nothing and
     // rebuilds the set again from the archive that was put back.
-    ASSERT_EQ(Run({"-b", "-s", "Acme Beta"}).status, 0);
-    WriteStoredZip(m_home + "in/again.zip", {{"c2.bin", kSet1}});
     int niceWhileAsking = -100;
-    fs::remove(m_home + "karvo.log");
-    const ProgramRun run = RunProgramOnTerminal(
-        KarvoProgram(), {"-n", "-b", "Acme Beta"}, m_home, "Full rebuild? [y/N]", "y\n",
-        [&](int pid) { niceWhileAsking = NiceValueOf(pid); });
+    const ProgramRun run = RebuildAgainAnswering(
+        {"-n", "-b", "Acme Beta"}, "y\n", [&](int pid) { niceWhileAsking = NiceValueOf(pid); });
     EXPECT_EQ(run.status, 0) << run.err;
     // Asked also in automatic mode; the program runs one step below its parent's priority.
     EXPECT_NE(run.err.find("Full rebuild? [y/N]"), std::string::npos) << run.err;
@@ -558,10 +562,7 @@ TEST_F(ProgramTest, FullRebuildQuestionOnATerminalAtLowerPriority)
 
 TEST_F(ProgramTest, FullRebuildQuestionAnsweredNoOnATerminal)
 {
-    ASSERT_EQ(Run({"-b", "-s", "Acme Beta"}).status, 0);
-    WriteStoredZip(m_home + "in/again.zip", {{"c2.bin", kSet1}});
-    const ProgramRun run = RunProgramOnTerminal(KarvoProgram(), {"-b", "Acme Beta"}, m_home,
-                                                "Full rebuild? [y/N]", "\n");
+    const ProgramRun run = RebuildAgainAnswering({"-b", "Acme Beta"}, "\n");
     EXPECT_EQ(run.status, 0) << run.err;
     // The set is complete from the have list and stays so: the archive is not touched.
     EXPECT_EQ(Members("in/again.zip"), std::vector<std::string>{"c2.bin"});
@@ -569,12 +570,9 @@ TEST_F(ProgramTest, FullRebuildQuestionAnsweredNoOnATerminal)
 
 TEST_F(ProgramTest, FullRebuildQuestionEndedWithoutAnswerEndsItsLine)
 {
-    ASSERT_EQ(Run({"-b", "-s", "Acme Beta"}).status, 0);
-    WriteStoredZip(m_home + "in/again.zip", {{"c2.bin", kSet1}});
     // Ctrl-D at the prompt: the answer is No and the prompt's line is ended, so whatever the
     // program prints next starts on a line of its own.
-    const ProgramRun run = RunProgramOnTerminal(KarvoProgram(), {"-b", "Acme Beta"}, m_home,
-                                                "Full rebuild? [y/N]", "\x04");
+    const ProgramRun run = RebuildAgainAnswering({"-b", "Acme Beta"}, "\x04");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("Full rebuild? [y/N] \n"), std::string::npos) << run.err;
     EXPECT_EQ(Members("in/again.zip"), std::vector<std::string>{"c2.bin"});
