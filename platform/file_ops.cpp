@@ -101,6 +101,10 @@ int WriteAll(int fd, const void* data, std::size_t size)
             }
             return errno;
         }
+        if (done == 0)
+        {
+            return ENOSPC; // nothing taken: the loop would never end
+        }
         bytes += done;
         size -= static_cast<std::size_t>(done);
     }

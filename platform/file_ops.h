@@ -85,7 +85,7 @@ private:
 };
 
 // Writes all `size` bytes of `data` to the descriptor `fd` (again after EINTR and short
-// writes). Returns 0 or an errno value.
+// writes). Returns 0 or an errno value (ENOSPC when a write takes nothing).
 int WriteAll(int fd, const void* data, std::size_t size);
 
 // Appends `text` to the file `path` (created when missing, never truncated) while holding an
