@@ -51,6 +51,10 @@ struct ArchiveDirectory
     std::vector<DirectoryEntry> entries;
     bool multiVolume = false; // RAR 5: the archive is one volume of a set
     std::uint64_t volumeNumber = 0;
+    // 7z: the largest dictionary or model memory the coders of its encoded headers ask for
+    // (whoever reads the archive front to back decodes them first); also when the directory is
+    // not Ok, as far as the encoded headers could be read.
+    std::uint64_t headerDecoderMemory = 0;
 };
 
 // Reads the directory of the 7z archive in `file` (its signature header at offset 0).

@@ -208,11 +208,20 @@ bool LibarchiveStream::Open(const char* path)
         m_entries = std::move(directory.entries);
         m_fromDirectory = true;
         const std::string unnamed = UnnamedMemberName(m_volumes.front());
+        // libarchive decodes a 7z archive's encoded headers before any member, and the data of
+        // every member before the one read are decoded on the way (see PositionAt): reading a
+        // member needs the largest decoder memory of all of them.
+        std::uint64_t onTheWay = directory.headerDecoderMemory;
         for (DirectoryEntry& e : m_entries)
         {
             if (e.name.empty())
             {
                 e.name = unnamed;
+            }
+            if (Kind() == ArchiveKind::SevenZip)
+            {
+                onTheWay = std::max(onTheWay, e.decoderMemory);
+                e.decoderMemory = onTheWay;
             }
         }
     }
@@ -227,6 +236,12 @@ bool LibarchiveStream::Open(const char* path)
         const bool listable = directory.result == DirectoryResult::Unsupported ||
                               (directory.result == DirectoryResult::Ok && m_volumes.size() > 1) ||
                               (Kind() == ArchiveKind::SevenZip && m_volumes.size() > 1);
+        if (listable && directory.headerDecoderMemory > kLibarchiveDecoderMemoryLimit)
+        {
+            LogLine(kLogFailure, "Arch: %s needs %llu MiB to decode its header", path,
+                    static_cast<unsigned long long>(directory.headerDecoderMemory >> 20));
+            return false;
+        }
         if (!listable || !ListThroughLibarchive())
         {
             LogLine(kLogFailure, "Arch: %s cannot be listed (%s)", path,

@@ -32,7 +32,8 @@ using LibarchiveReadPtr = std::unique_ptr<archive, LibarchiveReadDeleter>;
 
 // The largest decoder memory (dictionary or model size) a member may ask for; members that need
 // more are refused without decoding, so that a hostile header cannot make libarchive allocate
-// gigabytes.
+// gigabytes. In a 7z archive that counts what libarchive decodes on the way to the member too:
+// the encoded headers and the members before it.
 inline constexpr std::uint64_t kLibarchiveDecoderMemoryLimit = std::uint64_t(1) << 30;
 
 class LibarchiveStream final : public ArchiveStream

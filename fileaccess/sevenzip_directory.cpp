@@ -872,6 +872,11 @@ ArchiveDirectory ReadSevenZipDirectory(const InputFile& file)
                 directory.reason = "damaged encoded header";
                 return directory;
             }
+            for (const Folder& folder : info.folders)
+            {
+                directory.headerDecoderMemory =
+                    std::max(directory.headerDecoderMemory, DecoderMemory(folder));
+            }
             std::vector<std::uint8_t> decoded;
             directory.result = DecodeHeaderFolder(file, info, decoded, directory.reason);
             if (directory.result != DirectoryResult::Ok)

@@ -6,11 +6,13 @@
 #include "fileaccess/file_content.h"
 #include "fileaccess/identify.h"
 #include "fileaccess/libarchive_stream.h"
+#include "platform/messages.h"
 
 #include "tests/support/content_helpers.h"
 #include "tests/support/outlet_recorder.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/zip_builder.h"
+#include "ui/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +67,29 @@ void PutLe32(ZipBytes& b, std::size_t at, std::uint32_t v)
     {
         b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
     }
+}
+
+// The 7z archive `file` of tests/data with the first `find` in its header replaced by `replace`
+// (as long) and the header CRCs set again; empty when `find` is not there.
+ZipBytes WithHeaderBytes(const std::string& file, const ZipBytes& find, const ZipBytes& replace)
+{
+    ZipBytes bytes = ReadTestData(file);
+    if (bytes.size() < 32 || find.size() != replace.size())
+    {
+        return {};
+    }
+    const std::size_t header = 32 + Le32(bytes, 12);
+    const std::size_t headerSize = Le32(bytes, 20);
+    const auto at = std::search(bytes.begin() + static_cast<long>(header), bytes.end(),
+                                find.begin(), find.end());
+    if (at == bytes.end())
+    {
+        return {};
+    }
+    std::copy(replace.begin(), replace.end(), at);
+    PutLe32(bytes, 28, Crc32Update(bytes.data() + header, headerSize, 0));
+    PutLe32(bytes, 8, Crc32Update(bytes.data() + 12, 20, 0));
+    return bytes;
 }
 
 class LibarchiveStreamTest : public ::testing::Test
@@ -235,24 +260,82 @@ TEST_F(LibarchiveStreamTest, CutAndDamagedArchivesNeverGiveWrongContent)
 
 TEST_F(LibarchiveStreamTest, MembersAskingForTooMuchDecoderMemoryAreRefused)
 {
-    // The LZMA dictionary of the one folder (properties 5D 00 00 01 00, 64 KiB) made 2 GiB,
-    // with the header CRCs set again.
-    ZipBytes bytes = ReadTestData("7z-libarchive/test_read_format_7zip_lzma1.7z");
-    ASSERT_EQ(bytes.size(), 1491u);
-    const std::size_t header = 32 + Le32(bytes, 12);
-    const std::size_t headerSize = Le32(bytes, 20);
-    const ZipBytes properties = {0x5D, 0x00, 0x00, 0x01, 0x00};
-    const auto at = std::search(bytes.begin() + static_cast<long>(header), bytes.end(),
-                                properties.begin(), properties.end());
-    ASSERT_NE(at, bytes.end());
-    PutLe32(bytes, static_cast<std::size_t>(at - bytes.begin()) + 1, 0x80000000u);
-    PutLe32(bytes, 28, Crc32Update(bytes.data() + header, headerSize, 0));
-    PutLe32(bytes, 8, Crc32Update(bytes.data() + 12, 20, 0));
+    // The LZMA dictionary of the one folder (properties 5D 00 00 01 00, 64 KiB) made 2 GiB.
+    const ZipBytes bytes =
+        WithHeaderBytes("7z-libarchive/test_read_format_7zip_lzma1.7z",
+                        {0x5D, 0x00, 0x00, 0x01, 0x00}, {0x5D, 0x00, 0x00, 0x00, 0x80});
+    ASSERT_FALSE(bytes.empty());
     const auto members = Members(Write("big-dictionary.7z", bytes));
     ASSERT_EQ(members.size(), 1u);
     EXPECT_TRUE(members[0].directoryValid);
     EXPECT_EQ(members[0].crc, 0xddfc1ce5u);
     EXPECT_EQ(members[0].read, 0u);
+}
+
+TEST_F(LibarchiveStreamTest, WhatIsDecodedOnTheWayToAMemberCountsAgainstTheDecoderMemory)
+{
+    // libarchive decodes a 7z archive's encoded header before any member, and (reading front to
+    // back) the members before the one asked for: 2 GiB of dictionary or model memory there is
+    // refused as the member's own would be. Unchanged, both archives give member `readable`.
+    const std::string partially = "7z-libarchive/test_read_format_7zip_encryption_partially.7z";
+    const std::string twoFolders = "7z-libarchive/test_read_format_7zip_packinfo_digests.7z";
+    const struct
+    {
+        const char* what;
+        const std::string& file;
+        ZipBytes find;
+        ZipBytes replace;
+        std::size_t readable;
+        std::size_t listed; // members listed from our own reading of the header
+    } cases[] = {
+        // The LZMA dictionary of the encoded header (5D 00 10 00 00, 4 KiB) made 2 GiB.
+        {"header dictionary",
+         partially,
+         {0x5D, 0x00, 0x10, 0x00, 0x00},
+         {0x5D, 0x00, 0x00, 0x00, 0x80},
+         0,
+         2},
+        // Two members in folders of their own, LZMA2 of 8 MiB (property 16): the first one's
+        // made 2 GiB (26).
+        {"dictionary of the member before",
+         twoFolders,
+         {0x21, 0x01, 0x16},
+         {0x21, 0x01, 0x26},
+         1,
+         2},
+        // The encoded header's coder made PPMd (03 04 01) of order 6 with 2 GiB of model
+        // memory: our reader leaves such a header to libarchive, which would allocate the model
+        // before it could list anything.
+        {"header model",
+         partially,
+         {0x23, 0x03, 0x01, 0x01, 0x05, 0x5D, 0x00, 0x10, 0x00, 0x00},
+         {0x23, 0x03, 0x04, 0x01, 0x05, 0x06, 0x00, 0x00, 0x00, 0x80},
+         0,
+         0},
+    };
+    const std::int32_t level = Settings().iWarningLevel;
+    Settings().iWarningLevel = kLogFailure;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Members(s_data + c.file).at(c.readable).read, 4u);
+        const ZipBytes bytes = WithHeaderBytes(c.file, c.find, c.replace);
+        ASSERT_FALSE(bytes.empty());
+        std::filesystem::remove(m_dir.Path() + "karvo.log");
+        const auto members = Members(Write("changed.7z", bytes));
+        ASSERT_EQ(members.size(), c.listed);
+        if (c.listed != 0)
+        {
+            EXPECT_TRUE(members[c.readable].directoryValid); // identified from the directory
+        }
+        for (const Member& m : members)
+        {
+            EXPECT_EQ(m.read, 0u) << m.name;
+        }
+        EXPECT_NE(m_dir.Read("karvo.log").find("MiB to decode"), std::string::npos)
+            << m_dir.Read("karvo.log");
+    }
+    Settings().iWarningLevel = level;
 }
 
 TEST_F(LibarchiveStreamTest, VolumeSetsAreReadFromTheirFirstVolume)
