@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/dat_text.h"
 #include "core/database.h"
+#include "core/database_pieces.h"
 #include "core/text_numbers.h"
 #include "core/text_scan.h"
 #include "platform/message_codes.h"
@@ -83,8 +85,17 @@ struct OpenEntry
     }
 };
 
-// Appends the rom of `rest` to the open entry. False when memory ran out (message 13 given).
-bool AddRom(OpenEntry& game, char* rest, TextEncoding encoding, std::string& scratch)
+// Message 13 with the bytes wanted, unless a piece of the body is read (the whole body is then
+// read again in one pass, which gives it).
+void OutOfMemory(bool report, size_t bytes)
+{
+    if (report)
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(bytes));
+}
+
+// Appends the rom of `rest` to the open entry. False when memory ran out (message 13 given
+// when `report`).
+bool AddRom(OpenEntry& game, char* rest, TextEncoding encoding, std::string& scratch, bool report)
 {
     RomLine rom = ReadRomLine(rest);
     if (rom.noDump)
@@ -102,15 +113,14 @@ bool AddRom(OpenEntry& game, char* rest, TextEncoding encoding, std::string& scr
             file.pszName = FileNameStore().Copy(stored);
             if (file.pszName == nullptr)
             {
-                ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(stored.size() + 1));
+                OutOfMemory(report, stored.size() + 1);
                 return false;
             }
         }
     }
     if (!FileArray().Append(file))
     {
-        ReportMessage(kMsgOutOfMemory,
-                      static_cast<unsigned>(sizeof(DbFile) * (FileArray().Size() + 1)));
+        OutOfMemory(report, sizeof(DbFile) * (FileArray().Size() + 1));
         return false;
     }
     if (game.entry.crcFirst == 0)
@@ -207,23 +217,38 @@ void ReadClrMameHeader(char* openingLine)
     }
 }
 
-int krv_ReadClrMameDat()
+namespace
 {
-    DbHeader& header = LoadedHeader();
-    header.nDatKind = static_cast<int32_t>(DatKind::ClrMame);
-    header.bHasMd5 = 1;
+
+// One reading of body lines from the line scanner: the whole body, or one piece of it.
+struct BodyRun
+{
+    bool startsOpen = true;   // the scanner stands after the line that opened the first set
+    bool report = true;       // false for a piece: memory running out is left to the one pass
+    bool failed = false;      // memory ran out
+    bool endsInBlock = false; // a block nested in a set was still open at the end
+};
+
+int ReadBodyLines(BodyRun& run)
+{
     TextEncoding encoding = Lines().Encoding();
     std::string scratch;
 
-    // The header reader stopped at the line that opens the first set: its block is open.
     OpenEntry game;
-    game.Start();
+    if (run.startsOpen)
+        game.Start();
     int count = 0;
     // A block nested in the game ("rom (" on a line of its own, its keys on the lines up to
     // its ")"): its depth, and for a rom block the key-value text read so far.
     int nestedDepth = 0;
     bool nestedRom = false;
     std::string nestedText;
+    auto fail = [&]
+    {
+        game.Drop();
+        run.failed = true;
+        return count;
+    };
     for (char* line = Lines().Next(); line != nullptr; line = Lines().Next())
     {
         TrimEnd(line);
@@ -232,11 +257,8 @@ int krv_ReadClrMameDat()
         {
             // The indented ")" of a block inside the game.
             if (--nestedDepth == 0 && nestedRom && game.open &&
-                !AddRom(game, nestedText.data(), encoding, scratch))
-            {
-                game.Drop();
-                return count;
-            }
+                !AddRom(game, nestedText.data(), encoding, scratch, run.report))
+                return fail();
             continue;
         }
         if (line[0] == ')' && line[1] == '\0')
@@ -246,10 +268,8 @@ int krv_ReadClrMameDat()
                 continue;
             if (!EntryArray().Append(game.entry))
             {
-                ReportMessage(kMsgOutOfMemory,
-                              static_cast<unsigned>(sizeof(DbEntry) * (EntryArray().Size() + 1)));
-                game.Drop();
-                return count;
+                OutOfMemory(run.report, sizeof(DbEntry) * (EntryArray().Size() + 1));
+                return fail();
             }
             ++count;
             game.open = false;
@@ -298,13 +318,83 @@ int krv_ReadClrMameDat()
         }
         else if (std::strcmp(keyword, "rom") == 0)
         {
-            if (!AddRom(game, rest, encoding, scratch))
-            {
-                game.Drop();
-                return count;
-            }
+            if (!AddRom(game, rest, encoding, scratch, run.report))
+                return fail();
         }
     }
+    run.endsInBlock = nestedDepth > 0;
     game.Drop();
     return count;
+}
+
+// True when the line at `line` (up to `limit`) begins, after blanks and tabs, with a keyword
+// that opens a set followed by a blank: the reader starts a new set there, whatever came
+// before, unless a block nested in a set is still open.
+bool OpensSetLine(const char* line, const char* limit)
+{
+    while (line < limit && (*line == ' ' || *line == '\t'))
+        ++line;
+    for (std::string_view opener : {"game ", "machine ", "resource ", "set "})
+    {
+        if (static_cast<size_t>(limit - line) >= opener.size() &&
+            EqualNoCaseAscii(std::string_view(line, opener.size()), opener))
+            return true;
+    }
+    return false;
+}
+
+// Reads the rest of the body in pieces when it is large: the number of entries, or -1 when it
+// is to be read in one pass.
+int ReadBodyInPieces()
+{
+    const PieceSettings& settings = DatPieceSettings();
+    char* begin = Lines().Position();
+    char* end = Lines().End();
+    if (begin == nullptr || begin >= end || settings.threads < 2 ||
+        static_cast<size_t>(end - begin) < settings.parallelFrom)
+        return -1;
+    const std::vector<PieceSpan> spans = CutIntoPieces(begin, 0, static_cast<size_t>(end - begin),
+                                                       settings.pieceBytes, OpensSetLine);
+    if (spans.size() < 2)
+        return -1;
+    const LineScanner whole = Lines();
+    const TextEncoding encoding = whole.Encoding();
+    const int count =
+        ReadInPieces(spans.size(), settings.threads,
+                     [&](size_t number)
+                     {
+                         // A copy of its own: the text stays as it was for a reading in one pass.
+                         const PieceSpan span = spans[number];
+                         std::vector<char> text(begin + span.begin, begin + span.end);
+                         text.push_back('\0');
+                         Lines().Start(text.data(), span.end - span.begin, encoding);
+                         BodyRun run;
+                         run.startsOpen = number == 0;
+                         run.report = false;
+                         PieceOutcome outcome;
+                         outcome.count = ReadBodyLines(run);
+                         outcome.usable =
+                             !run.failed && (number + 1 == spans.size() || !run.endsInBlock);
+                         Lines().Stop();
+                         return outcome;
+                     });
+    Lines() = whole;
+    if (count >= 0)
+        Lines().Stop();
+    return count;
+}
+
+} // namespace
+
+int krv_ReadClrMameDat()
+{
+    DbHeader& header = LoadedHeader();
+    header.nDatKind = static_cast<int32_t>(DatKind::ClrMame);
+    header.bHasMd5 = 1;
+    // The header reader stopped at the line that opens the first set: its block is open.
+    const int count = ReadBodyInPieces();
+    if (count >= 0)
+        return count;
+    BodyRun run;
+    return ReadBodyLines(run);
 }

@@ -11,6 +11,7 @@
 #include "core/dat_plugins.h"
 #include "core/dat_text.h"
 #include "core/database.h"
+#include "core/database_pieces.h"
 #include "core/text_encoding.h"
 #include "core/text_numbers.h"
 #include "platform/message_codes.h"
@@ -61,6 +62,8 @@ struct XmlState
     std::vector<PendingRom> roms;
     int count = 0;
     bool stopped = false; // stopped on purpose (header read, memory)
+    bool piece = false;   // a piece of the body: anything unusual fails it, without messages
+    bool failed = false;  // the piece met something that only the one-pass reading reports
 };
 
 const char* Attribute(const XML_Char** attributes, const char* name)
@@ -77,6 +80,15 @@ void Stop(XmlState& state)
 {
     state.stopped = true;
     XML_StopParser(state.parser, XML_FALSE);
+}
+
+// Memory ran out: message 13 with the bytes wanted, or for a piece its failure.
+void OutOfMemory(XmlState& state, size_t bytes)
+{
+    if (state.piece)
+        state.failed = true;
+    else
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(bytes));
 }
 
 // Appends the open game with its roms; false when memory ran out (message 13 given, the
@@ -108,15 +120,14 @@ bool AppendGame(XmlState& state)
             file.pszName = FileNameStore().Copy(stored);
             if (file.pszName == nullptr)
             {
-                ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(stored.size() + 1));
+                OutOfMemory(state, stored.size() + 1);
                 dropFiles();
                 return false;
             }
         }
         if (!FileArray().Append(file))
         {
-            ReportMessage(kMsgOutOfMemory,
-                          static_cast<unsigned>(sizeof(DbFile) * (FileArray().Size() + 1)));
+            OutOfMemory(state, sizeof(DbFile) * (FileArray().Size() + 1));
             dropFiles();
             return false;
         }
@@ -126,8 +137,7 @@ bool AppendGame(XmlState& state)
     }
     if (!EntryArray().Append(entry))
     {
-        ReportMessage(kMsgOutOfMemory,
-                      static_cast<unsigned>(sizeof(DbEntry) * (EntryArray().Size() + 1)));
+        OutOfMemory(state, sizeof(DbEntry) * (EntryArray().Size() + 1));
         dropFiles();
         return false;
     }
@@ -265,6 +275,13 @@ void XMLCALL OnText(void* data, const XML_Char* text, int length)
     if (have > room)
     {
         have = CutUtf8(std::string_view(text, have), have, room);
+        if (state.piece)
+        {
+            // The line of the log line is the whole text's.
+            state.failed = true;
+            Stop(state);
+            return;
+        }
         if (!state.textCut)
         {
             state.textCut = true;
@@ -334,53 +351,164 @@ struct ParserCloser
     void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
 };
 
+// The encoding expat is told: a text that is not UTF-8 as a whole and names no other encoding
+// is code page 1252, as for every database; null lets expat read the declaration.
+const char* ParserEncoding(std::string_view whole)
+{
+    std::string declared = DeclaredEncoding(SkipLead(whole));
+    if (!IsValidUtf8(whole) && (declared.empty() || EqualNoCaseAscii(declared, "utf-8")))
+        return "windows-1252";
+    return nullptr;
+}
+
+using ParserPtr = std::unique_ptr<XML_ParserStruct, ParserCloser>;
+
+// A parser calling the handlers above with `state`; null when memory ran out.
+ParserPtr MakeParser(const char* encoding, XmlState& state)
+{
+    ParserPtr parser(XML_ParserCreate(encoding));
+    if (!parser)
+        return parser;
+    state.parser = parser.get();
+    XML_SetUserData(state.parser, &state);
+    XML_SetElementHandler(state.parser, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(state.parser, OnText);
+    XML_SetUnknownEncodingHandler(state.parser, OnUnknownEncoding, nullptr);
+    return parser;
+}
+
+// Feeds `length` bytes of `text` to the parser in pieces; `last` when they end the document.
+// False when expat stopped (an error, or a handler stopped it).
+bool Feed(XML_Parser parser, const char* text, size_t length, bool last)
+{
+    size_t done = 0;
+    do
+    {
+        size_t piece = length - done < kChunk ? length - done : kChunk;
+        bool end = last && done + piece == length;
+        if (XML_Parse(parser, text + done, static_cast<int>(piece), end ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK)
+            return false;
+        done += piece;
+    } while (done < length);
+    return true;
+}
+
 // Parses `text` once with the handlers above. Returns the number of entries appended.
 int Parse(const char* text, size_t length, bool readHeader)
 {
-    std::string_view whole(text, length);
-    // A text that is not UTF-8 as a whole and names no other encoding is code page 1252, as
-    // for every database.
-    std::string declared = DeclaredEncoding(SkipLead(whole));
-    const char* encoding = nullptr;
-    if (!IsValidUtf8(whole) && (declared.empty() || EqualNoCaseAscii(declared, "utf-8")))
-        encoding = "windows-1252";
-
-    std::unique_ptr<XML_ParserStruct, ParserCloser> parser(XML_ParserCreate(encoding));
+    XmlState state;
+    ParserPtr parser = MakeParser(ParserEncoding(std::string_view(text, length)), state);
     if (!parser)
     {
         ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(sizeof(XmlState)));
         return 0;
     }
-    XmlState state;
-    state.parser = parser.get();
     state.readHeader = readHeader;
-    XML_SetUserData(state.parser, &state);
-    XML_SetElementHandler(state.parser, OnStart, OnEnd);
-    XML_SetCharacterDataHandler(state.parser, OnText);
-    XML_SetUnknownEncodingHandler(state.parser, OnUnknownEncoding, nullptr);
-
-    size_t done = 0;
-    do
+    if (!Feed(state.parser, text, length, true) && !state.stopped && !readHeader)
     {
-        size_t piece = length - done < kChunk ? length - done : kChunk;
-        bool last = done + piece == length;
-        if (XML_Parse(state.parser, text + done, static_cast<int>(piece),
-                      last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
-        {
-            if (!state.stopped && !readHeader)
-            {
-                std::string reason =
-                    FormatText("line %lu, column %lu: %s",
-                               static_cast<unsigned long>(XML_GetCurrentLineNumber(state.parser)),
-                               static_cast<unsigned long>(XML_GetCurrentColumnNumber(state.parser)),
-                               XML_ErrorString(XML_GetErrorCode(state.parser)));
-                ReportMessage(kMsgEntryCorrupt, reason.c_str());
-            }
-            break;
-        }
-        done += piece;
-    } while (done < length);
+        std::string reason =
+            FormatText("line %lu, column %lu: %s",
+                       static_cast<unsigned long>(XML_GetCurrentLineNumber(state.parser)),
+                       static_cast<unsigned long>(XML_GetCurrentColumnNumber(state.parser)),
+                       XML_ErrorString(XML_GetErrorCode(state.parser)));
+        ReportMessage(kMsgEntryCorrupt, reason.c_str());
+    }
     return state.count;
+}
+
+// Where the start tag of the document's root element ends, and its name.
+struct RootStart
+{
+    size_t end = 0; // 0: not found
+    std::string name;
+    XML_Parser parser = nullptr;
+};
+
+void XMLCALL OnRootStart(void* data, const XML_Char* element, const XML_Char** /*attributes*/)
+{
+    RootStart& root = *static_cast<RootStart*>(data);
+    root.end = static_cast<size_t>(XML_GetCurrentByteIndex(root.parser)) +
+               static_cast<size_t>(XML_GetCurrentByteCount(root.parser));
+    root.name = element;
+    XML_StopParser(root.parser, XML_FALSE);
+}
+
+RootStart FindRootStart(const char* text, size_t length, const char* encoding)
+{
+    RootStart root;
+    ParserPtr parser(XML_ParserCreate(encoding));
+    if (!parser)
+        return root;
+    root.parser = parser.get();
+    XML_SetUserData(root.parser, &root);
+    XML_SetStartElementHandler(root.parser, OnRootStart);
+    XML_SetUnknownEncodingHandler(root.parser, OnUnknownEncoding, nullptr);
+    constexpr size_t step = 64 * 1024;
+    for (size_t done = 0; done < length && root.end == 0; done += step)
+    {
+        const size_t piece = length - done < step ? length - done : step;
+        if (XML_Parse(root.parser, text + done, static_cast<int>(piece), XML_FALSE) !=
+            XML_STATUS_OK)
+            break;
+    }
+    return root;
+}
+
+// True when the line at `line` (up to `limit`) begins, after white space, with a <game> or
+// <machine> start tag.
+bool OpensGameLine(const char* line, const char* limit)
+{
+    while (line < limit && (*line == ' ' || *line == '\t'))
+        ++line;
+    for (std::string_view tag : {"<game", "<machine"})
+    {
+        if (static_cast<size_t>(limit - line) > tag.size() &&
+            std::string_view(line, tag.size()) == tag)
+        {
+            const char after = line[tag.size()];
+            return after == ' ' || after == '\t' || after == '>' || after == '\r' || after == '\n';
+        }
+    }
+    return false;
+}
+
+// Reads the body in pieces when it is large: each piece is the document's prolog and root
+// start tag, its own games and the root's end tag. Returns the number of entries, or -1 when
+// the body is to be read in one pass.
+int ParseInPieces(const char* text, size_t length)
+{
+    const PieceSettings& settings = DatPieceSettings();
+    if (settings.threads < 2 || length < settings.parallelFrom)
+        return -1;
+    const char* encoding = ParserEncoding(std::string_view(text, length));
+    const RootStart root = FindRootStart(text, length, encoding);
+    if (root.end == 0 || root.end >= length)
+        return -1;
+    std::vector<PieceSpan> spans =
+        CutIntoPieces(text, root.end, length, settings.pieceBytes, OpensGameLine);
+    if (spans.size() < 2)
+        return -1;
+    spans.front().begin = 0;
+    const std::string close = "</" + root.name + ">";
+    return ReadInPieces(
+        spans.size(), settings.threads,
+        [&](size_t number)
+        {
+            const PieceSpan span = spans[number];
+            const bool last = number + 1 == spans.size();
+            PieceOutcome outcome;
+            XmlState state;
+            state.piece = true;
+            ParserPtr parser = MakeParser(encoding, state);
+            const bool read = parser &&
+                              (number == 0 || Feed(state.parser, text, root.end, false)) &&
+                              Feed(state.parser, text + span.begin, span.end - span.begin, last) &&
+                              (last || Feed(state.parser, close.data(), close.size(), true));
+            outcome.count = state.count;
+            outcome.usable = read && !state.failed;
+            return outcome;
+        });
 }
 
 } // namespace
@@ -406,5 +534,6 @@ int krv_ReadLogiqxDat(const char* text, size_t length)
     DbHeader& header = LoadedHeader();
     header.nDatKind = kDatKindLogiqx;
     header.bHasMd5 = 1;
-    return Parse(text, length, false);
+    const int count = ParseInPieces(text, length);
+    return count >= 0 ? count : Parse(text, length, false);
 }

@@ -52,3 +52,25 @@ void TextArena::Clear()
     m_left = 0;
     m_reserved = 0;
 }
+
+bool TextArena::Adopt(TextArena& other)
+{
+    if (&other == this || other.m_blocks.Empty())
+        return true;
+    if (!m_blocks.Reserve(m_blocks.Size() + other.m_blocks.Size()))
+        return false;
+    for (char* block : other.m_blocks)
+        (void)m_blocks.Append(block);
+    m_reserved += other.m_reserved;
+    // Go on filling whichever current block has more room left.
+    if (other.m_left > m_left)
+    {
+        m_next = other.m_next;
+        m_left = other.m_left;
+    }
+    other.m_blocks.Release();
+    other.m_next = nullptr;
+    other.m_left = 0;
+    other.m_reserved = 0;
+    return true;
+}

@@ -22,6 +22,10 @@ public:
     // Frees every copy.
     void Clear();
 
+    // Takes over every copy of `other`, unmoved and without copying: they stay valid until
+    // this arena's Clear. `other` is left empty. False when memory ran out (nothing taken).
+    [[nodiscard]] bool Adopt(TextArena& other);
+
     // Bytes held in blocks (used and unused).
     [[nodiscard]] size_t BytesReserved() const { return m_reserved; }
 

@@ -25,10 +25,15 @@ FieldSplitter& Fields()
 
 void LineScanner::Start(char* text, size_t length)
 {
+    Start(text, length, DetectEncoding(std::string_view(text, length)));
+}
+
+void LineScanner::Start(char* text, size_t length, TextEncoding encoding)
+{
     m_pos = text;
     m_end = text + length;
     m_length = 0;
-    m_encoding = DetectEncoding(std::string_view(text, length));
+    m_encoding = encoding;
     while (m_pos < m_end && IsBreak(*m_pos))
         ++m_pos;
 }

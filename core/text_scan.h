@@ -19,6 +19,9 @@ public:
     // Detects the encoding of the whole text.
     void Start(char* text, size_t length);
 
+    // The same for a part of a larger text whose encoding is known already.
+    void Start(char* text, size_t length, TextEncoding encoding);
+
     // The next line, NUL-terminated, or null at the end of the text. Every run of CR and LF
     // characters is one line break, so no line is empty. A NUL byte inside a line ends the
     // line's text for readers of C strings; the scanner still continues after the break.
@@ -26,6 +29,10 @@ public:
 
     // Length in bytes of the line returned last (up to its break).
     [[nodiscard]] size_t Length() const { return m_length; }
+
+    // Where the next line begins, and the end of the text (null when not started).
+    [[nodiscard]] char* Position() const { return m_pos; }
+    [[nodiscard]] char* End() const { return m_end; }
 
     // True when no line is left.
     [[nodiscard]] bool AtEnd() const { return m_pos >= m_end; }

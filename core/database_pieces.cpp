@@ -1,0 +1,260 @@
+#include "core/database_pieces.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/message_codes.h"
+#include "platform/messages.h"
+
+namespace
+{
+
+PieceSettings s_settings;
+
+// Every text field of an entry.
+constexpr TextIndex DbEntry::*s_textFields[] = {
+    &DbEntry::iName,      &DbEntry::iVersion,      &DbEntry::iPublisher,    &DbEntry::iDate,
+    &DbEntry::iLanguage,  &DbEntry::iCountry,      &DbEntry::iSystem,       &DbEntry::iLabel,
+    &DbEntry::iComments,  &DbEntry::iAltNote,      &DbEntry::iBadNote,      &DbEntry::iCrackNote,
+    &DbEntry::iFixNote,   &DbEntry::iHackNote,     &DbEntry::iModNote,      &DbEntry::iTrainNote,
+    &DbEntry::iTransNote, &DbEntry::iVirusNote,    &DbEntry::iIntroNote,    &DbEntry::iSlowNote,
+    &DbEntry::iVidNote,   &DbEntry::iSndNote,      &DbEntry::iSoNote,       &DbEntry::iCpNote,
+    &DbEntry::iCNote,     &DbEntry::iSystemFolder, &DbEntry::iBackupFolder, &DbEntry::iSystemKey,
+};
+
+// Appends `part` to the current database, its file names taken into `names`. False when
+// memory ran out (message 13 given; nothing of `part` appended).
+bool Join(Database& part, TextArena& names)
+{
+    PodArray<DbEntry>& entries = EntryArray();
+    PodArray<DbFile>& files = FileArray();
+    PodArray<TextIndex> index;
+    if (!entries.Reserve(entries.Size() + part.entries.Size()))
+    {
+        ReportMessage(
+            kMsgOutOfMemory,
+            static_cast<unsigned>(sizeof(DbEntry) * (entries.Size() + part.entries.Size())));
+        return false;
+    }
+    if (!files.Reserve(files.Size() + part.files.Size()))
+    {
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(sizeof(DbFile) * (files.Size() + part.files.Size())));
+        return false;
+    }
+    if (!index.Reserve(part.pool.Count() + 1) || !names.Adopt(part.fileNames))
+    {
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(sizeof(TextIndex) * (part.pool.Count() + 1)));
+        return false;
+    }
+    // The part's texts in the order it interned them: each gets the index that reading the
+    // whole body in one pass gives it.
+    StringPool& pool = Pool();
+    (void)index.Append(0);
+    for (size_t i = 1; i <= part.pool.Count(); ++i)
+    {
+        const auto at = static_cast<TextIndex>(i);
+        (void)index.Append(pool.Intern(std::string_view(part.pool.Text(at), part.pool.Length(at))));
+    }
+    for (DbEntry entry : part.entries)
+    {
+        for (TextIndex DbEntry::*field : s_textFields)
+        {
+            if (entry.*field != 0)
+                entry.*field = index[entry.*field];
+        }
+        (void)entries.Append(entry);
+    }
+    for (const DbFile& file : part.files)
+        (void)files.Append(file);
+    DbHeader& header = LoadedHeader();
+    header.bHasMd5 = header.bHasMd5 != 0 && part.header.bHasMd5 != 0 ? 1 : 0;
+    part.entries.Release();
+    part.files.Release();
+    part.pool.Clear();
+    return true;
+}
+
+// Puts the current database back as it was before the pieces were joined: `entries` entries,
+// `files` files, the first `texts` texts of the pool (with their indices) and `hasMd5`.
+void Restore(size_t entries, size_t files, size_t texts, uint8_t hasMd5)
+{
+    while (EntryArray().Size() > entries)
+        EntryArray().PopBack();
+    while (FileArray().Size() > files)
+        FileArray().PopBack();
+    StringPool& pool = Pool();
+    if (pool.Count() > texts)
+    {
+        std::vector<std::string> kept;
+        kept.reserve(texts);
+        for (size_t i = 1; i <= texts; ++i)
+            kept.emplace_back(pool.Text(static_cast<TextIndex>(i)),
+                              pool.Length(static_cast<TextIndex>(i)));
+        pool.Clear();
+        for (const std::string& text : kept)
+            (void)pool.Intern(text);
+    }
+    LoadedHeader().bHasMd5 = hasMd5;
+}
+
+struct Piece
+{
+    Database db;
+    PieceOutcome outcome;
+    bool ready = false;
+};
+
+} // namespace
+
+PieceSettings& DatPieceSettings()
+{
+    return s_settings;
+}
+
+std::vector<PieceSpan>
+CutIntoPieces(const char* text, size_t begin, size_t end, size_t pieceBytes,
+              const std::function<bool(const char* line, const char* limit)>& isCut)
+{
+    std::vector<PieceSpan> pieces;
+    const size_t step = std::max<size_t>(pieceBytes, 1);
+    size_t start = begin;
+    size_t from = begin + step;
+    while (from < end)
+    {
+        // The first line start at or after `from` that opens a piece: a byte after a line
+        // break that is no break itself.
+        size_t cut = end;
+        for (size_t at = from; at < end; ++at)
+        {
+            const char before = text[at - 1];
+            if ((before == '\n' || before == '\r') && text[at] != '\n' && text[at] != '\r' &&
+                isCut(text + at, text + end))
+            {
+                cut = at;
+                break;
+            }
+        }
+        if (cut >= end)
+            break;
+        pieces.push_back(PieceSpan{start, cut});
+        start = cut;
+        from = cut + step;
+    }
+    pieces.push_back(PieceSpan{start, end});
+    return pieces;
+}
+
+int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read)
+{
+    const size_t entriesBefore = EntryArray().Size();
+    const size_t filesBefore = FileArray().Size();
+    const size_t textsBefore = Pool().Count();
+    const uint8_t hasMd5Before = LoadedHeader().bHasMd5;
+    const unsigned used = static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), pieces));
+    // Pieces read ahead of the joining wait at most this far, which bounds their memory.
+    const size_t window = size_t{2} * used;
+
+    std::vector<std::unique_ptr<Piece>> slots(pieces);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t next = 0;   // the next piece to read
+    size_t joined = 0; // pieces joined so far
+    bool abandon = false;
+
+    auto readPiece = [&](size_t number)
+    {
+        auto piece = std::make_unique<Piece>();
+        {
+            DatabaseScope scope(piece->db);
+            piece->db.header.bHasMd5 = 1;
+            piece->outcome = read(number);
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        piece->ready = true;
+        slots[number] = std::move(piece);
+        changed.notify_all();
+    };
+    auto claimable = [&] { return !abandon && next < pieces && next < joined + window; };
+
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < used; ++t)
+    {
+        workers.emplace_back(
+            [&]
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                for (;;)
+                {
+                    changed.wait(lock, [&] { return claimable() || abandon || next >= pieces; });
+                    if (!claimable())
+                        return;
+                    const size_t number = next++;
+                    lock.unlock();
+                    readPiece(number);
+                    lock.lock();
+                }
+            });
+    }
+
+    // This thread joins the pieces in order and reads one itself while the next is not ready.
+    TextArena names;
+    int count = 0;
+    bool usable = true;
+    std::unique_lock<std::mutex> lock(mutex);
+    while (joined < pieces)
+    {
+        if (slots[joined] != nullptr && slots[joined]->ready)
+        {
+            std::unique_ptr<Piece> piece = std::move(slots[joined]);
+            lock.unlock();
+            const bool ok = piece->outcome.usable;
+            const bool fits = ok && Join(piece->db, names);
+            if (ok && fits)
+                count += piece->outcome.count;
+            piece.reset();
+            lock.lock();
+            if (!ok || !fits)
+            {
+                usable = ok;
+                abandon = true;
+                changed.notify_all();
+                break;
+            }
+            ++joined;
+            changed.notify_all();
+            continue;
+        }
+        if (claimable())
+        {
+            const size_t number = next++;
+            lock.unlock();
+            readPiece(number);
+            lock.lock();
+            continue;
+        }
+        changed.wait(lock);
+    }
+    lock.unlock();
+    for (std::thread& worker : workers)
+        worker.join();
+
+    if (!usable)
+    {
+        Restore(entriesBefore, filesBefore, textsBefore, hasMd5Before);
+        return -1;
+    }
+    if (!FileNameStore().Adopt(names))
+    {
+        // The file names stay where they are; an entry's files must not point nowhere.
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(sizeof(char*)));
+        Restore(entriesBefore, filesBefore, textsBefore, hasMd5Before);
+        return 0;
+    }
+    return count;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// Reading a large dat body in pieces on several threads. The body is cut at line starts that
+// open a top-level set of files; each piece is read into a database of its own on one of up
+// to eight threads, and the pieces are joined into the current database in file order as soon
+// as each is ready: entries and files appended, each piece's texts interned into the current
+// string pool in the order that piece interned them (so every text gets the index a reading in
+// one pass gives it), file names taken over without copying. A piece that meets anything out
+// of the ordinary (text that is not well-formed, a block still open at its end, memory running
+// out) makes the whole body be read again in one pass, so that what is loaded and every message
+// are those of the one-pass reading.
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "core/database.h"
+
+// When and how a body is read in pieces. Small dats (the common case) are read in one pass.
+struct PieceSettings
+{
+    size_t parallelFrom = size_t{8} << 20; // bodies of fewer bytes are read in one pass
+    size_t pieceBytes = size_t{1} << 20;   // a piece ends at the first cut at or after this
+    unsigned threads = 8;                  // threads at most, the calling one included
+};
+
+// The process-wide settings (tests make pieces small to compare the two readings).
+PieceSettings& DatPieceSettings();
+
+// Positions [begin, end) of each piece of `text` (offsets from `text`), cut at the first line
+// start at or after every `pieceBytes` for which `isCut` is true; `isCut` sees the line from
+// its first byte (not NUL-terminated: it must look no further than `limit`). One piece when
+// no cut is found.
+struct PieceSpan
+{
+    size_t begin;
+    size_t end;
+};
+[[nodiscard]] std::vector<PieceSpan>
+CutIntoPieces(const char* text, size_t begin, size_t end, size_t pieceBytes,
+              const std::function<bool(const char* line, const char* limit)>& isCut);
+
+// What reading one piece gave. `usable` false: the body must be read in one pass instead.
+struct PieceOutcome
+{
+    int count = 0;
+    bool usable = true;
+};
+
+// Reads piece `number` (from 0) into the database made current for it (empty, its header
+// cleared with bHasMd5 1).
+using PieceReader = std::function<PieceOutcome(size_t number)>;
+
+// Reads `pieces` pieces with `read` on up to `threads` threads and joins them into the current
+// database in order; the joined pieces' bHasMd5 is and-ed into the current header. Returns the
+// entries appended, or -1 when a piece was not usable (the current database is then as it
+// was). Memory running out while joining: message 13 and the entries joined so far.
+[[nodiscard]] int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read);
