@@ -33,14 +33,26 @@ bool Join(Database& part, TextArena& names)
     PodArray<DbEntry>& entries = EntryArray();
     PodArray<DbFile>& files = FileArray();
     PodArray<TextIndex> index;
-    if (!entries.Reserve(entries.Size() + part.entries.Size()))
+    // Grown as appending one by one grows them, so that the capacities are those of a reading
+    // in one pass.
+    auto grow = [](auto& array, size_t more)
+    {
+        const size_t need = array.Size() + more;
+        if (need <= array.Capacity())
+            return true;
+        size_t capacity = array.Capacity() < 16 ? 16 : array.Capacity();
+        while (capacity < need)
+            capacity *= 2;
+        return array.Reserve(capacity);
+    };
+    if (!grow(entries, part.entries.Size()))
     {
         ReportMessage(
             kMsgOutOfMemory,
             static_cast<unsigned>(sizeof(DbEntry) * (entries.Size() + part.entries.Size())));
         return false;
     }
-    if (!files.Reserve(files.Size() + part.files.Size()))
+    if (!grow(files, part.files.Size()))
     {
         ReportMessage(kMsgOutOfMemory,
                       static_cast<unsigned>(sizeof(DbFile) * (files.Size() + part.files.Size())));
@@ -74,8 +86,8 @@ bool Join(Database& part, TextArena& names)
         (void)files.Append(file);
     DbHeader& header = LoadedHeader();
     header.bHasMd5 = header.bHasMd5 != 0 && part.header.bHasMd5 != 0 ? 1 : 0;
-    part.entries.Release();
-    part.files.Release();
+    part.entries.Clear();
+    part.files.Clear();
     part.pool.Clear();
     return true;
 }
@@ -158,9 +170,11 @@ int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read)
     const uint8_t hasMd5Before = LoadedHeader().bHasMd5;
     const unsigned used = static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), pieces));
     // Pieces read ahead of the joining wait at most this far, which bounds their memory.
-    const size_t window = size_t{2} * used;
+    const size_t window = size_t{used} + 2;
 
     std::vector<std::unique_ptr<Piece>> slots(pieces);
+    // Pieces joined already, kept for the next ones with the capacity of their arrays.
+    std::vector<std::unique_ptr<Piece>> spare;
     std::mutex mutex;
     std::condition_variable changed;
     size_t next = 0;   // the next piece to read
@@ -169,7 +183,19 @@ int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read)
 
     auto readPiece = [&](size_t number)
     {
-        auto piece = std::make_unique<Piece>();
+        std::unique_ptr<Piece> piece;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!spare.empty())
+            {
+                piece = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        if (piece == nullptr)
+            piece = std::make_unique<Piece>();
+        piece->db.header = DbHeader{};
+        piece->ready = false;
         {
             DatabaseScope scope(piece->db);
             piece->db.header.bHasMd5 = 1;
@@ -217,8 +243,8 @@ int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read)
             const bool fits = ok && Join(piece->db, names);
             if (ok && fits)
                 count += piece->outcome.count;
-            piece.reset();
             lock.lock();
+            spare.push_back(std::move(piece));
             if (!ok || !fits)
             {
                 usable = ok;
