@@ -1,5 +1,7 @@
 // Loading dats: the real NES and MAME dats of tests/data/dat-real, generated clrmamepro dats
-// of 50,000 and 100,000 games and generated Logiqx XML dats of 200,000 and 400,000 roms.
+// of 50,000 to 400,000 games and generated Logiqx XML dats of 200,000 to 800,000 roms. Dats
+// of 8 MiB and more are read in pieces on up to eight threads; the OnePass cases read the same
+// generated dats with one thread, for comparison in the same run.
 // Each iteration reads a fresh copy of the text through the header reader and the body reader
 // of its kind, as the loader does. Counters: entries and files per second, the bytes the model
 // holds afterwards (entry and file arrays, file names, string pool) and the peak resident size
@@ -20,6 +22,7 @@
 #include "core/dat_logiqx.h"
 #include "core/dat_romcenter.h"
 #include "core/database.h"
+#include "core/database_pieces.h"
 #include "core/kdb_reader.h"
 #include "core/string_pool.h"
 #include "ui/settings.h"
@@ -190,11 +193,51 @@ void BM_GeneratedLogiqxDat(benchmark::State& state)
     LoadText(state, text);
 }
 
+// The same dats read in one pass.
+void OnePass(benchmark::State& state, const std::string& text)
+{
+    PieceSettings onePass;
+    onePass.threads = 1;
+    DatPieceSettings() = onePass;
+    LoadText(state, text);
+    DatPieceSettings() = PieceSettings{};
+}
+
+void BM_GeneratedClrMameDatOnePass(benchmark::State& state)
+{
+    OnePass(state, MakeClrMameDat(static_cast<int>(state.range(0))));
+}
+
+void BM_GeneratedLogiqxDatOnePass(benchmark::State& state)
+{
+    OnePass(state, MakeLogiqxDat(static_cast<int>(state.range(0))));
+}
+
 } // namespace
 
 BENCHMARK(BM_NesDat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MameDat)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GeneratedClrMameDat)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GeneratedLogiqxDat)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratedClrMameDat)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GeneratedClrMameDatOnePass)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GeneratedLogiqxDat)
+    ->Arg(200000)
+    ->Arg(400000)
+    ->Arg(800000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_GeneratedLogiqxDatOnePass)
+    ->Arg(400000)
+    ->Arg(800000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

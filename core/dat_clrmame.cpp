@@ -23,12 +23,13 @@ char* SkipIndent(char* p)
     return p;
 }
 
-// Cuts blanks and tabs off the end of `line`.
-void TrimEnd(char* line)
+// Cuts blanks and tabs off the end of `line`; returns its length after that.
+size_t TrimEnd(char* line)
 {
     size_t length = std::strlen(line);
     while (length > 0 && (line[length - 1] == ' ' || line[length - 1] == '\t'))
         line[--length] = '\0';
+    return length;
 }
 
 // Cuts the keyword at `p` (up to the next blank or the end) and returns the text after that
@@ -43,7 +44,7 @@ char* CutKeyword(char* p)
 }
 
 // Keywords that open one set of files: an entry of the database.
-bool OpensEntry(const char* keyword)
+bool OpensEntry(std::string_view keyword)
 {
     return EqualNoCaseAscii(keyword, "game") || EqualNoCaseAscii(keyword, "machine") ||
            EqualNoCaseAscii(keyword, "resource") || EqualNoCaseAscii(keyword, "set");
@@ -107,7 +108,8 @@ bool AddRom(OpenEntry& game, char* rest, TextEncoding encoding, std::string& scr
         LoadedHeader().bHasMd5 = 0;
     if (rom.name != nullptr)
     {
-        std::string stored = CompressFileName(FieldText(rom.name, encoding, scratch), game.name);
+        const std::string_view stored =
+            CompressFileName(FieldText(rom.name, encoding, scratch), game.name);
         if (!stored.empty())
         {
             file.pszName = FileNameStore().Copy(stored);
@@ -158,10 +160,11 @@ RomLine ReadRomLine(char* rest)
     WordScanner words(p);
     while (!words.AtEnd())
     {
-        char* key = words.Next();
-        if (key == nullptr)
+        char* word = words.Next();
+        if (word == nullptr)
             continue;
-        if (std::strcmp(key, ")") == 0)
+        const std::string_view key(word);
+        if (key == ")")
             break;
         char* value = words.Next();
         if (!haveName && EqualNoCaseAscii(key, "name"))
@@ -179,7 +182,7 @@ RomLine ReadRomLine(char* rest)
             rom.crc = ReadHex(value);
             haveCrc = true;
         }
-        else if (!haveMd5 && std::strcmp(key, "md5") == 0)
+        else if (!haveMd5 && key == "md5")
         {
             rom.md5 = value;
             haveMd5 = true;
@@ -251,7 +254,7 @@ int ReadBodyLines(BodyRun& run)
     };
     for (char* line = Lines().Next(); line != nullptr; line = Lines().Next())
     {
-        TrimEnd(line);
+        const size_t lineLength = TrimEnd(line);
         char* text = SkipIndent(line);
         if (nestedDepth > 0 && text != line && text[0] == ')' && text[1] == '\0')
         {
@@ -275,7 +278,7 @@ int ReadBodyLines(BodyRun& run)
             game.open = false;
             continue;
         }
-        const size_t length = std::strlen(text);
+        const size_t length = lineLength - static_cast<size_t>(text - line);
         const bool opensBlock = length >= 2 && text[length - 1] == '(' &&
                                 (text[length - 2] == ' ' || text[length - 2] == '\t');
         if (nestedDepth > 0)

@@ -114,7 +114,7 @@ bool AppendGame(XmlState& state)
             std::memcpy(file.md5, rom.md5, sizeof file.md5);
         else
             header.bHasMd5 = 0;
-        std::string stored = CompressFileName(rom.name, name);
+        const std::string_view stored = CompressFileName(rom.name, name);
         if (!stored.empty())
         {
             file.pszName = FileNameStore().Copy(stored);

@@ -143,7 +143,8 @@ int krv_ReadRomCenterDat()
         }
 
         DbFile file{};
-        std::string stored = CompressFileName(FieldText(field[5], encoding, scratch), name);
+        const std::string_view stored =
+            CompressFileName(FieldText(field[5], encoding, scratch), name);
         if (!stored.empty())
         {
             file.pszName = FileNameStore().Copy(stored);
@@ -161,7 +162,8 @@ int krv_ReadRomCenterDat()
         if (IsDecimalText(field[9]))
         {
             if (file.size != 0)
-                LogLine(kLogMessage, "Check file size for %s : %s", name.c_str(), stored.c_str());
+                LogLine(kLogMessage, "Check file size for %s : %s", name.c_str(),
+                        file.pszName != nullptr ? file.pszName : "");
             file.size = ReadSize(field[9]);
         }
         if (!FileArray().Append(file))

@@ -70,14 +70,14 @@ char* NextWord(char* text)
     return s_words.Next();
 }
 
-std::string CompressFileName(std::string_view fileName, std::string_view entryName)
+std::string_view CompressFileName(std::string_view fileName, std::string_view entryName)
 {
     std::string_view file = AfterLastBackslash(fileName);
     std::string_view entry = AfterLastBackslash(entryName);
 
     size_t fileDot = file.rfind('.');
     if (fileDot == std::string_view::npos)
-        return std::string(file);
+        return file;
     std::string_view fileBase = file.substr(0, fileDot);
     std::string_view fileTail = file.substr(fileDot);
 
@@ -87,6 +87,6 @@ std::string CompressFileName(std::string_view fileName, std::string_view entryNa
         entryBase = entry.substr(0, entryDot);
 
     if (EqualNoCaseAscii(fileBase, entryBase))
-        return std::string(fileTail);
-    return std::string(file);
+        return fileTail;
+    return file;
 }

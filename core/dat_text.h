@@ -48,5 +48,6 @@ private:
 // entry name (ASCII letters compared without regard to case; an extension of the entry name
 // is dropped first when it is not longer than the file's), the stored name is the file's
 // extension alone, such as ".bin", which the engine reads as the entry name followed by it.
-// Otherwise it is the file name from its last backslash on.
-[[nodiscard]] std::string CompressFileName(std::string_view fileName, std::string_view entryName);
+// Otherwise it is the file name from its last backslash on. Either is a part of `fileName`.
+[[nodiscard]] std::string_view CompressFileName(std::string_view fileName,
+                                                std::string_view entryName);
