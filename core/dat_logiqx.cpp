@@ -59,7 +59,8 @@ struct XmlState
     std::string gameName;
     std::string description;
     bool hasDescription = false;
-    std::vector<PendingRom> roms;
+    std::vector<PendingRom> roms; // the first romCount belong to the open game; the others
+    size_t romCount = 0;          // keep their texts' memory for the next games
     int count = 0;
     bool stopped = false; // stopped on purpose (header read, memory)
     bool piece = false;   // a piece of the body: anything unusual fails it, without messages
@@ -105,8 +106,9 @@ bool AppendGame(XmlState& state)
         for (uint32_t i = 0; i < entry.nFiles; ++i)
             FileArray().PopBack();
     };
-    for (const PendingRom& rom : state.roms)
+    for (size_t r = 0; r < state.romCount; ++r)
     {
+        const PendingRom& rom = state.roms[r];
         DbFile file{};
         file.size = rom.size;
         file.crc = rom.crc != 0 ? rom.crc : 0xFFFFFFFFu;
@@ -195,13 +197,14 @@ void XMLCALL OnStart(void* data, const XML_Char* element, const XML_Char** attri
             const char* status = Attribute(attributes, "status");
             if (status != nullptr && EqualNoCaseAscii(status, "nodump"))
                 return;
-            PendingRom rom;
+            if (state.romCount == state.roms.size())
+                state.roms.emplace_back();
+            PendingRom& rom = state.roms[state.romCount++];
             const char* name = Attribute(attributes, "name");
-            rom.name = name != nullptr ? name : "";
+            rom.name.assign(name != nullptr ? name : "");
             rom.size = ReadSize(Attribute(attributes, "size"));
             rom.crc = ReadHex(Attribute(attributes, "crc"));
             rom.hasMd5 = ReadMd5(Attribute(attributes, "md5"), rom.md5);
-            state.roms.push_back(std::move(rom));
         }
         return;
     }
@@ -220,7 +223,7 @@ void XMLCALL OnStart(void* data, const XML_Char* element, const XML_Char** attri
         state.gameName = name != nullptr ? name : "";
         state.description.clear();
         state.hasDescription = false;
-        state.roms.clear();
+        state.romCount = 0;
     }
 }
 
