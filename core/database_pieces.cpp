@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -115,6 +116,29 @@ void Restore(size_t entries, size_t files, size_t texts, uint8_t hasMd5)
     LoadedHeader().bHasMd5 = hasMd5;
 }
 
+// Packs the file names of `part` into one block of their exact size, so that the blocks it was
+// read into leave no unused ends in the joined database. Leaves them as they are when memory
+// runs out.
+void PackFileNames(Database& part)
+{
+    size_t bytes = 0;
+    for (const DbFile& file : part.files)
+    {
+        if (file.pszName != nullptr)
+            bytes += std::strlen(file.pszName) + 1;
+    }
+    TextArena packed;
+    if (bytes == 0 || !packed.ReserveExactly(bytes))
+        return;
+    for (DbFile& file : part.files)
+    {
+        if (file.pszName != nullptr)
+            file.pszName = packed.Copy(file.pszName); // fits the block: never null
+    }
+    part.fileNames.Clear();
+    (void)part.fileNames.Adopt(packed); // into an empty arena: never fails
+}
+
 struct Piece
 {
     Database db;
@@ -200,6 +224,8 @@ int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read)
             DatabaseScope scope(piece->db);
             piece->db.header.bHasMd5 = 1;
             piece->outcome = read(number);
+            if (piece->outcome.usable)
+                PackFileNames(piece->db);
         }
         const std::lock_guard<std::mutex> lock(mutex);
         piece->ready = true;

@@ -20,7 +20,7 @@
 struct PieceSettings
 {
     size_t parallelFrom = size_t{8} << 20; // bodies of fewer bytes are read in one pass
-    size_t pieceBytes = size_t{1} << 20;   // a piece ends at the first cut at or after this
+    size_t pieceBytes = size_t{256} << 10; // a piece ends at the first cut at or after this
     unsigned threads = 8;                  // threads at most, the calling one included
 };
 

@@ -2,12 +2,25 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace
 {
 // Texts longer than a quarter block get a block of their own so that little space is lost.
 constexpr size_t s_blockSize = 64 * 1024;
 } // namespace
+
+char* TextArena::NewBlock(size_t bytes)
+{
+    if (!m_blocks.ReserveOneMore())
+        return nullptr;
+    char* block = static_cast<char*>(std::malloc(bytes));
+    if (block == nullptr)
+        return nullptr;
+    (void)m_blocks.Append(block);
+    m_reserved += bytes;
+    return block;
+}
 
 const char* TextArena::Copy(std::string_view text)
 {
@@ -23,13 +36,9 @@ const char* TextArena::Copy(std::string_view text)
     {
         const bool own = need > s_blockSize / 4;
         const size_t blockSize = own ? need : s_blockSize;
-        if (!m_blocks.ReserveOneMore())
-            return nullptr;
-        char* block = static_cast<char*>(std::malloc(blockSize));
+        char* block = NewBlock(blockSize);
         if (block == nullptr)
             return nullptr;
-        (void)m_blocks.Append(block);
-        m_reserved += blockSize;
         target = block;
         if (!own)
         {
@@ -53,14 +62,31 @@ void TextArena::Clear()
     m_reserved = 0;
 }
 
+bool TextArena::ReserveExactly(size_t bytes)
+{
+    if (bytes <= m_left)
+        return true;
+    char* block = NewBlock(bytes);
+    if (block == nullptr)
+        return false;
+    m_next = block;
+    m_left = bytes;
+    return true;
+}
+
 bool TextArena::Adopt(TextArena& other)
 {
     if (&other == this || other.m_blocks.Empty())
         return true;
-    if (!m_blocks.Reserve(m_blocks.Size() + other.m_blocks.Size()))
-        return false;
-    for (char* block : other.m_blocks)
-        (void)m_blocks.Append(block);
+    if (m_blocks.Empty())
+        m_blocks = std::move(other.m_blocks);
+    else
+    {
+        if (!m_blocks.Reserve(m_blocks.Size() + other.m_blocks.Size()))
+            return false;
+        for (char* block : other.m_blocks)
+            (void)m_blocks.Append(block);
+    }
     m_reserved += other.m_reserved;
     // Go on filling whichever current block has more room left.
     if (other.m_left > m_left)

@@ -22,14 +22,22 @@ public:
     // Frees every copy.
     void Clear();
 
+    // Makes the next copies of `bytes` bytes in all (each text with its NUL) go into one block of
+    // exactly that size, so that none of it is left unused. False when memory ran out.
+    [[nodiscard]] bool ReserveExactly(size_t bytes);
+
     // Takes over every copy of `other`, unmoved and without copying: they stay valid until
-    // this arena's Clear. `other` is left empty. False when memory ran out (nothing taken).
+    // this arena's Clear. `other` is left empty. False when memory ran out (nothing taken); an
+    // empty arena takes over without asking for memory, so that never fails.
     [[nodiscard]] bool Adopt(TextArena& other);
 
     // Bytes held in blocks (used and unused).
     [[nodiscard]] size_t BytesReserved() const { return m_reserved; }
 
 private:
+    // A block of `bytes` bytes of this arena; null when memory ran out.
+    [[nodiscard]] char* NewBlock(size_t bytes);
+
     PodArray<char*> m_blocks;
     char* m_next = nullptr; // free space of the current block
     size_t m_left = 0;      // bytes left in the current block
