@@ -196,11 +196,12 @@ void BM_GeneratedLogiqxDat(benchmark::State& state)
 // The same dats read in one pass.
 void OnePass(benchmark::State& state, const std::string& text)
 {
-    PieceSettings onePass;
+    const PieceSettings saved = DatPieceSettings();
+    PieceSettings onePass = saved;
     onePass.threads = 1;
     DatPieceSettings() = onePass;
     LoadText(state, text);
-    DatPieceSettings() = PieceSettings{};
+    DatPieceSettings() = saved;
 }
 
 void BM_GeneratedClrMameDatOnePass(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/message_codes.h"
@@ -14,7 +15,17 @@
 namespace
 {
 
-PieceSettings s_settings;
+// At most eight threads, and no more than the machine runs at once.
+PieceSettings DefaultSettings()
+{
+    PieceSettings settings;
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores != 0 && cores < settings.threads)
+        settings.threads = cores;
+    return settings;
+}
+
+PieceSettings s_settings = DefaultSettings();
 
 // Every text field of an entry.
 constexpr TextIndex DbEntry::*s_textFields[] = {
@@ -234,24 +245,32 @@ int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read)
     };
     auto claimable = [&] { return !abandon && next < pieces && next < joined + window; };
 
+    auto work = [&]
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;)
+        {
+            changed.wait(lock, [&] { return claimable() || abandon || next >= pieces; });
+            if (!claimable())
+                return;
+            const size_t number = next++;
+            lock.unlock();
+            readPiece(number);
+            lock.lock();
+        }
+    };
     std::vector<std::thread> workers;
+    workers.reserve(used);
     for (unsigned t = 1; t < used; ++t)
     {
-        workers.emplace_back(
-            [&]
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                for (;;)
-                {
-                    changed.wait(lock, [&] { return claimable() || abandon || next >= pieces; });
-                    if (!claimable())
-                        return;
-                    const size_t number = next++;
-                    lock.unlock();
-                    readPiece(number);
-                    lock.lock();
-                }
-            });
+        try
+        {
+            workers.emplace_back(work);
+        }
+        catch (const std::system_error&)
+        {
+            break; // no more threads to be had: the ones there (and this one) read the rest
+        }
     }
 
     // This thread joins the pieces in order and reads one itself while the next is not ready.

@@ -21,7 +21,9 @@ struct PieceSettings
 {
     size_t parallelFrom = size_t{8} << 20; // bodies of fewer bytes are read in one pass
     size_t pieceBytes = size_t{256} << 10; // a piece ends at the first cut at or after this
-    unsigned threads = 8;                  // threads at most, the calling one included
+    // Threads at most, the calling one included (the process-wide settings start with no more
+    // than the processors there are).
+    unsigned threads = 8;
 };
 
 // The process-wide settings (tests make pieces small to compare the two readings).

@@ -167,9 +167,14 @@ std::string AsLogiqx(const std::string& prolog = "<?xml version=\"1.0\"?>\n")
 class DatPieces : public DatTest
 {
 protected:
+    void SetUp() override
+    {
+        DatTest::SetUp();
+        m_settings = DatPieceSettings();
+    }
     void TearDown() override
     {
-        DatPieceSettings() = PieceSettings{};
+        DatPieceSettings() = m_settings;
         DatTest::TearDown();
     }
 
@@ -180,7 +185,7 @@ protected:
         ForgetDatabase();
         if (!before.empty())
         {
-            DatPieceSettings() = PieceSettings{};
+            DatPieceSettings() = m_settings;
             std::vector<char> buffer;
             (void)ReadDatText(before, buffer);
         }
@@ -188,7 +193,7 @@ protected:
         std::filesystem::remove(m_dir.Path() + "karvo.log");
         DatPieceSettings() = settings;
         const int count = Read(text);
-        DatPieceSettings() = PieceSettings{};
+        DatPieceSettings() = m_settings;
         return Digest(count, m_outlets.messages, LogText());
     }
 
@@ -217,6 +222,8 @@ protected:
             }
         }
     }
+
+    PieceSettings m_settings; // the process-wide settings before the test
 };
 
 } // namespace
