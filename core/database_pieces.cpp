@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "fileaccess/input_file.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
 
@@ -328,4 +329,53 @@ int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read)
         return 0;
     }
     return count;
+}
+
+bool ReadWholeFileInPieces(const char* path, DatabaseText& text)
+{
+    const PieceSettings& settings = DatPieceSettings();
+    InputFile file;
+    if (!file.Open(path))
+        return false;
+    const std::int64_t end = file.Length();
+    if (end < 0 || static_cast<uint64_t>(end) < settings.parallelFrom || settings.threads < 2)
+        return ReadWholeFile(path, text);
+    if (!AllocateText(text, static_cast<size_t>(end)))
+        return false;
+    const size_t parts = settings.threads;
+    const size_t step = (text.length + parts - 1) / parts;
+    std::vector<size_t> got(parts, 0);
+    auto readPart = [&](size_t part)
+    {
+        const size_t begin = std::min(text.length, part * step);
+        const size_t count = std::min(text.length - begin, step);
+        got[part] =
+            file.ReadAt(static_cast<std::int64_t>(begin), text.data.get() + begin, count) == count
+                ? 1
+                : 0;
+    };
+    std::vector<std::thread> readers;
+    size_t started = 1;
+    for (; started < parts; ++started)
+    {
+        try
+        {
+            readers.emplace_back(readPart, started);
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
+    for (size_t part = started; part < parts; ++part)
+        readPart(part);
+    readPart(0);
+    for (std::thread& reader : readers)
+        reader.join();
+    if (std::find(got.begin(), got.end(), size_t{0}) != got.end())
+    {
+        text = DatabaseText{};
+        return false;
+    }
+    return true;
 }
