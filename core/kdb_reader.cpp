@@ -1,8 +1,19 @@
 #include "core/kdb_reader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "core/dat_clrmame.h"
 #include "core/dat_romcenter.h"
@@ -62,24 +73,12 @@ std::string_view Utf8(const char* text)
     return FieldText(text, Lines().Encoding(), s_scratch);
 }
 
-TextIndex InternField(const char* field)
-{
-    return Pool().Intern(Utf8(field != nullptr ? field : ""));
-}
-
-// Next field of the record, or the empty text when the record has no more.
-const char* NextField()
-{
-    const char* field = Fields().Next();
-    return field != nullptr ? field : "";
-}
-
 // Side letter: one byte, code page 1252 / Latin-1. In UTF-8 texts a character up to U+00FF
 // is taken by its Latin-1 byte.
-char SideLetter(const char* p)
+char SideLetter(const char* p, TextEncoding encoding)
 {
     const auto c = static_cast<unsigned char>(p[0]);
-    if (Lines().Encoding() == TextEncoding::Utf8 && (c == 0xC2 || c == 0xC3) &&
+    if (encoding == TextEncoding::Utf8 && (c == 0xC2 || c == 0xC3) &&
         (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80)
         return static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(p[1]) & 0x3F));
     return static_cast<char>(c);
@@ -145,14 +144,6 @@ void StoreKdbKey(const char* line, size_t length)
         SetHeaderText(h.szVersion, kVersionChars, Utf8(value));
     else if (StartsWith(line, "Mess :"))
         SetHeaderText(h.szMess, kMessChars, Utf8(value));
-}
-
-// Drops the files appended for an entry that is not kept.
-void DropFiles(size_t fileCountBefore)
-{
-    PodArray<DbFile>& files = FileArray();
-    while (files.Size() > fileCountBefore)
-        files.PopBack();
 }
 } // namespace
 
@@ -225,7 +216,11 @@ int krv_ReadHeader(char* text, size_t length)
     return kind;
 }
 
-void krv_ParseFlags(DbEntry& entry, const char* text, bool secondary)
+namespace
+{
+// krv_ParseFlags with the translation note interned by `texts` (Texts::Stable).
+template <typename Texts>
+void ParseFlagsInto(DbEntry& entry, const char* text, bool secondary, Texts& texts)
 {
     if (text == nullptr)
         return;
@@ -290,7 +285,7 @@ void krv_ParseFlags(DbEntry& entry, const char* text, bool secondary)
                     while (IsLetter(*end) || IsDigit(*end))
                         ++end;
                     entry.iTransNote =
-                        Pool().Intern(std::string_view(note, static_cast<size_t>(end - note)));
+                        texts.Stable(std::string_view(note, static_cast<size_t>(end - note)));
                     p = end;
                 }
             }
@@ -332,7 +327,31 @@ void krv_ParseFlags(DbEntry& entry, const char* text, bool secondary)
     }
 }
 
+// ParsePartText for a text in `encoding`.
+void ParsePartIn(DbEntry& entry, const char* text, TextEncoding encoding);
+
+// The string pool as the record readers intern through it.
+struct PoolTexts
+{
+    StringPool& pool;
+    TextIndex Stable(std::string_view text) { return pool.Intern(text); }
+};
+} // namespace
+
+void krv_ParseFlags(DbEntry& entry, const char* text, bool secondary)
+{
+    PoolTexts texts{Pool()};
+    ParseFlagsInto(entry, text, secondary, texts);
+}
+
 void ParsePartText(DbEntry& entry, const char* text)
+{
+    ParsePartIn(entry, text, Lines().Encoding());
+}
+
+namespace
+{
+void ParsePartIn(DbEntry& entry, const char* text, TextEncoding encoding)
 {
     // The form "%hu|%d|%c": each number may have leading white space and a sign.
     const char* p = text;
@@ -366,7 +385,441 @@ void ParsePartText(DbEntry& entry, const char* text)
         static_cast<uint16_t>(entry.wPart | ((static_cast<unsigned long>(total) & 0xFF) << 8));
     if (*p++ != '|' || *p == '\0')
         return;
-    entry.cSide = SideLetter(p);
+    entry.cSide = SideLetter(p, encoding);
+}
+} // namespace
+
+// ---- The body reader
+//
+// A body is read in three steps. The calling thread cuts the lines through the shared line
+// scanner. Pieces of consecutive lines are then read, each on its own, into records of the
+// piece whose texts are numbered by a table of the piece in the order they first occur there.
+// The calling thread then adds each piece's texts to the string pool, piece after piece, so
+// that every text gets the index a reading line after line gives it, and reports the messages
+// in line order. Last, the records are written into the entry and file arrays with the pool's
+// indices, again each piece on its own. Bodies of many lines are read in up to eight pieces at
+// once.
+
+namespace
+{
+constexpr size_t s_maxThreads = 8;
+// Bodies of fewer lines are read in one piece on the calling thread.
+constexpr size_t s_parallelLines = 16384;
+std::atomic<size_t> s_pieceLines{0}; // SetKdbPieceLines
+
+struct BodyFormat
+{
+    TextEncoding encoding;
+    std::string_view separator;
+    int version;
+    int namedFields;
+};
+
+struct BodyLine
+{
+    char* text;
+    size_t length; // up to its break or its first NUL byte
+};
+
+// A field of a record: NUL-terminated in the buffer, `length` bytes before the NUL.
+struct Field
+{
+    const char* text;
+    size_t length;
+
+    [[nodiscard]] std::string_view View() const { return {text, length}; }
+};
+
+// The fields of one record line, cut in place as FieldSplitter cuts them: at every separator,
+// with the empty fields between adjacent separators and the field after the last one.
+class RecordFields
+{
+public:
+    // Cuts the record from `text` (after its leading separator) to `end`; false when the
+    // memory for the field list is not available.
+    [[nodiscard]] bool Cut(char* text, char* end, std::string_view separator)
+    {
+        m_fields.Clear();
+        const bool twoBytes = separator.size() >= 2;
+        const char first = separator[0];
+        const char last = separator[separator.size() - 1];
+        char* field = text;
+        // A separator ends at `at`: one byte, or two whose first lies inside the field.
+        auto cut = [&](char* at)
+        {
+            char* fieldEnd = at;
+            if (twoBytes)
+            {
+                if (at <= field || at[-1] != first)
+                    return true;
+                fieldEnd = at - 1;
+            }
+            *fieldEnd = '\0';
+            if (!m_fields.Append(Field{field, static_cast<size_t>(fieldEnd - field)}))
+                return false;
+            field = at + 1;
+            return true;
+        };
+        char* p = text;
+#ifdef __SSE2__
+        const __m128i needle = _mm_set1_epi8(last);
+        for (; end - p >= 16; p += 16)
+        {
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), needle)));
+            for (; mask != 0; mask &= mask - 1)
+                if (!cut(p + __builtin_ctz(mask)))
+                    return false;
+        }
+#endif
+        for (; p < end; ++p)
+            if (*p == last && !cut(p))
+                return false;
+        return m_fields.Append(Field{field, static_cast<size_t>(end - field)});
+    }
+
+    [[nodiscard]] size_t Count() const { return m_fields.Size(); }
+
+    // Field `i` from 0, or the empty text beyond the last.
+    [[nodiscard]] Field operator[](size_t i) const
+    {
+        return i < m_fields.Size() ? m_fields[i] : Field{"", 0};
+    }
+
+private:
+    PodArray<Field> m_fields;
+};
+
+// The texts of one piece, numbered from 1 in the order they first occur. A text stays where
+// it is (in the database buffer) until the pool has it; a converted one is copied.
+class PieceTexts
+{
+public:
+    struct Text
+    {
+        const char* data;
+        uint32_t length;
+        uint32_t hash;
+    };
+
+    // A text that stays in place until the merge.
+    TextIndex Stable(std::string_view text) { return Add(text, false); }
+
+    // A field's text as UTF-8 (converted from code page 1252 when that is its encoding).
+    TextIndex FieldText(std::string_view field, TextEncoding encoding)
+    {
+        if (encoding == TextEncoding::Cp1252)
+        {
+            for (const char c : field)
+            {
+                if (static_cast<unsigned char>(c) >= 0x80)
+                {
+                    m_scratch.clear();
+                    AppendCp1252AsUtf8(field, m_scratch);
+                    return Add(m_scratch, true);
+                }
+            }
+        }
+        return Add(field, false);
+    }
+
+    [[nodiscard]] const PodArray<Text>& Texts() const { return m_texts; }
+
+    // A UTF-8 copy of a field for the caller to keep; valid until the next call.
+    std::string_view Utf8(std::string_view field, TextEncoding encoding)
+    {
+        if (encoding == TextEncoding::Cp1252)
+            for (const char c : field)
+                if (static_cast<unsigned char>(c) >= 0x80)
+                {
+                    m_scratch.clear();
+                    AppendCp1252AsUtf8(field, m_scratch);
+                    return m_scratch;
+                }
+        return field;
+    }
+
+private:
+    bool GrowTable()
+    {
+        const size_t size = m_table.Size() == 0 ? 1024 : m_table.Size() * 2;
+        PodArray<uint32_t> table;
+        uint32_t* slots = table.Grow(size);
+        if (slots == nullptr)
+            return false;
+        std::memset(slots, 0, size * sizeof(uint32_t));
+        const size_t mask = size - 1;
+        for (size_t i = 0; i < m_texts.Size(); ++i)
+        {
+            size_t pos = m_texts[i].hash & mask;
+            while (table[pos] != 0)
+                pos = (pos + 1) & mask;
+            table[pos] = static_cast<uint32_t>(i + 1);
+        }
+        m_table = std::move(table);
+        return true;
+    }
+
+    // The text's number; 0 (read as the empty text) when the memory runs out, as the pool
+    // itself gives.
+    TextIndex Add(std::string_view text, bool copy)
+    {
+        if (text.size() > UINT32_MAX || m_texts.Size() >= UINT32_MAX - 1)
+            return 0;
+        if ((m_texts.Size() + 1) * 2 > m_table.Size() && !GrowTable())
+            return 0;
+        const uint32_t hash = StringPool::Hash(text);
+        const size_t mask = m_table.Size() - 1;
+        size_t pos = hash & mask;
+        while (m_table[pos] != 0)
+        {
+            const Text& t = m_texts[m_table[pos] - 1];
+            if (t.hash == hash && t.length == text.size() &&
+                std::memcmp(t.data, text.data(), text.size()) == 0)
+                return m_table[pos];
+            pos = (pos + 1) & mask;
+        }
+        const char* data = copy ? m_copies.Copy(text) : text.data();
+        if (data == nullptr ||
+            !m_texts.Append(Text{data, static_cast<uint32_t>(text.size()), hash}))
+            return 0;
+        const auto index = static_cast<TextIndex>(m_texts.Size());
+        m_table[pos] = index;
+        return index;
+    }
+
+    PodArray<Text> m_texts;     // m_texts[i] is text number i + 1
+    PodArray<uint32_t> m_table; // open addressing: 0 empty, else the number
+    TextArena m_copies;
+    std::string m_scratch;
+};
+
+// A body line that is no record, with the number of records of its piece before it.
+struct CorruptLine
+{
+    size_t recordsBefore;
+    const char* line;
+};
+
+struct Piece
+{
+    const BodyLine* lines = nullptr;
+    size_t lineCount = 0;
+    size_t maxRecords = SIZE_MAX;
+
+    PodArray<DbEntry> entries; // texts numbered by `texts`
+    PodArray<DbFile> files;    // names not yet set
+    PodArray<size_t> nameAt;   // per file: offset of its name in `names`, or SIZE_MAX
+    PodArray<char> names;      // the names, each followed by a NUL
+    PieceTexts texts;
+    PodArray<CorruptLine> corrupt;
+    bool lacksMd5 = false; // a file group without MD5 was read
+    // Memory ran out: the reading ends at this piece, the texts up to `textsAtFailure` taken,
+    // message 13 with `failedBytes`.
+    bool failed = false;
+    unsigned failedBytes = 0;
+    size_t textsAtFailure = 0;
+
+    // Set by the merge.
+    PodArray<TextIndex> indices; // text number -> pool index (0 -> 0)
+    const char* nameBlock = nullptr;
+    size_t firstEntry = 0;
+    size_t firstFile = 0;
+
+    void Fail(size_t bytes)
+    {
+        failed = true;
+        failedBytes = static_cast<unsigned>(bytes);
+        textsAtFailure = texts.Texts().Size();
+    }
+};
+
+// Reads one record into the piece; false when the memory ran out (the record is dropped and the
+// piece ends).
+bool ReadRecord(Piece& piece, const RecordFields& fields, const BodyFormat& format)
+{
+    PieceTexts& texts = piece.texts;
+    const TextEncoding encoding = format.encoding;
+    const int version = format.version;
+    const auto named = static_cast<size_t>(format.namedFields);
+    DbEntry e{};
+    for (size_t i = 0; i < named; ++i)
+    {
+        if (s_namedFields[i] != nullptr)
+            e.*s_namedFields[i] = texts.FieldText(fields[i].View(), encoding);
+    }
+    // Two hexadecimal numbers, not kept, then the field after them.
+    const Field afterNumbers = fields[named + 2];
+    e.iTransNote = texts.Stable("");
+    if (version < 98)
+    {
+        e.iVirusNote = texts.FieldText(afterNumbers.View(), encoding);
+        e.iAltNote = texts.Stable("");
+        e.iBadNote = texts.Stable("");
+    }
+
+    // File groups until the line ends; an empty last field (a separator ending the line) starts
+    // no group.
+    const size_t filesBefore = piece.files.Size();
+    const size_t namesBefore = piece.names.Size();
+    auto fail = [&](size_t bytes)
+    {
+        piece.files.Truncate(filesBefore);
+        piece.nameAt.Truncate(filesBefore);
+        piece.names.Truncate(namesBefore);
+        piece.Fail(bytes);
+        return false;
+    };
+    const size_t groupFields = version >= 96 ? 5 : version >= 94 ? 4 : 3;
+    const size_t count = fields.Count();
+    for (size_t k = named + 3; k < count; k += groupFields)
+    {
+        const Field crc = fields[k];
+        if (crc.length == 0 && k == count - 1)
+            break;
+        DbFile f{};
+        f.crc = ReadHex(crc.text);
+        f.size = ReadSize(fields[k + 1].text);
+        f.bAttr = static_cast<uint8_t>(ReadHex(fields[k + 2].text));
+        size_t nameAt = SIZE_MAX;
+        if (version >= 94)
+        {
+            std::string_view name = fields[k + 3].View();
+            while (!name.empty() && name[0] == ' ')
+                name.remove_prefix(1);
+            if (!name.empty())
+            {
+                const std::string_view text = texts.Utf8(name, encoding);
+                nameAt = piece.names.Size();
+                char* to = piece.names.Grow(text.size() + 1);
+                if (to == nullptr)
+                    return fail(text.size() + 1);
+                std::memcpy(to, text.data(), text.size());
+                to[text.size()] = '\0';
+            }
+        }
+        if (version >= 96 && !ReadMd5(fields[k + 4].text, f.md5))
+            piece.lacksMd5 = true;
+        if (e.nFiles == 0)
+            e.crcFirst = f.crc;
+        if (!piece.files.Append(f) || !piece.nameAt.Append(nameAt))
+            return fail(sizeof(DbFile) * (piece.files.Size() + 1));
+        ++e.nFiles;
+    }
+
+    e.iGenre = ReadInt(fields[s_genreField - 1].text);
+    e.dwFlags = FlagSet{};
+    e.dwFlags2 = FlagSet{};
+    // Flag texts are read by their ASCII letters and digits only, in either encoding.
+    ParseFlagsInto(e, fields[s_flagsField - 1].text, false, texts);
+    ParseFlagsInto(e, fields[s_flags2Field - 1].text, true, texts);
+    ParsePartIn(e, fields[s_partField - 1].text, encoding);
+    if (!piece.entries.Append(e))
+        return fail(sizeof(DbEntry) * (piece.entries.Size() + 1));
+    return true;
+}
+
+void ReadPiece(Piece& piece, const BodyFormat& format)
+{
+    const std::string_view sep = format.separator;
+    RecordFields fields;
+    for (size_t i = 0; i < piece.lineCount; ++i)
+    {
+        const BodyLine& line = piece.lines[i];
+        if (line.length < sep.size() || std::memcmp(line.text, sep.data(), sep.size()) != 0)
+        {
+            if (!piece.corrupt.Append(CorruptLine{piece.entries.Size(), line.text}))
+            {
+                piece.Fail(sizeof(CorruptLine) * (piece.corrupt.Size() + 1));
+                return;
+            }
+            continue;
+        }
+        if (!fields.Cut(line.text + sep.size(), line.text + line.length, sep))
+        {
+            piece.Fail(line.length);
+            return;
+        }
+        if (!ReadRecord(piece, fields, format) || piece.entries.Size() >= piece.maxRecords)
+            return;
+    }
+}
+
+// The text fields a record fills, renumbered from the piece's numbers to the pool's.
+void Renumber(DbEntry& e, const TextIndex* indices)
+{
+    for (TextIndex DbEntry::*field : s_namedFields)
+        if (field != nullptr)
+            e.*field = indices[e.*field];
+    e.iTransNote = indices[e.iTransNote];
+}
+
+// Writes the piece's records into the arrays at their places, with pool indices and names.
+void PlacePiece(Piece& piece, DbEntry* entries, DbFile* files)
+{
+    const TextIndex* indices = piece.indices.Data();
+    DbEntry* e = entries + piece.firstEntry;
+    for (const DbEntry& from : piece.entries)
+    {
+        *e = from;
+        Renumber(*e, indices);
+        ++e;
+    }
+    DbFile* f = files + piece.firstFile;
+    for (size_t i = 0; i < piece.files.Size(); ++i, ++f)
+    {
+        *f = piece.files[i];
+        const size_t at = piece.nameAt[i];
+        f->pszName = at == SIZE_MAX ? nullptr : piece.nameBlock + at;
+    }
+}
+
+// Runs `work(piece)` for every piece on up to s_maxThreads threads (the calling one among
+// them).
+template <typename Work> void ForEachPiece(std::span<Piece> pieces, const Work& work)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min({pieces.size(), s_maxThreads, static_cast<size_t>(cores)});
+    std::atomic<size_t> next{0};
+    auto run = [&]()
+    {
+        for (size_t i; (i = next.fetch_add(1)) < pieces.size();)
+            work(pieces[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t)
+    {
+        try
+        {
+            helpers.emplace_back(run);
+        }
+        catch (...)
+        {
+            break; // no more threads: the others do the rest
+        }
+    }
+    run();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
+
+// Lines per piece for a body of `lines` lines.
+size_t PieceLines(size_t lines)
+{
+    const size_t forced = s_pieceLines.load();
+    if (forced != 0)
+        return forced;
+    if (lines < s_parallelLines)
+        return std::max<size_t>(lines, 1);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t pieces = std::min(s_maxThreads, static_cast<size_t>(cores));
+    return (lines + pieces - 1) / pieces;
+}
+} // namespace
+
+void SetKdbPieceLines(size_t lines)
+{
+    s_pieceLines.store(lines);
 }
 
 int krv_ReadKdb()
@@ -375,131 +828,127 @@ int krv_ReadKdb()
     h.nDatKind = static_cast<int32_t>(DatKind::Kdb);
     const int version = h.nKdbVersion;
     h.bHasMd5 = version >= 96 ? 1 : 0;
-    const int namedFields = KdbNamedFields(version);
-    const std::string_view sep = Lines().Separator();
+    LineScanner& scanner = Lines();
+    const BodyFormat format{scanner.Encoding(), scanner.Separator(), version,
+                            KdbNamedFields(version)};
     PodArray<DbEntry>& entries = EntryArray();
     PodArray<DbFile>& files = FileArray();
-    int count = 0;
+    // Outside "All Dats" mode the body goes into an emptied entry array; otherwise its first
+    // record ends the reading with message 21.
+    const bool endAtFirst = !CurrentRun().options->Has(OPT_ALL_DATS) && !entries.Empty();
 
-    while (char* line = Lines().Next())
+    PodArray<BodyLine> lines;
+    while (char* line = scanner.Next())
     {
-        if (std::strncmp(line, sep.data(), sep.size()) != 0)
+        const void* nul = std::memchr(line, '\0', scanner.Length());
+        const size_t length = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - line)
+                                             : scanner.Length();
+        if (!lines.Append(BodyLine{line, length}))
         {
-            ReportMessage(kMsgEntryCorrupt, std::string(Utf8(line)).c_str());
-            continue;
+            ReportMessage(kMsgOutOfMemory,
+                          static_cast<unsigned>(sizeof(BodyLine) * (lines.Size() + 1)));
+            return 0;
         }
-        Fields().Start(line + sep.size(), sep);
-        DbEntry e{};
-        const char* genre = "";
-        const char* flags = "";
-        const char* flags2 = "";
-        const char* part = "";
-        for (int i = 1; i <= namedFields; ++i)
-        {
-            const char* field = NextField();
-            switch (i)
-            {
-            case s_genreField:
-                genre = field;
-                break;
-            case s_flagsField:
-                flags = field;
-                break;
-            case s_partField:
-                part = field;
-                break;
-            case s_flags2Field:
-                flags2 = field;
-                break;
-            default:
-                if (s_namedFields[i - 1] != nullptr)
-                    e.*s_namedFields[i - 1] = InternField(field);
-                break;
-            }
-        }
-        (void)NextField(); // two hexadecimal numbers, not kept
-        (void)NextField();
-        const char* afterNumbers = NextField();
-        e.iTransNote = Pool().Intern("");
-        if (version < 98)
-        {
-            e.iVirusNote = InternField(afterNumbers);
-            e.iAltNote = Pool().Intern("");
-            e.iBadNote = Pool().Intern("");
-        }
+        if (endAtFirst && length >= format.separator.size() &&
+            std::memcmp(line, format.separator.data(), format.separator.size()) == 0)
+            break;
+    }
+    if (lines.Empty())
+        return 0;
 
-        // File groups until the line ends; an empty last field (a separator ending the line)
-        // starts no group.
-        const size_t filesBefore = files.Size();
-        bool failed = false;
-        while (Fields().HasMore())
+    const size_t perPiece = PieceLines(lines.Size());
+    const size_t pieceCount = (lines.Size() + perPiece - 1) / perPiece;
+    std::unique_ptr<Piece[]> pieceArray(new (std::nothrow) Piece[pieceCount]);
+    if (!pieceArray)
+    {
+        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(sizeof(Piece) * pieceCount));
+        return 0;
+    }
+    std::span<Piece> pieces(pieceArray.get(), pieceCount);
+    for (size_t i = 0; i < pieces.size(); ++i)
+    {
+        pieces[i].lines = lines.Data() + i * perPiece;
+        pieces[i].lineCount = std::min(perPiece, lines.Size() - i * perPiece);
+        pieces[i].maxRecords = endAtFirst ? 1 : SIZE_MAX;
+    }
+    ForEachPiece(pieces, [&format](Piece& piece) { ReadPiece(piece, format); });
+
+    // In line order: the messages, the texts into the pool, the places in the arrays.
+    StringPool& pool = Pool();
+    std::string scratch;
+    size_t kept = 0;
+    size_t newEntries = 0;
+    size_t newFiles = 0;
+    bool failed = false;
+    for (Piece& piece : pieces)
+    {
+        for (const CorruptLine& c : piece.corrupt)
+            ReportMessage(kMsgEntryCorrupt,
+                          std::string(::FieldText(c.line, format.encoding, scratch)).c_str());
+        if (piece.lacksMd5)
+            h.bHasMd5 = 0;
+        const PodArray<PieceTexts::Text>& texts = piece.texts.Texts();
+        const size_t textCount = piece.failed ? piece.textsAtFailure : texts.Size();
+        TextIndex* indices = piece.indices.Grow(textCount + 1);
+        if (indices == nullptr)
         {
-            const char* crc = Fields().Next();
-            if (crc[0] == '\0' && Fields().WasLast())
-                break;
-            DbFile f{};
-            f.crc = ReadHex(crc);
-            f.size = ReadSize(NextField());
-            f.bAttr = static_cast<uint8_t>(ReadHex(NextField()));
-            if (version >= 94)
+            ReportMessage(kMsgOutOfMemory,
+                          static_cast<unsigned>(sizeof(TextIndex) * (textCount + 1)));
+            failed = true;
+            break;
+        }
+        (void)pool.Reserve(textCount);
+        indices[0] = 0;
+        for (size_t i = 0; i < textCount; ++i)
+            indices[i + 1] =
+                pool.Intern(std::string_view(texts[i].data, texts[i].length), texts[i].hash);
+        if (!piece.names.Empty())
+        {
+            piece.nameBlock =
+                FileNameStore().Copy(std::string_view(piece.names.Data(), piece.names.Size()));
+            if (piece.nameBlock == nullptr)
             {
-                const char* name = NextField();
-                while (*name == ' ')
-                    ++name;
-                if (*name != '\0')
-                {
-                    const std::string_view text = Utf8(name);
-                    f.pszName = FileNameStore().Copy(text);
-                    if (f.pszName == nullptr)
-                    {
-                        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(text.size() + 1));
-                        failed = true;
-                        break;
-                    }
-                }
-            }
-            if (version >= 96 && !ReadMd5(NextField(), f.md5))
-                h.bHasMd5 = 0;
-            if (e.nFiles == 0)
-                e.crcFirst = f.crc;
-            if (!files.Append(f))
-            {
-                ReportMessage(kMsgOutOfMemory,
-                              static_cast<unsigned>(sizeof(DbFile) * (files.Size() + 1)));
+                ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(piece.names.Size() + 1));
                 failed = true;
                 break;
             }
-            ++e.nFiles;
         }
-        if (failed)
+        piece.firstEntry = newEntries;
+        piece.firstFile = newFiles;
+        newEntries += piece.entries.Size();
+        newFiles += piece.files.Size();
+        ++kept;
+        if (piece.failed)
         {
-            DropFiles(filesBefore);
-            break;
-        }
-
-        e.iGenre = ReadInt(genre);
-        e.dwFlags = FlagSet{};
-        e.dwFlags2 = FlagSet{};
-        // Flag texts are read by their ASCII letters and digits only, in either encoding.
-        krv_ParseFlags(e, flags, false);
-        krv_ParseFlags(e, flags2, true);
-        ParsePartText(e, part);
-
-        if (!entries.Append(e))
-        {
-            ReportMessage(kMsgOutOfMemory,
-                          static_cast<unsigned>(sizeof(DbEntry) * (entries.Size() + 1)));
-            DropFiles(filesBefore);
-            break;
-        }
-        ++count;
-        if (!CurrentRun().options->Has(OPT_ALL_DATS) &&
-            entries.Size() != static_cast<size_t>(count))
-        {
-            ReportMessage(kMsgRecordCorrupt, static_cast<unsigned>(entries.Size()));
-            count = 0;
+            ReportMessage(kMsgOutOfMemory, piece.failedBytes);
+            failed = true;
             break;
         }
     }
-    return count;
+    (void)failed;
+    pieces = pieces.first(kept);
+
+    DbEntry* entryPlace = nullptr;
+    DbFile* filePlace = nullptr;
+    if (newEntries > 0 && (entryPlace = entries.Grow(newEntries)) == nullptr)
+    {
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(sizeof(DbEntry) * (entries.Size() + newEntries)));
+        return 0;
+    }
+    if (newFiles > 0 && (filePlace = files.Grow(newFiles)) == nullptr)
+    {
+        entries.Truncate(entries.Size() - newEntries);
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(sizeof(DbFile) * (files.Size() + newFiles)));
+        return 0;
+    }
+    ForEachPiece(pieces, [entryPlace, filePlace](Piece& piece)
+                 { PlacePiece(piece, entryPlace, filePlace); });
+    if (endAtFirst && newEntries > 0)
+    {
+        ReportMessage(kMsgRecordCorrupt, static_cast<unsigned>(entries.Size()));
+        return 0;
+    }
+    return static_cast<int>(newEntries);
 }

@@ -34,6 +34,10 @@ enum class HeaderKind : int
 // beginning with the separator give message 20 and are skipped.
 [[nodiscard]] int krv_ReadKdb();
 
+// Lines per piece of a body read in pieces at once; 0 (the default) lets the reader choose
+// (one piece for small bodies, one per thread for large ones). Tests force small pieces.
+void SetKdbPieceLines(size_t lines);
+
 // Applies one flag text to `entry`: the primary set (dwFlags), or with `secondary` the
 // secondary set (dwFlags2); info bits, extra flags and the translation note can be set from
 // either. `text` is UTF-8.

@@ -69,6 +69,32 @@ public:
         return true;
     }
 
+    // Appends `count` records left uninitialised for the caller to write, growing the capacity
+    // to at least twice its size when it must grow; the first of them, or null (nothing
+    // appended) when the memory is not available.
+    [[nodiscard]] T* Grow(size_t count)
+    {
+        if (count > static_cast<size_t>(-1) / sizeof(T) - m_size)
+            return nullptr;
+        const size_t need = m_size + count;
+        if (need > m_capacity &&
+            !Reserve(need > m_capacity * 2 || m_capacity > static_cast<size_t>(-1) / 2
+                         ? need
+                         : m_capacity * 2) &&
+            !Reserve(need))
+            return nullptr;
+        T* first = m_data + m_size;
+        m_size = need;
+        return first;
+    }
+
+    // Drops the records from position `size` on (nothing when the array is not longer).
+    void Truncate(size_t size)
+    {
+        if (size < m_size)
+            m_size = size;
+    }
+
     void PopBack()
     {
         if (m_size > 0)

@@ -4,11 +4,8 @@
 
 #include "platform/messages.h"
 
-namespace
-{
-
 // 32-bit hash of a byte run: 8 bytes a step, mixed by multiplication.
-uint32_t HashText(std::string_view text)
+uint32_t StringPool::Hash(std::string_view text)
 {
     constexpr uint64_t mul = 0x9E3779B97F4A7C15ull;
     uint64_t h = 0x84222325CBF29CE4ull ^ (text.size() * mul);
@@ -31,7 +28,6 @@ uint32_t HashText(std::string_view text)
     h *= mul;
     return static_cast<uint32_t>(h >> 32);
 }
-} // namespace
 
 TextIndex StringPool::Intern(const char* text)
 {
@@ -40,14 +36,16 @@ TextIndex StringPool::Intern(const char* text)
     return Intern(std::string_view(text));
 }
 
-bool StringPool::GrowTable()
+bool StringPool::GrowTable(size_t minSize)
 {
-    const size_t newSize = m_table.Size() == 0 ? 1024 : m_table.Size() * 2;
+    size_t newSize = m_table.Size() == 0 ? 1024 : m_table.Size() * 2;
+    while (newSize < minSize)
+        newSize *= 2;
     PodArray<uint32_t> table;
-    if (!table.Reserve(newSize))
+    uint32_t* slots = table.Grow(newSize);
+    if (slots == nullptr)
         return false;
-    for (size_t i = 0; i < newSize; ++i)
-        (void)table.Append(0);
+    std::memset(slots, 0, newSize * sizeof(uint32_t));
     const size_t mask = newSize - 1;
     for (size_t i = 0; i < m_texts.Size(); ++i)
     {
@@ -60,13 +58,27 @@ bool StringPool::GrowTable()
     return true;
 }
 
+bool StringPool::Reserve(size_t more)
+{
+    const size_t count = m_texts.Size() + more;
+    if (more == 0 || count >= UINT32_MAX - 1)
+        return more == 0;
+    if ((count + 1) * 2 > m_table.Size() && !GrowTable((count + 1) * 2))
+        return false;
+    return m_texts.Reserve(count);
+}
+
 TextIndex StringPool::Intern(std::string_view text)
+{
+    return Intern(text, Hash(text));
+}
+
+TextIndex StringPool::Intern(std::string_view text, uint32_t hash)
 {
     if (text.size() > UINT32_MAX || m_texts.Size() >= UINT32_MAX - 1)
         return 0;
-    if ((m_texts.Size() + 1) * 2 > m_table.Size() && !GrowTable())
+    if ((m_texts.Size() + 1) * 2 > m_table.Size() && !GrowTable(0))
         return 0;
-    const uint32_t hash = HashText(text);
     const size_t mask = m_table.Size() - 1;
     size_t pos = hash & mask;
     while (m_table[pos] != 0)

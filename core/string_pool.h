@@ -26,6 +26,16 @@ public:
     [[nodiscard]] TextIndex Intern(const char* text);
     [[nodiscard]] TextIndex Intern(std::string_view text);
 
+    // The same, with `hash` = Hash(text) computed by the caller beforehand (on any thread).
+    [[nodiscard]] TextIndex Intern(std::string_view text, uint32_t hash);
+
+    // The hash the pool files `text` under.
+    [[nodiscard]] static uint32_t Hash(std::string_view text);
+
+    // Makes room for `more` new texts, so that adding them moves no table; false when the
+    // memory is not available (Intern then grows as it goes).
+    [[nodiscard]] bool Reserve(size_t more);
+
     // The stored text (NUL-terminated, valid until Clear). Index 0 or an index beyond the last
     // gives the empty text and a level-5 log line "String access violation [0x%X]" with
     // index - 1.
@@ -57,7 +67,7 @@ private:
         uint32_t hash;
     };
 
-    [[nodiscard]] bool GrowTable();
+    [[nodiscard]] bool GrowTable(size_t minSize);
 
     TextArena m_arena;
     PodArray<Slot> m_texts;     // m_texts[i] is the text of index i + 1
