@@ -478,7 +478,10 @@ public:
         return m_fields.Append(Field{field, static_cast<size_t>(end - field)});
     }
 
-    [[nodiscard]] size_t Count() const { return m_fields.Size(); }
+    [[nodiscard]] size_t Count() const
+    {
+        return m_fields.Size();
+    }
 
     // Field `i` from 0, or the empty text beyond the last.
     [[nodiscard]] Field operator[](size_t i) const
@@ -489,6 +492,63 @@ public:
 private:
     PodArray<Field> m_fields;
 };
+
+// The numbers of a file group in their common forms (a field of hexadecimal or decimal digits
+// only), read without a second look; every other form goes to the general readers of
+// core/text_numbers.h, which the field's NUL ends.
+int HexValue(char c)
+{
+    const auto digit = static_cast<unsigned>(c - '0');
+    if (digit < 10)
+        return static_cast<int>(digit);
+    const auto letter = static_cast<unsigned>((c | 0x20) - 'a');
+    return letter < 6 ? static_cast<int>(letter + 10) : -1;
+}
+
+uint32_t HexField(Field field)
+{
+    if (field.length == 0 || field.length > 8)
+        return ReadHex(field.text);
+    uint32_t value = 0;
+    for (size_t i = 0; i < field.length; ++i)
+    {
+        const int d = HexValue(field.text[i]);
+        if (d < 0)
+            return ReadHex(field.text);
+        value = value * 16 + static_cast<uint32_t>(d);
+    }
+    return value;
+}
+
+uint64_t SizeField(Field field)
+{
+    if (field.length == 0 || field.length > 19)
+        return ReadSize(field.text);
+    uint64_t value = 0;
+    for (size_t i = 0; i < field.length; ++i)
+    {
+        const auto d = static_cast<unsigned>(field.text[i] - '0');
+        if (d >= 10)
+            return ReadSize(field.text);
+        value = value * 10 + d;
+    }
+    return value;
+}
+
+bool Md5Field(Field field, uint8_t digest[16])
+{
+    if (field.length != 32)
+        return ReadMd5(field.text, digest);
+    for (size_t i = 0; i < 16; ++i)
+    {
+        const int high = HexValue(field.text[2 * i]);
+        const int low = HexValue(field.text[2 * i + 1]);
+        if ((high | low) < 0)
+            return ReadMd5(field.text, digest);
+        digest[i] = static_cast<uint8_t>(high * 16 + low);
+    }
+    return true;
+}
 
 // The texts of one piece, numbered from 1 in the order they first occur. A text stays where
 // it is (in the database buffer) until the pool has it; a converted one is copied.
@@ -524,6 +584,15 @@ public:
     }
 
     [[nodiscard]] const PodArray<Text>& Texts() const { return m_texts; }
+
+    // Frees the table and the copies.
+    void Release()
+    {
+        m_texts.Release();
+        m_table.Release();
+        m_empty = 0;
+        m_copies.Clear();
+    }
 
     // A UTF-8 copy of a field for the caller to keep; valid until the next call.
     std::string_view Utf8(std::string_view field, TextEncoding encoding)
@@ -564,6 +633,9 @@ private:
     // itself gives.
     TextIndex Add(std::string_view text, bool copy)
     {
+        // Most fields of a record are empty: their number is kept at hand.
+        if (text.empty() && m_empty != 0)
+            return m_empty;
         if (text.size() > UINT32_MAX || m_texts.Size() >= UINT32_MAX - 1)
             return 0;
         if ((m_texts.Size() + 1) * 2 > m_table.Size() && !GrowTable())
@@ -585,9 +657,12 @@ private:
             return 0;
         const auto index = static_cast<TextIndex>(m_texts.Size());
         m_table[pos] = index;
+        if (text.empty())
+            m_empty = index;
         return index;
     }
 
+    TextIndex m_empty = 0;      // the empty text's number, once it has one
     PodArray<Text> m_texts;     // m_texts[i] is text number i + 1
     PodArray<uint32_t> m_table; // open addressing: 0 empty, else the number
     TextArena m_copies;
@@ -607,10 +682,11 @@ struct Piece
     size_t lineCount = 0;
     size_t maxRecords = SIZE_MAX;
 
-    PodArray<DbEntry> entries; // texts numbered by `texts`
-    PodArray<DbFile> files;    // names not yet set
-    PodArray<size_t> nameAt;   // per file: offset of its name in `names`, or SIZE_MAX
-    PodArray<char> names;      // the names, each followed by a NUL
+    DbEntry* entries = nullptr; // room for one record per line, in the entry array
+    size_t records = 0;         // records written there, texts numbered by `texts`
+    PodArray<DbFile> files;     // names not yet set
+    PodArray<size_t> nameAt;    // per file: offset of its name in `names`, or SIZE_MAX
+    PodArray<char> names;       // the names, each followed by a NUL
     PieceTexts texts;
     PodArray<CorruptLine> corrupt;
     bool lacksMd5 = false; // a file group without MD5 was read
@@ -678,9 +754,9 @@ bool ReadRecord(Piece& piece, const RecordFields& fields, const BodyFormat& form
         if (crc.length == 0 && k == count - 1)
             break;
         DbFile f{};
-        f.crc = ReadHex(crc.text);
-        f.size = ReadSize(fields[k + 1].text);
-        f.bAttr = static_cast<uint8_t>(ReadHex(fields[k + 2].text));
+        f.crc = HexField(crc);
+        f.size = SizeField(fields[k + 1]);
+        f.bAttr = static_cast<uint8_t>(HexField(fields[k + 2]));
         size_t nameAt = SIZE_MAX;
         if (version >= 94)
         {
@@ -698,7 +774,7 @@ bool ReadRecord(Piece& piece, const RecordFields& fields, const BodyFormat& form
                 to[text.size()] = '\0';
             }
         }
-        if (version >= 96 && !ReadMd5(fields[k + 4].text, f.md5))
+        if (version >= 96 && !Md5Field(fields[k + 4], f.md5))
             piece.lacksMd5 = true;
         if (e.nFiles == 0)
             e.crcFirst = f.crc;
@@ -714,8 +790,7 @@ bool ReadRecord(Piece& piece, const RecordFields& fields, const BodyFormat& form
     ParseFlagsInto(e, fields[s_flagsField - 1].text, false, texts);
     ParseFlagsInto(e, fields[s_flags2Field - 1].text, true, texts);
     ParsePartIn(e, fields[s_partField - 1].text, encoding);
-    if (!piece.entries.Append(e))
-        return fail(sizeof(DbEntry) * (piece.entries.Size() + 1));
+    piece.entries[piece.records++] = e;
     return true;
 }
 
@@ -728,7 +803,7 @@ void ReadPiece(Piece& piece, const BodyFormat& format)
         const BodyLine& line = piece.lines[i];
         if (line.length < sep.size() || std::memcmp(line.text, sep.data(), sep.size()) != 0)
         {
-            if (!piece.corrupt.Append(CorruptLine{piece.entries.Size(), line.text}))
+            if (!piece.corrupt.Append(CorruptLine{piece.records, line.text}))
             {
                 piece.Fail(sizeof(CorruptLine) * (piece.corrupt.Size() + 1));
                 return;
@@ -740,7 +815,7 @@ void ReadPiece(Piece& piece, const BodyFormat& format)
             piece.Fail(line.length);
             return;
         }
-        if (!ReadRecord(piece, fields, format) || piece.entries.Size() >= piece.maxRecords)
+        if (!ReadRecord(piece, fields, format) || piece.records >= piece.maxRecords)
             return;
     }
 }
@@ -754,17 +829,13 @@ void Renumber(DbEntry& e, const TextIndex* indices)
     e.iTransNote = indices[e.iTransNote];
 }
 
-// Writes the piece's records into the arrays at their places, with pool indices and names.
-void PlacePiece(Piece& piece, DbEntry* entries, DbFile* files)
+// Gives the piece's records the pool's indices where they are, and writes its files at their
+// place with their names; then frees what the piece held.
+void PlacePiece(Piece& piece, DbFile* files)
 {
     const TextIndex* indices = piece.indices.Data();
-    DbEntry* e = entries + piece.firstEntry;
-    for (const DbEntry& from : piece.entries)
-    {
-        *e = from;
-        Renumber(*e, indices);
-        ++e;
-    }
+    for (size_t i = 0; i < piece.records; ++i)
+        Renumber(piece.entries[i], indices);
     DbFile* f = files + piece.firstFile;
     for (size_t i = 0; i < piece.files.Size(); ++i, ++f)
     {
@@ -772,6 +843,11 @@ void PlacePiece(Piece& piece, DbEntry* entries, DbFile* files)
         const size_t at = piece.nameAt[i];
         f->pszName = at == SIZE_MAX ? nullptr : piece.nameBlock + at;
     }
+    piece.files.Release();
+    piece.nameAt.Release();
+    piece.names.Release();
+    piece.indices.Release();
+    piece.texts.Release();
 }
 
 // Runs `work(piece)` for every piece on up to s_maxThreads threads (the calling one among
@@ -841,8 +917,9 @@ int krv_ReadKdb()
     while (char* line = scanner.Next())
     {
         const void* nul = std::memchr(line, '\0', scanner.Length());
-        const size_t length = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - line)
-                                             : scanner.Length();
+        const size_t length = nul != nullptr
+                                  ? static_cast<size_t>(static_cast<const char*>(nul) - line)
+                                  : scanner.Length();
         if (!lines.Append(BodyLine{line, length}))
         {
             ReportMessage(kMsgOutOfMemory,
@@ -865,21 +942,84 @@ int krv_ReadKdb()
         return 0;
     }
     std::span<Piece> pieces(pieceArray.get(), pieceCount);
+    // Room for one record per line (and the terminator the index pass appends), each piece
+    // writing at its first line's place; gaps left by lines that are no records are closed
+    // afterwards.
+    const size_t entriesBefore = entries.Size();
+    DbEntry* entryPlace = entries.Grow(lines.Size() + 1);
+    if (entryPlace == nullptr)
+    {
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(sizeof(DbEntry) * (entriesBefore + lines.Size() + 1)));
+        return 0;
+    }
     for (size_t i = 0; i < pieces.size(); ++i)
     {
+        pieces[i].entries = entryPlace + i * perPiece;
         pieces[i].lines = lines.Data() + i * perPiece;
         pieces[i].lineCount = std::min(perPiece, lines.Size() - i * perPiece);
         pieces[i].maxRecords = endAtFirst ? 1 : SIZE_MAX;
     }
     ForEachPiece(pieces, [&format](Piece& piece) { ReadPiece(piece, format); });
 
-    // In line order: the messages, the texts into the pool, the places in the arrays.
+    // The file names go into their store on a thread of their own (copying them is mostly the
+    // fetching of fresh memory) while this one adds the texts to the pool, piece after piece.
+    TextArena& nameStore = FileNameStore();
+    auto copyNames = [pieces, &nameStore]()
+    {
+        for (Piece& piece : pieces)
+            if (!piece.names.Empty())
+                piece.nameBlock =
+                    nameStore.Copy(std::string_view(piece.names.Data(), piece.names.Size()));
+    };
+    std::thread nameCopier;
+    try
+    {
+        nameCopier = std::thread(copyNames);
+    }
+    catch (...)
+    {
+        copyNames();
+    }
+
+    // Room for every text of every piece at once (texts that several pieces share make this
+    // more than needed; they are few next to the names of a large database).
     StringPool& pool = Pool();
+    size_t allTexts = 0;
+    for (const Piece& piece : pieces)
+        allTexts += piece.texts.Texts().Size();
+    (void)pool.Reserve(allTexts);
+    for (Piece& piece : pieces)
+    {
+        const PodArray<PieceTexts::Text>& texts = piece.texts.Texts();
+        const size_t textCount = piece.failed ? piece.textsAtFailure : texts.Size();
+        TextIndex* indices = piece.indices.Grow(textCount + 1);
+        if (indices == nullptr)
+            break;
+        indices[0] = 0;
+        // The texts lie far apart in the buffer and the pool's table: fetched some ahead.
+        constexpr size_t ahead = 16;
+        for (size_t i = 0; i < textCount; ++i)
+        {
+            if (i + ahead < textCount)
+            {
+                __builtin_prefetch(texts[i + ahead].data);
+                pool.Prefetch(texts[i + ahead].hash);
+            }
+            indices[i + 1] =
+                pool.Intern(std::string_view(texts[i].data, texts[i].length), texts[i].hash);
+        }
+        if (piece.failed)
+            break;
+    }
+    if (nameCopier.joinable())
+        nameCopier.join();
+
+    // The messages in line order, up to the first piece that ran out of memory.
     std::string scratch;
     size_t kept = 0;
     size_t newEntries = 0;
     size_t newFiles = 0;
-    bool failed = false;
     for (Piece& piece : pieces)
     {
         for (const CorruptLine& c : piece.corrupt)
@@ -887,64 +1027,47 @@ int krv_ReadKdb()
                           std::string(::FieldText(c.line, format.encoding, scratch)).c_str());
         if (piece.lacksMd5)
             h.bHasMd5 = 0;
-        const PodArray<PieceTexts::Text>& texts = piece.texts.Texts();
-        const size_t textCount = piece.failed ? piece.textsAtFailure : texts.Size();
-        TextIndex* indices = piece.indices.Grow(textCount + 1);
-        if (indices == nullptr)
+        const size_t textCount = piece.failed ? piece.textsAtFailure : piece.texts.Texts().Size();
+        if (piece.indices.Size() != textCount + 1)
         {
             ReportMessage(kMsgOutOfMemory,
                           static_cast<unsigned>(sizeof(TextIndex) * (textCount + 1)));
-            failed = true;
             break;
         }
-        (void)pool.Reserve(textCount);
-        indices[0] = 0;
-        for (size_t i = 0; i < textCount; ++i)
-            indices[i + 1] =
-                pool.Intern(std::string_view(texts[i].data, texts[i].length), texts[i].hash);
-        if (!piece.names.Empty())
+        if (!piece.names.Empty() && piece.nameBlock == nullptr)
         {
-            piece.nameBlock =
-                FileNameStore().Copy(std::string_view(piece.names.Data(), piece.names.Size()));
-            if (piece.nameBlock == nullptr)
-            {
-                ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(piece.names.Size() + 1));
-                failed = true;
-                break;
-            }
+            ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(piece.names.Size() + 1));
+            break;
         }
         piece.firstEntry = newEntries;
         piece.firstFile = newFiles;
-        newEntries += piece.entries.Size();
+        newEntries += piece.records;
         newFiles += piece.files.Size();
         ++kept;
         if (piece.failed)
         {
             ReportMessage(kMsgOutOfMemory, piece.failedBytes);
-            failed = true;
             break;
         }
     }
-    (void)failed;
     pieces = pieces.first(kept);
 
-    DbEntry* entryPlace = nullptr;
     DbFile* filePlace = nullptr;
-    if (newEntries > 0 && (entryPlace = entries.Grow(newEntries)) == nullptr)
-    {
-        ReportMessage(kMsgOutOfMemory,
-                      static_cast<unsigned>(sizeof(DbEntry) * (entries.Size() + newEntries)));
-        return 0;
-    }
     if (newFiles > 0 && (filePlace = files.Grow(newFiles)) == nullptr)
     {
-        entries.Truncate(entries.Size() - newEntries);
+        entries.Truncate(entriesBefore);
         ReportMessage(kMsgOutOfMemory,
                       static_cast<unsigned>(sizeof(DbFile) * (files.Size() + newFiles)));
         return 0;
     }
-    ForEachPiece(pieces, [entryPlace, filePlace](Piece& piece)
-                 { PlacePiece(piece, entryPlace, filePlace); });
+    ForEachPiece(pieces, [filePlace](Piece& piece) { PlacePiece(piece, filePlace); });
+    for (const Piece& piece : pieces)
+    {
+        DbEntry* to = entryPlace + piece.firstEntry;
+        if (piece.entries != to && piece.records > 0)
+            std::memmove(static_cast<void*>(to), piece.entries, sizeof(DbEntry) * piece.records);
+    }
+    entries.Truncate(entriesBefore + newEntries);
     if (endAtFirst && newEntries > 0)
     {
         ReportMessage(kMsgRecordCorrupt, static_cast<unsigned>(entries.Size()));

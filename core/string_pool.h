@@ -32,6 +32,13 @@ public:
     // The hash the pool files `text` under.
     [[nodiscard]] static uint32_t Hash(std::string_view text);
 
+    // Asks the processor to fetch the table slot `hash` goes to, ahead of its Intern.
+    void Prefetch(uint32_t hash) const
+    {
+        if (m_table.Size() != 0)
+            __builtin_prefetch(m_table.Data() + (hash & (m_table.Size() - 1)));
+    }
+
     // Makes room for `more` new texts, so that adding them moves no table; false when the
     // memory is not available (Intern then grows as it goes).
     [[nodiscard]] bool Reserve(size_t more);
