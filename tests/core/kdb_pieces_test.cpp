@@ -215,22 +215,25 @@ std::vector<Case> Cases()
 {
     const std::string demo = std::string(KARVO_TEST_DATA) + "/kdb/demo/";
     return {
-        {"Atari Lynx", ReadFile(demo + "Atari Lynx"), Mode::Alone, 0x43e75d52e4a75e80ull},
-        {"Commodore Amiga", ReadFile(demo + "Commodore Amiga"), Mode::Alone, 0x6f2aeae2b7c1b97aull},
-        {"Nintendo NES", ReadFile(demo + "Nintendo NES"), Mode::Alone, 0x1b9b9b1b6c3a0a3eull},
-        {"99 cp1252", Generated("99", kSep1252, 400, "\xE9"), Mode::Alone, 0},
-        {"99 utf8", Generated("99", kSepUtf8, 400, "\xC3\xA9"), Mode::Alone, 0},
-        {"98 cp1252", Generated("98", kSep1252, 300, "\xE9"), Mode::Alone, 0},
-        {"96 utf8", Generated("96", kSepUtf8, 300, "\xC3\xA9"), Mode::Alone, 0},
-        {"94 cp1252", Generated("94", kSep1252, 300, "\xE9"), Mode::Alone, 0},
-        {"0.90", Generated("0.90", kSep1252, 300, "\xE9"), Mode::Alone, 0},
-        {"no version", Generated("", kSep1252, 100, "\xE9"), Mode::Alone, 0},
-        {"damaged cp1252", Damaged(kSep1252, "\x80"), Mode::Alone, 0},
-        {"damaged utf8", Damaged(kSepUtf8, "\xE2\x82\xAC"), Mode::Alone, 0},
-        {"header only", KdbHeader("99"), Mode::Alone, 0},
-        {"all dats", Generated("99", kSep1252, 100, "\xE9"), Mode::AfterAnotherAllDats, 0},
+        {"Atari Lynx", ReadFile(demo + "Atari Lynx"), Mode::Alone, 0xee9af90c192f1107ull},
+        {"Commodore Amiga", ReadFile(demo + "Commodore Amiga"), Mode::Alone, 0xf4192f2d3f570242ull},
+        {"Nintendo NES", ReadFile(demo + "Nintendo NES"), Mode::Alone, 0x06844549021b0873ull},
+        {"99 cp1252", Generated("99", kSep1252, 400, "\xE9"), Mode::Alone, 0xa39f10a8b27e47c8ull},
+        {"99 utf8", Generated("99", kSepUtf8, 400, "\xC3\xA9"), Mode::Alone, 0xa39f10a8b27e47c8ull},
+        {"98 cp1252", Generated("98", kSep1252, 300, "\xE9"), Mode::Alone, 0xaae212a03f5a78bcull},
+        {"96 utf8", Generated("96", kSepUtf8, 300, "\xC3\xA9"), Mode::Alone, 0x3c493135d49c83caull},
+        {"94 cp1252", Generated("94", kSep1252, 300, "\xE9"), Mode::Alone, 0xc3cc372cca5996b4ull},
+        {"0.90", Generated("0.90", kSep1252, 300, "\xE9"), Mode::Alone, 0x793a60c5261559f1ull},
+        {"no version", Generated("", kSep1252, 100, "\xE9"), Mode::Alone, 0xd4447756f8fc03c6ull},
+        {"damaged cp1252", Damaged(kSep1252, "\x80"), Mode::Alone, 0xbb3f053aee2247beull},
+        {"damaged utf8", Damaged(kSepUtf8, "\xE2\x82\xAC"), Mode::Alone, 0x67eeb9c899cc3158ull},
+        {"header only", KdbHeader("99"), Mode::Alone, 0x45b26a5a0890ced7ull},
+        {"all dats", Generated("99", kSep1252, 100, "\xE9"), Mode::AfterAnotherAllDats,
+         0xf127c733337affd7ull},
+        // More lines than a body needs to be read in pieces of its own choosing.
+        {"99 large", Generated("99", kSep1252, 20000, "\xE9"), Mode::Alone, 0xa74a8b48e398be36ull},
         {"not all dats", "--==--\r\nbad line\r\n" + Generated("99", kSep1252, 50, "\xE9"),
-         Mode::AfterAnother, 0},
+         Mode::AfterAnother, 0xfb50f5f4e464636dull},
     };
 }
 
@@ -254,7 +257,9 @@ TEST_F(KdbPieces, SmallPiecesGiveWhatOnePieceGives)
         SCOPED_TRACE(c.name);
         SetKdbPieceLines(0);
         const std::string whole = Digest(c.text, c.mode);
-        for (size_t lines : {1, 2, 3, 7, 64})
+        const bool large = c.text.size() > 1000000;
+        for (size_t lines :
+             large ? std::vector<size_t>{997, 5000} : std::vector<size_t>{1, 2, 3, 7, 64})
         {
             SCOPED_TRACE(lines);
             SetKdbPieceLines(lines);
