@@ -1,21 +1,30 @@
 // Loading a generated KDB database: records per second for 200,000 and 400,000 records with
 // 1 to 4 files each (the second should take about twice as long as the first), and the memory
-// the model holds against the sum of the entry and file arrays and the distinct texts.
+// the model holds against the sum of the entry and file arrays and the distinct texts. The
+// times are wall-clock times (the body may be read on several threads). The second benchmark
+// loads the same database as the deflated member of a database container, as the loader reads
+// it: the member inflated into its buffer, then header, body and index pass.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
 
+#include "core/container.h"
 #include "core/database.h"
 #include "core/kdb_reader.h"
 #include "core/loader.h"
 #include "core/string_pool.h"
 #include "platform/outlets.h"
 #include "ui/settings.h"
+
+#include <zlib.h>
 
 namespace
 {
@@ -95,11 +104,137 @@ long PeakRssKb()
     return usage.ru_maxrss;
 }
 
-void BM_LoadKdb(benchmark::State& state)
+void Put(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A zip archive at `path` holding `text` as one member deflated at zlib's default level.
+bool WriteContainer(const std::string& path, const std::string& text)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        return false;
+    std::string packed(deflateBound(&z, text.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    if (!done)
+        return false;
+    const auto crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    const std::string name = "Bench System";
+    auto header = [&](bool central)
+    {
+        std::string h;
+        Put(h, central ? 0x02014b50 : 0x04034b50, 4);
+        if (central)
+            Put(h, 20, 2); // made by
+        Put(h, 20, 2);     // needed
+        Put(h, 0, 2);      // flags
+        Put(h, 8, 2);      // deflated
+        Put(h, 0, 4);      // time, date
+        Put(h, crc, 4);
+        Put(h, static_cast<uint32_t>(packed.size()), 4);
+        Put(h, static_cast<uint32_t>(text.size()), 4);
+        Put(h, static_cast<uint32_t>(name.size()), 2);
+        Put(h, 0, 2); // extra
+        if (central)
+        {
+            Put(h, 0, 2); // comment
+            Put(h, 0, 2); // disk
+            Put(h, 0, 2); // internal attributes
+            Put(h, 0, 4); // external attributes
+            Put(h, 0, 4); // local header offset
+        }
+        return h + name;
+    };
+    const std::string local = header(false);
+    const std::string central = header(true);
+    std::string end;
+    Put(end, 0x06054b50, 4);
+    Put(end, 0, 4);
+    Put(end, 1, 2);
+    Put(end, 1, 2);
+    Put(end, static_cast<uint32_t>(central.size()), 4);
+    Put(end, static_cast<uint32_t>(local.size() + packed.size()), 4);
+    Put(end, 0, 2);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << local << packed << central << end;
+    return static_cast<bool>(out);
+}
+
+void Quiet()
 {
     SetMessageOutlet(&s_quiet);
     SetStatusOutlet(&s_quiet);
     Settings().iWarningLevel = -1;
+}
+
+void FreeModel()
+{
+    krv_FreeData(false);
+    EntryArray().Clear();
+    ClearHeader();
+}
+
+double Milliseconds()
+{
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void BM_LoadKdbFromContainer(benchmark::State& state)
+{
+    Quiet();
+    const auto records = static_cast<size_t>(state.range(0));
+    const Generated g = Generate(records);
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/kdb_load_bench.kdb";
+    if (!WriteContainer(path, g.text))
+    {
+        state.SkipWithError("container not written");
+        return;
+    }
+    int count = 0;
+    double inflateMs = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        FreeModel();
+        state.ResumeTiming();
+
+        const double start = Milliseconds();
+        DatabaseText text;
+        std::string member;
+        if (!ReadContainerMember(path.c_str(), 1, text, member))
+            state.SkipWithError("member");
+        inflateMs += Milliseconds() - start;
+        if (krv_ReadHeader(text.data.get(), text.length) != 1)
+            state.SkipWithError("header");
+        count = krv_ReadKdb();
+        if (krv_IndexData(0) != count)
+            state.SkipWithError("index");
+    }
+    if (count != static_cast<int>(records) || FileArray().Size() != g.files)
+        state.SkipWithError("records or files lost");
+    state.counters["records/s"] = benchmark::Counter(static_cast<double>(records),
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["inflate_ms"] = inflateMs / static_cast<double>(state.iterations());
+    std::remove(path.c_str());
+    FreeModel();
+}
+
+void BM_LoadKdb(benchmark::State& state)
+{
+    Quiet();
     const auto records = static_cast<size_t>(state.range(0));
     const Generated g = Generate(records);
     std::vector<char> buffer(g.text.size() + 1);
@@ -107,9 +242,7 @@ void BM_LoadKdb(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        krv_FreeData(false);
-        EntryArray().Clear();
-        ClearHeader();
+        FreeModel();
         std::memcpy(buffer.data(), g.text.data(), g.text.size());
         buffer[g.text.size()] = '\0';
         state.ResumeTiming();
@@ -149,6 +282,16 @@ void BM_LoadKdb(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_LoadKdb)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadKdb)
+    ->Arg(200000)
+    ->Arg(400000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+BENCHMARK(BM_LoadKdbFromContainer)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

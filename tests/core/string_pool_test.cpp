@@ -81,3 +81,24 @@ TEST(StringPool, TableGrowsGeometricallyNotOneSlotPerText)
     }
     EXPECT_LT(changes, 100u) << "the pool's reserved size changed on almost every new text";
 }
+
+TEST(StringPool, ReservingKeepsWhatIsThereAndHashesGivenBeforehandFindTheSameTexts)
+{
+    StringPool pool;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i)
+        texts.push_back("text " + std::to_string(i));
+    for (const std::string& t : texts)
+        (void)pool.Intern(t);
+    ASSERT_TRUE(pool.Reserve(100000));
+    // Every text keeps its index after the table was made larger at once.
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(pool.Intern(texts[i], StringPool::Hash(texts[i])), i + 1);
+    for (int i = 3000; i < 50000; ++i)
+    {
+        const std::string t = "text " + std::to_string(i);
+        ASSERT_EQ(pool.Intern(t, StringPool::Hash(t)), static_cast<TextIndex>(i + 1));
+    }
+    EXPECT_EQ(pool.Intern("text 49999"), 50000u);
+    EXPECT_STREQ(pool.Text(1), "text 0");
+}

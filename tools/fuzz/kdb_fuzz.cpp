@@ -1,10 +1,13 @@
 // Fuzz target of the KDB reader: any bytes as a database text, read through the header and
 // body readers and the index pass, then every entry shown through the column texts and the
-// three name forms.
+// three name forms. With bit 3 of the first byte the body is also read in pieces of one to
+// eight lines, and what that gives must be what one piece gave.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +37,53 @@ void Setup()
     SetMessageOutlet(&s_quiet);
     SetStatusOutlet(&s_quiet);
 }
+// Loads the text as the loader does and writes out what the load gave.
+std::string Load(const uint8_t* data, size_t size)
+{
+    krv_FreeData(false);
+    EntryArray().Clear();
+    ClearHeader();
+    std::vector<char> text(data, data + size);
+    text.push_back('\0');
+    std::string out;
+    const int kind = krv_ReadHeader(text.data(), size);
+    if (kind == static_cast<int>(HeaderKind::Kdb))
+    {
+        const size_t before = EntryArray().Size();
+        out += std::to_string(krv_ReadKdb()) + " " + std::to_string(krv_IndexData(before));
+    }
+    out += " md5 " + std::to_string(LoadedHeader().bHasMd5) + "\n";
+    for (TextIndex i = 1; i <= Pool().Count(); ++i)
+        out.append(Pool().Text(i), Pool().Length(i)).push_back('\n');
+    auto put = [&out](uint64_t v) { out += std::to_string(v) + " "; };
+    for (const DbEntry& e : EntryArray())
+    {
+        for (TextIndex t :
+             {e.iName,      e.iVersion,   e.iPublisher, e.iDate,         e.iLanguage,
+              e.iCountry,   e.iSystem,    e.iLabel,     e.iComments,     e.iAltNote,
+              e.iBadNote,   e.iCrackNote, e.iFixNote,   e.iHackNote,     e.iModNote,
+              e.iTrainNote, e.iTransNote, e.iVirusNote, e.iSystemFolder, e.iBackupFolder,
+              e.iSystemKey, e.iIntroNote, e.iSlowNote,  e.iVidNote,      e.iSndNote,
+              e.iSoNote,    e.iCpNote,    e.iCNote})
+            put(t);
+        for (uint64_t v : {uint64_t(uint32_t(e.iGenre)), uint64_t{e.dwInfo}, e.dwFlags.Bits(),
+                           e.dwFlags2.Bits(), uint64_t{e.dwExtFlags}, uint64_t{e.nFiles},
+                           uint64_t(uint32_t(e.nIndex)), uint64_t{e.crcFirst}, uint64_t{e.wPart},
+                           uint64_t(uint8_t(e.cSide)), uint64_t{e.nHave},
+                           uint64_t(e.pFiles != nullptr ? e.pFiles - FileArray().Data() + 1 : 0)})
+            put(v);
+        out += "\n";
+    }
+    for (const DbFile& f : FileArray())
+    {
+        out.append(reinterpret_cast<const char*>(f.md5), sizeof f.md5);
+        for (uint64_t v : {uint64_t{f.crc}, f.size, uint64_t{f.bAttr}, uint64_t{f.bHave}, f.nRange})
+            put(v);
+        out += f.pszName != nullptr ? f.pszName : "(none)";
+        out += "\n";
+    }
+    return out;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -48,18 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SetText(s.szNameFmt, "%n <v%v ><(%d) ><(%y)><(%p)><(%s)><(%i)><(%c)><(%?)><(%b)>%f<(%m)>%g"
                          "<(%l)><[%e]>%%%x<");
 
-    krv_FreeData(false);
-    EntryArray().Clear();
-    ClearHeader();
-    std::vector<char> text(data, data + size);
-    text.push_back('\0');
-    const int kind = krv_ReadHeader(text.data(), size);
-    if (kind == static_cast<int>(HeaderKind::Kdb))
+    std::string first;
+    if ((mode & 8) != 0)
     {
-        const size_t before = EntryArray().Size();
-        (void)krv_ReadKdb();
-        (void)krv_IndexData(before);
+        SetKdbPieceLines(1 + (size > 1 ? data[1] % 8 : 0));
+        first = Load(data, size);
+        SetKdbPieceLines(0);
     }
+    const std::string whole = Load(data, size);
+    if ((mode & 8) != 0 && first != whole)
+        std::abort(); // pieces gave something else than one piece
     LoadedHeader().nMedia = mode >> 4;
     for (size_t i = 0;; ++i)
     {
