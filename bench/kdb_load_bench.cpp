@@ -104,6 +104,24 @@ long PeakRssKb()
     return usage.ru_maxrss;
 }
 
+// A value in kB from /proc/self/status ("VmRSS", "VmHWM"); 0 when it cannot be read.
+long StatusKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
+            return std::atol(line.c_str() + n + 1);
+    return 0;
+}
+
+// Starts the peak of the resident memory again from what is resident now.
+void ResetPeakRss()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 void Put(std::string& out, uint32_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
@@ -232,12 +250,33 @@ void BM_LoadKdbFromContainer(benchmark::State& state)
     FreeModel();
 }
 
+// The generated text in UTF-8: the same records with the separator C2 AC.
+Generated InUtf8(Generated g)
+{
+    std::string text;
+    text.reserve(g.text.size() + g.text.size() / 8);
+    for (const char c : g.text)
+    {
+        if (c == '\xAC')
+            text += '\xC2';
+        text += c;
+    }
+    g.text = std::move(text);
+    return g;
+}
+
+// Argument 0: records; argument 1: 1 for a UTF-8 text, else code page 1252.
 void BM_LoadKdb(benchmark::State& state)
 {
     Quiet();
     const auto records = static_cast<size_t>(state.range(0));
-    const Generated g = Generate(records);
+    const Generated g = state.range(1) == 1 ? InUtf8(Generate(records)) : Generate(records);
     std::vector<char> buffer(g.text.size() + 1);
+    std::memcpy(buffer.data(), g.text.data(), g.text.size()); // every page touched beforehand
+    // The first load of the process is measured (later ones reuse what the arrays kept).
+    static long s_loadPeakKb = -1;
+    ResetPeakRss();
+    const long rssBefore = StatusKb("VmRSS");
     int count = 0;
     for (auto _ : state)
     {
@@ -252,6 +291,8 @@ void BM_LoadKdb(benchmark::State& state)
         count = krv_ReadKdb();
         if (krv_IndexData(0) != count)
             state.SkipWithError("index");
+        if (s_loadPeakKb < 0)
+            s_loadPeakKb = StatusKb("VmHWM") - rssBefore;
     }
     if (count != static_cast<int>(records) || FileArray().Size() != g.files)
         state.SkipWithError("records or files lost");
@@ -277,14 +318,20 @@ void BM_LoadKdb(benchmark::State& state)
     state.counters["held_MB"] = held / 1e6;
     state.counters["held/needed"] = held / needed;
     state.counters["distinct_texts"] = static_cast<double>(Pool().Count());
+    // How far the resident memory rose during the first load of the process (over the two copies
+    // of the text held before it; run one benchmark per process to see it for each), and the
+    // peak of the whole run (memory a load frees is not always given back at once).
+    state.counters["load_peak_MB"] = static_cast<double>(s_loadPeakKb) / 1024.0;
+    state.counters["load_peak/needed"] = static_cast<double>(s_loadPeakKb) * 1024.0 / needed;
     state.counters["peak_rss_MB"] = static_cast<double>(PeakRssKb()) / 1024.0;
     krv_FreeData(false);
 }
 } // namespace
 
 BENCHMARK(BM_LoadKdb)
-    ->Arg(200000)
-    ->Arg(400000)
+    ->Args({200000, 0})
+    ->Args({400000, 0})
+    ->Args({200000, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();

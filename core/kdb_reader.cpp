@@ -697,6 +697,7 @@ struct Piece
     size_t textsAtFailure = 0;
 
     // Set by the merge.
+    size_t textCount = 0;        // texts taken into the pool
     PodArray<TextIndex> indices; // text number -> pool index (0 -> 0)
     const char* nameBlock = nullptr;
     size_t firstEntry = 0;
@@ -961,6 +962,7 @@ int krv_ReadKdb()
         pieces[i].maxRecords = endAtFirst ? 1 : SIZE_MAX;
     }
     ForEachPiece(pieces, [&format](Piece& piece) { ReadPiece(piece, format); });
+    lines.Release();
 
     // The file names go into their store on a thread of their own (copying them is mostly the
     // fetching of fresh memory) while this one adds the texts to the pool, piece after piece.
@@ -968,9 +970,14 @@ int krv_ReadKdb()
     auto copyNames = [pieces, &nameStore]()
     {
         for (Piece& piece : pieces)
-            if (!piece.names.Empty())
-                piece.nameBlock =
-                    nameStore.Copy(std::string_view(piece.names.Data(), piece.names.Size()));
+        {
+            if (piece.names.Empty())
+                continue;
+            piece.nameBlock =
+                nameStore.Copy(std::string_view(piece.names.Data(), piece.names.Size()));
+            if (piece.nameBlock != nullptr)
+                piece.names.Release();
+        }
     };
     std::thread nameCopier;
     try
@@ -993,6 +1000,7 @@ int krv_ReadKdb()
     {
         const PodArray<PieceTexts::Text>& texts = piece.texts.Texts();
         const size_t textCount = piece.failed ? piece.textsAtFailure : texts.Size();
+        piece.textCount = textCount;
         TextIndex* indices = piece.indices.Grow(textCount + 1);
         if (indices == nullptr)
             break;
@@ -1009,6 +1017,7 @@ int krv_ReadKdb()
             indices[i + 1] =
                 pool.Intern(std::string_view(texts[i].data, texts[i].length), texts[i].hash);
         }
+        piece.texts.Release();
         if (piece.failed)
             break;
     }
@@ -1027,14 +1036,13 @@ int krv_ReadKdb()
                           std::string(::FieldText(c.line, format.encoding, scratch)).c_str());
         if (piece.lacksMd5)
             h.bHasMd5 = 0;
-        const size_t textCount = piece.failed ? piece.textsAtFailure : piece.texts.Texts().Size();
-        if (piece.indices.Size() != textCount + 1)
+        if (piece.indices.Size() != piece.textCount + 1)
         {
             ReportMessage(kMsgOutOfMemory,
-                          static_cast<unsigned>(sizeof(TextIndex) * (textCount + 1)));
+                          static_cast<unsigned>(sizeof(TextIndex) * (piece.textCount + 1)));
             break;
         }
-        if (!piece.names.Empty() && piece.nameBlock == nullptr)
+        if (piece.nameBlock == nullptr && !piece.names.Empty())
         {
             ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(piece.names.Size() + 1));
             break;

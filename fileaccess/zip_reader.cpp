@@ -21,8 +21,9 @@ constexpr const char* s_zipCorrupt = "The zipfile seems to be corrupt, please ch
 constexpr const char* s_unsupported =
     "The format of this zipfile is not supported, please recompress it";
 
-// Input chunk of the inflate loop (one byte more is allocated for the closing zero byte).
-constexpr std::size_t s_inflateChunk = 16384;
+// Input chunk of the inflate loop, at most (one byte more is allocated for the closing zero
+// byte): a large member is read in few calls, a small one needs no more than its own size.
+constexpr std::size_t s_inflateChunk = 256 * 1024;
 // The most zlib is given to write at once (a piece handed to a sink, or the next stretch of the
 // caller's buffer), so that the progress of a large member moves in steps of this size.
 constexpr std::size_t s_outputPiece = ReadProgress::Piece();
@@ -195,7 +196,9 @@ bool ZipReader::Inflate(const ZipEntry& e, std::int64_t offset, InflateOutput& o
         return false;
     }
     InflateGuard guard(stream);
-    std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[s_inflateChunk + 1]);
+    const auto chunk =
+        static_cast<std::size_t>(std::min<std::uint64_t>(e.compressedSize, s_inflateChunk));
+    std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[chunk + 1]);
     if (!input)
     {
         return false;
@@ -204,7 +207,7 @@ bool ZipReader::Inflate(const ZipEntry& e, std::int64_t offset, InflateOutput& o
     while (remaining != 0)
     {
         const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(remaining, s_inflateChunk));
+            static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunk));
         const std::size_t got = file.ReadAt(offset, input.get(), want);
         if (got != want)
         {
