@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // Code points of the bytes 0x80..0x9F of code page 1252 (undefined bytes map to themselves).
@@ -23,7 +27,37 @@ bool IsValidUtf8(std::string_view text)
     const unsigned char* end = p + text.size();
     while (p < end)
     {
-        // Plain ASCII runs, 8 bytes a step.
+        // 16 bytes a step while they hold only ASCII and two-byte sequences (lead bytes C2..DF,
+        // each followed by one continuation byte, which may be the first byte after them):
+        // that is most database text, the separator C2 AC included. Anything else is checked
+        // one sequence at a time below. `p` is always at the start of a sequence.
+#ifdef __SSE2__
+        if (end - p > 16)
+        {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+            if (high == 0)
+            {
+                p += 16;
+                continue;
+            }
+            const __m128i top = _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xC0)));
+            const auto continuation = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(static_cast<char>(0x80)))));
+            const __m128i fromC2 = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC2)));
+            const auto lead = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                  _mm_min_epu8(fromC2, _mm_set1_epi8(0x1D)), fromC2))) &
+                              high;
+            const bool lastIsLead = (lead & 0x8000u) != 0;
+            if (high == (lead | continuation) && continuation == ((lead << 1) & 0xFFFFu) &&
+                (!lastIsLead || IsContinuation(p[16])))
+            {
+                p += lastIsLead ? 17 : 16;
+                continue;
+            }
+            p += __builtin_ctz(high); // the first byte that is not ASCII
+        }
+#else
         while (end - p >= 8)
         {
             uint64_t v;
@@ -34,20 +68,25 @@ bool IsValidUtf8(std::string_view text)
         }
         if (p >= end)
             break;
+#endif
         const unsigned char c = *p;
         if (c < 0x80)
         {
             ++p;
             continue;
         }
-        size_t n;
-        uint32_t cp;
+        // Two-byte sequences (every lead byte C2..DF with a continuation is valid) are the
+        // common case: the separator C2 AC of database records.
         if (c >= 0xC2 && c <= 0xDF)
         {
-            n = 1;
-            cp = c & 0x1F;
+            if (end - p < 2 || !IsContinuation(p[1]))
+                return false;
+            p += 2;
+            continue;
         }
-        else if (c >= 0xE0 && c <= 0xEF)
+        size_t n;
+        uint32_t cp;
+        if (c >= 0xE0 && c <= 0xEF)
         {
             n = 2;
             cp = c & 0x0F;

@@ -29,6 +29,20 @@ TEST(TextEncoding, Utf8Validation)
     {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(IsValidUtf8(c.text), c.valid);
+        // At every place in plain text before and after it (sequences across the ends of the
+        // blocks the check reads at once, and in the bytes after the last block), and twice.
+        for (size_t before = 0; before <= 33; ++before)
+        {
+            for (size_t after : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}})
+            {
+                SCOPED_TRACE(before);
+                SCOPED_TRACE(after);
+                const std::string framed =
+                    std::string(before, 'a') + c.text + std::string(after, 'b');
+                EXPECT_EQ(IsValidUtf8(framed), c.valid);
+                EXPECT_EQ(IsValidUtf8(framed + framed), c.valid);
+            }
+        }
     }
 }
 
@@ -71,4 +85,93 @@ TEST(TextEncoding, CutNeverSplitsASequence)
     EXPECT_EQ(CutUtf8(text, 99), text.size());
     EXPECT_EQ(CutUtf8(text, 99, 5), 3u) << "byte limit inside the euro sign";
     EXPECT_EQ(Utf8Length(text), 4u);
+}
+
+namespace
+{
+// Well-formed UTF-8 by the table of RFC 3629, one byte at a time.
+bool ReferenceUtf8(const std::string& text)
+{
+    size_t i = 0;
+    auto in = [&](size_t at, unsigned lo, unsigned hi)
+    {
+        return at < text.size() && static_cast<unsigned char>(text[at]) >= lo &&
+               static_cast<unsigned char>(text[at]) <= hi;
+    };
+    while (i < text.size())
+    {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t n = 0;
+        bool ok = true;
+        if (c < 0x80)
+            n = 1;
+        else if (c >= 0xC2 && c <= 0xDF)
+            n = 2, ok = in(i + 1, 0x80, 0xBF);
+        else if (c == 0xE0)
+            n = 3, ok = in(i + 1, 0xA0, 0xBF) && in(i + 2, 0x80, 0xBF);
+        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+            n = 3, ok = in(i + 1, 0x80, 0xBF) && in(i + 2, 0x80, 0xBF);
+        else if (c == 0xED)
+            n = 3, ok = in(i + 1, 0x80, 0x9F) && in(i + 2, 0x80, 0xBF);
+        else if (c == 0xF0)
+            n = 4, ok = in(i + 1, 0x90, 0xBF) && in(i + 2, 0x80, 0xBF) && in(i + 3, 0x80, 0xBF);
+        else if (c >= 0xF1 && c <= 0xF3)
+            n = 4, ok = in(i + 1, 0x80, 0xBF) && in(i + 2, 0x80, 0xBF) && in(i + 3, 0x80, 0xBF);
+        else if (c == 0xF4)
+            n = 4, ok = in(i + 1, 0x80, 0x8F) && in(i + 2, 0x80, 0xBF) && in(i + 3, 0x80, 0xBF);
+        else
+            return false;
+        if (!ok)
+            return false;
+        i += n;
+    }
+    return true;
+}
+} // namespace
+
+TEST(TextEncoding, Utf8ValidationAgreesWithTheTableOnDamagedRecordText)
+{
+    // Record-like text (separators, accents, a euro sign, a four-byte sign) with bytes changed,
+    // dropped and doubled at random places.
+    std::string base;
+    for (int i = 0; i < 40; ++i)
+        base += "\xC2\xAC"
+                "Caf\xC3\xA9 " +
+                std::to_string(i) + "\xC2\xAC\xC2\xAC\xE2\x82\xAC" +
+                (i % 7 == 0 ? "\xF0\x9F\x8E\xAE" : "") +
+                "\xC2\xAC"
+                "abcdef0123456789";
+    ASSERT_TRUE(IsValidUtf8(base));
+    uint32_t seed = 99;
+    auto next = [&seed]()
+    {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int invalid = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string text = base.substr(next() % 64);
+        for (int k = 1 + static_cast<int>(next() % 3); k > 0; --k)
+        {
+            const size_t at = next() % text.size();
+            switch (next() % 3)
+            {
+            case 0:
+                text[at] = static_cast<char>(next() & 0xFF);
+                break;
+            case 1:
+                text.erase(at, 1);
+                break;
+            default:
+                text.insert(at, 1, text[at]);
+                break;
+            }
+        }
+        SCOPED_TRACE(round);
+        const bool expected = ReferenceUtf8(text);
+        invalid += expected ? 0 : 1;
+        ASSERT_EQ(IsValidUtf8(text), expected);
+    }
+    EXPECT_GT(invalid, 1000) << "the changes should mostly break the text";
 }
