@@ -31,7 +31,9 @@ enum class HeaderKind : int
 
 // Reads the KDB body after the header: appends one entry per record line to the entry
 // array, its files to the file array, and returns the number of records read. Lines not
-// beginning with the separator give message 20 and are skipped.
+// beginning with the separator give message 20 and are skipped. A large body is read in pieces
+// of lines on up to eight threads; entries, files, text indices and messages are those of a
+// reading line after line (the messages are given on the calling thread, in line order).
 [[nodiscard]] int krv_ReadKdb();
 
 // Lines per piece of a body read in pieces at once; 0 (the default) lets the reader choose
