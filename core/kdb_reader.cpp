@@ -406,6 +406,8 @@ constexpr size_t s_maxThreads = 8;
 // Bodies of fewer lines are read in one piece on the calling thread.
 constexpr size_t s_parallelLines = 16384;
 std::atomic<size_t> s_pieceLines{0}; // SetKdbPieceLines
+// File names of fewer bytes are stored on the calling thread.
+constexpr size_t s_ownThreadNames = size_t{1} << 20;
 
 struct BodyFormat
 {
@@ -979,15 +981,22 @@ int krv_ReadKdb()
                 piece.names.Release();
         }
     };
+    size_t nameBytes = 0;
+    for (const Piece& piece : pieces)
+        nameBytes += piece.names.Size();
     std::thread nameCopier;
-    try
+    if (nameBytes >= s_ownThreadNames)
     {
-        nameCopier = std::thread(copyNames);
+        try
+        {
+            nameCopier = std::thread(copyNames);
+        }
+        catch (...)
+        {
+        }
     }
-    catch (...)
-    {
+    if (!nameCopier.joinable())
         copyNames();
-    }
 
     // Room for every text of every piece at once (texts that several pieces share make this
     // more than needed; they are few next to the names of a large database).
