@@ -678,6 +678,17 @@ struct CorruptLine
     const char* line;
 };
 
+// A file group as a piece keeps it until it is placed (smaller than DbFile, of which the
+// piece's records hold two arrays' worth for a moment).
+struct PieceFile
+{
+    uint8_t md5[16];
+    uint64_t size;
+    size_t nameAt; // offset of the name in the piece's names, or SIZE_MAX for none
+    uint32_t crc;
+    uint8_t attr;
+};
+
 struct Piece
 {
     const BodyLine* lines = nullptr;
@@ -686,9 +697,8 @@ struct Piece
 
     DbEntry* entries = nullptr; // room for one record per line, in the entry array
     size_t records = 0;         // records written there, texts numbered by `texts`
-    PodArray<DbFile> files;     // names not yet set
-    PodArray<size_t> nameAt;    // per file: offset of its name in `names`, or SIZE_MAX
-    PodArray<char> names;       // the names, each followed by a NUL
+    PodArray<PieceFile> files;
+    PodArray<char> names; // the names, each followed by a NUL
     PieceTexts texts;
     PodArray<CorruptLine> corrupt;
     bool lacksMd5 = false; // a file group without MD5 was read
@@ -744,7 +754,6 @@ bool ReadRecord(Piece& piece, const RecordFields& fields, const BodyFormat& form
     auto fail = [&](size_t bytes)
     {
         piece.files.Truncate(filesBefore);
-        piece.nameAt.Truncate(filesBefore);
         piece.names.Truncate(namesBefore);
         piece.Fail(bytes);
         return false;
@@ -756,11 +765,11 @@ bool ReadRecord(Piece& piece, const RecordFields& fields, const BodyFormat& form
         const Field crc = fields[k];
         if (crc.length == 0 && k == count - 1)
             break;
-        DbFile f{};
+        PieceFile f{};
         f.crc = HexField(crc);
         f.size = SizeField(fields[k + 1]);
-        f.bAttr = static_cast<uint8_t>(HexField(fields[k + 2]));
-        size_t nameAt = SIZE_MAX;
+        f.attr = static_cast<uint8_t>(HexField(fields[k + 2]));
+        f.nameAt = SIZE_MAX;
         if (version >= 94)
         {
             std::string_view name = fields[k + 3].View();
@@ -769,7 +778,7 @@ bool ReadRecord(Piece& piece, const RecordFields& fields, const BodyFormat& form
             if (!name.empty())
             {
                 const std::string_view text = texts.Utf8(name, encoding);
-                nameAt = piece.names.Size();
+                f.nameAt = piece.names.Size();
                 char* to = piece.names.Grow(text.size() + 1);
                 if (to == nullptr)
                     return fail(text.size() + 1);
@@ -781,8 +790,8 @@ bool ReadRecord(Piece& piece, const RecordFields& fields, const BodyFormat& form
             piece.lacksMd5 = true;
         if (e.nFiles == 0)
             e.crcFirst = f.crc;
-        if (!piece.files.Append(f) || !piece.nameAt.Append(nameAt))
-            return fail(sizeof(DbFile) * (piece.files.Size() + 1));
+        if (!piece.files.Append(f))
+            return fail(sizeof(PieceFile) * (piece.files.Size() + 1));
         ++e.nFiles;
     }
 
@@ -842,12 +851,16 @@ void PlacePiece(Piece& piece, DbFile* files)
     DbFile* f = files + piece.firstFile;
     for (size_t i = 0; i < piece.files.Size(); ++i, ++f)
     {
-        *f = piece.files[i];
-        const size_t at = piece.nameAt[i];
+        const PieceFile& from = piece.files[i];
+        *f = DbFile{};
+        std::memcpy(f->md5, from.md5, sizeof f->md5);
+        f->crc = from.crc;
+        f->size = from.size;
+        f->bAttr = from.attr;
+        const size_t at = from.nameAt;
         f->pszName = at == SIZE_MAX ? nullptr : piece.nameBlock + at;
     }
     piece.files.Release();
-    piece.nameAt.Release();
     piece.names.Release();
     piece.indices.Release();
     piece.texts.Release();
