@@ -1,6 +1,10 @@
 #include "core/text_encoding.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -21,7 +25,9 @@ bool IsContinuation(unsigned char c)
 }
 } // namespace
 
-bool IsValidUtf8(std::string_view text)
+namespace
+{
+bool IsValidUtf8Run(std::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* end = p + text.size();
@@ -112,6 +118,61 @@ bool IsValidUtf8(std::string_view text)
         p += n + 1;
     }
     return true;
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view text)
+{
+    // A large text (a whole database) is checked in pieces on several threads. A piece starts
+    // at a byte that is no continuation byte, so no sequence of a well-formed text crosses from
+    // one piece into the next, and the text is well-formed exactly when every piece is (more
+    // than three continuation bytes in a row, where no start could be found, are not).
+    constexpr size_t parallelFrom = size_t{8} << 20;
+    constexpr size_t maxPieces = 8;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const size_t pieces = std::min<size_t>(maxPieces, cores);
+    if (text.size() < parallelFrom || pieces < 2)
+        return IsValidUtf8Run(text);
+    size_t starts[maxPieces + 1];
+    starts[0] = 0;
+    for (size_t i = 1; i < pieces; ++i)
+    {
+        size_t at = std::max(starts[i - 1], text.size() / pieces * i);
+        for (int back = 0;
+             back < 3 && at < text.size() && IsContinuation(static_cast<unsigned char>(text[at]));
+             ++back)
+            ++at;
+        starts[i] = at;
+    }
+    starts[pieces] = text.size();
+    std::atomic<bool> valid{true};
+    auto check = [&](size_t i)
+    {
+        if (valid.load(std::memory_order_relaxed) &&
+            !IsValidUtf8Run(text.substr(starts[i], starts[i + 1] - starts[i])))
+            valid.store(false, std::memory_order_relaxed);
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(pieces);
+    size_t first = 1;
+    for (; first < pieces; ++first)
+    {
+        try
+        {
+            helpers.emplace_back(check, first);
+        }
+        catch (...)
+        {
+            break; // no more threads: this one checks the rest
+        }
+    }
+    check(0);
+    for (size_t i = first; i < pieces; ++i)
+        check(i);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return valid.load();
 }
 
 void AppendCp1252AsUtf8(std::string_view text, std::string& out)

@@ -175,3 +175,43 @@ TEST(TextEncoding, Utf8ValidationAgreesWithTheTableOnDamagedRecordText)
     }
     EXPECT_GT(invalid, 1000) << "the changes should mostly break the text";
 }
+
+TEST(TextEncoding, LargeTextsAreCheckedInPiecesAsAWhole)
+{
+    // 9 MiB, checked in pieces; signs of two, three and four bytes placed across every place
+    // where a piece might start (every eighth of the text, and the bytes around it).
+    const size_t size = 9u << 20;
+    const std::string four = "\xF0\x9F\x8E\xAE";
+    std::string text(size, 'a');
+    for (size_t i = 1; i < 16; ++i)
+    {
+        const size_t at = size / 16 * i;
+        text.replace(at - (i % 4), 4, four);
+    }
+    for (size_t i = 0; i + 2 <= 4096; i += 2)
+        text.replace(i, 2, "\xC3\xA9");
+    ASSERT_TRUE(IsValidUtf8(text));
+    struct Damage
+    {
+        size_t at;
+        std::string bytes;
+    };
+    // The four-byte sign across the start of the second piece is at size / 8 - 2, that across
+    // the start of the fourth at size / 8 * 3 - 2, that of the fifth at size / 2.
+    const Damage damages[] = {
+        {size / 8 - 2, "aa\xA9"
+                       "a"}, // a lone continuation byte where a piece starts
+        {size / 8 * 3 - 2, "a\xC3"
+                           "aa"},           // a lead byte without its continuation before one
+        {size / 2 - 2, "\xA9\xA9\xA9\xA9"}, // continuation bytes only, around a start
+        {size - 1, "\xE2"},                 // cut at the very end
+        {size / 8 * 5 + 8, "\xED\xA0\x80"}, // a surrogate
+    };
+    for (const Damage& d : damages)
+    {
+        SCOPED_TRACE(d.at);
+        std::string damaged = text;
+        damaged.replace(d.at, d.bytes.size(), d.bytes);
+        EXPECT_FALSE(IsValidUtf8(damaged));
+    }
+}
