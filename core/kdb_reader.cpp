@@ -19,6 +19,7 @@
 #include "core/dat_romcenter.h"
 #include "core/database.h"
 #include "core/db_tables.h"
+#include "core/parallel_run.h"
 #include "core/string_pool.h"
 #include "core/text_numbers.h"
 #include "core/text_scan.h"
@@ -870,29 +871,7 @@ void PlacePiece(Piece& piece, DbFile* files)
 // them).
 template <typename Work> void ForEachPiece(std::span<Piece> pieces, const Work& work)
 {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::min({pieces.size(), s_maxThreads, static_cast<size_t>(cores)});
-    std::atomic<size_t> next{0};
-    auto run = [&]()
-    {
-        for (size_t i; (i = next.fetch_add(1)) < pieces.size();)
-            work(pieces[i]);
-    };
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t)
-    {
-        try
-        {
-            helpers.emplace_back(run);
-        }
-        catch (...)
-        {
-            break; // no more threads: the others do the rest
-        }
-    }
-    run();
-    for (std::thread& helper : helpers)
-        helper.join();
+    RunInParallel(pieces.size(), s_maxThreads, [&](size_t i) { work(pieces[i]); });
 }
 
 // Lines per piece for a body of `lines` lines.

@@ -1,10 +1,11 @@
 #include "core/text_encoding.h"
 
+#include "core/parallel_run.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <thread>
-#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -139,39 +140,21 @@ bool IsValidUtf8(std::string_view text)
     for (size_t i = 1; i < pieces; ++i)
     {
         size_t at = std::max(starts[i - 1], text.size() / pieces * i);
-        for (int back = 0;
-             back < 3 && at < text.size() && IsContinuation(static_cast<unsigned char>(text[at]));
-             ++back)
+        for (int step = 0;
+             step < 3 && at < text.size() && IsContinuation(static_cast<unsigned char>(text[at]));
+             ++step)
             ++at;
         starts[i] = at;
     }
     starts[pieces] = text.size();
     std::atomic<bool> valid{true};
-    auto check = [&](size_t i)
-    {
-        if (valid.load(std::memory_order_relaxed) &&
-            !IsValidUtf8Run(text.substr(starts[i], starts[i + 1] - starts[i])))
-            valid.store(false, std::memory_order_relaxed);
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(pieces);
-    size_t first = 1;
-    for (; first < pieces; ++first)
-    {
-        try
-        {
-            helpers.emplace_back(check, first);
-        }
-        catch (...)
-        {
-            break; // no more threads: this one checks the rest
-        }
-    }
-    check(0);
-    for (size_t i = first; i < pieces; ++i)
-        check(i);
-    for (std::thread& helper : helpers)
-        helper.join();
+    RunInParallel(pieces, pieces,
+                  [&](size_t i)
+                  {
+                      if (valid.load(std::memory_order_relaxed) &&
+                          !IsValidUtf8Run(text.substr(starts[i], starts[i + 1] - starts[i])))
+                          valid.store(false, std::memory_order_relaxed);
+                  });
     return valid.load();
 }
 
