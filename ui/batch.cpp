@@ -214,12 +214,14 @@ void CountPresence(unsigned long& present, unsigned long& listed)
     }
 }
 
-// A run context of the batch: the options of `settings`, with the sinks and the stop request of
-// `reports`.
-RunContext BatchContext(const BatchSettings& settings, const BatchReports& reports)
+// A run context of the batch: the options of `settings`, with the database, the catalogue, the
+// sinks and the stop request of `reports`.
+RunContext BatchContext(const BatchSettings& settings, const BatchResources& reports)
 {
     RunContext context;
     context.options = settings.options;
+    context.database = reports.database;
+    context.catalogue = reports.catalogue;
     if (reports.messages != nullptr)
     {
         context.messages = reports.messages;
@@ -238,7 +240,7 @@ RunContext BatchContext(const BatchSettings& settings, const BatchReports& repor
 class BatchLoads
 {
 public:
-    BatchLoads(const BatchSettings& settings, const BatchReports& reports)
+    BatchLoads(const BatchSettings& settings, const BatchResources& reports)
         : m_settings(settings), m_reports(reports)
     {
     }
@@ -274,7 +276,7 @@ public:
 
 private:
     const BatchSettings& m_settings;
-    const BatchReports& m_reports;
+    const BatchResources& m_reports;
     RunSystem m_system;
     std::vector<RefusedSetting> m_refused;
 };
@@ -443,17 +445,18 @@ void SayNotLoaded(int number)
 
 int BatchRun(int first, bool rebuild)
 {
-    return BatchRunWith(BatchSettings::FromSettings(), first, rebuild, BatchReports()).last;
+    return BatchRunWith(BatchSettings::FromSettings(), first, rebuild, BatchResources()).last;
 }
 
 BatchResult BatchRunWith(const BatchSettings& settings, int first, bool rebuild,
-                         const BatchReports& reports)
+                         const BatchResources& reports)
 {
     BatchResult result;
     s_folderFailed = false;
     s_stopSignal = 0;
-    // The run's own lines (the summary, a system that does not load) go to its sinks too, and
-    // everything below reads the run's options, never the settings record.
+    // The run's own lines (the summary, a system that does not load) go to its sinks too,
+    // everything below reads the run's options, never the settings record, and works on the
+    // run's catalogue and database.
     RunContext own = BatchContext(settings, reports);
     const RunScope ownScope(own);
     // A folder or pattern too long for its field is refused before anything loads or moves.

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+class Catalogue;
+class Database;
+
 // Takes the run's lock on its home folder (the current run's), so that two runs never work on
 // one collection at once. Another run holding it is waited for: with `stop` (a window's run) in
 // steps that the stop request ends, with a status text; else with a line on standard error, or,
@@ -61,11 +64,14 @@ struct BatchSettings
 // load).
 int BatchRun(int first, bool rebuild);
 
-// Where a batch run that a window starts reports, and what stops it. A null sink is the
-// outlets' (as for the batch); a null stop request leaves a rename to the signals and a rebuild
-// to nothing.
-struct BatchReports
+// What a batch run that a window starts works on, where it reports and what stops it. A null
+// database or catalogue is the calling thread's current one (the batch's: the process-wide ones);
+// a null sink is the outlets' (as for the batch); a null stop request leaves a rename to the
+// signals and a rebuild to nothing.
+struct BatchResources
 {
+    Database* database = nullptr;
+    Catalogue* catalogue = nullptr;
     MessageSink* messages = nullptr;
     ProgressSink* progress = nullptr;
     StopRequest* stop = nullptr;
@@ -80,13 +86,14 @@ struct BatchResult
     RebuildCounts rebuilt;
 };
 
-// BatchRun on `settings` with the loads, the run, the summary and its own messages reporting to
-// `reports` and stopped by its stop request (after the file in hand; the lists are written and
-// the summary says how far it got). It reads and writes no settings record: it may run on any
-// thread (the catalogue and the database are the process's, and nobody else may use them
-// meanwhile).
+// BatchRun on `settings`, building the catalogue of `with` when it has none yet and loading every
+// system into the database of `with` (both are the thread's current ones for the whole run), with
+// the loads, the run, the summary and its own messages reporting to its sinks and stopped by its
+// stop request (after the file in hand; the lists are written and the summary says how far it
+// got). It reads and writes no settings record: with a database and a catalogue of its own it may
+// run on any thread while other threads use theirs (or the process-wide ones).
 BatchResult BatchRunWith(const BatchSettings& settings, int first, bool rebuild,
-                         const BatchReports& reports);
+                         const BatchResources& with);
 
 // The signal that interrupted the last batch rename (SIGINT, SIGTERM or SIGHUP), or 0. Such a
 // run skips the files it has not reached and ends as usual, lists included; a second signal

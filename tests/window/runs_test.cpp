@@ -2,6 +2,7 @@
 // commands, a run stopped from its progress dialog, the database update and the listing saved
 // as text. Results are checked on disk and in the list.
 
+#include "core/catalogue.h"
 #include "platform/file_ops.h"
 #include "platform/outlets.h"
 #include "ui/settings.h"
@@ -193,6 +194,46 @@ bool EndsAsZip(const std::string& bytes)
     return bytes.size() >= 22 && bytes.compare(bytes.size() - 22, 4, "PK\x05\x06") == 0;
 }
 
+// What the window shows and holds on its own thread: the loaded system's entries (name and files
+// present, as the engine gives them), the process-wide catalogue (its entries' names and where
+// they are: a catalogue built again has its texts elsewhere) and the tree's items.
+struct WindowState
+{
+    QStringList entries;
+    QStringList catalogue;
+    std::vector<const void*> catalogueTexts;
+    QStringList tree;
+};
+
+WindowState StateOf(CMainFrame& frame)
+{
+    WindowState state;
+    EngineSession& engine = frame.Engine();
+    for (std::size_t i = 0; i < engine.EntryCount(); ++i)
+    {
+        state.entries << QStringLiteral("%1 %2/%3")
+                             .arg(QString::fromUtf8(engine.Field(i, 0)))
+                             .arg(engine.Entry(i).nHave)
+                             .arg(engine.Entry(i).nFiles);
+    }
+    for (int number = 1; const CatalogueEntry* entry = CatalogueAt(number); ++number)
+    {
+        state.catalogue << QString::fromUtf8(entry->pszName);
+        state.catalogueTexts.push_back(entry->pszName);
+    }
+    const QStandardItemModel* tree = frame.SystemView()->Model();
+    for (int group = 0; group < tree->rowCount(); ++group)
+    {
+        const QStandardItem* item = tree->item(group);
+        state.tree << item->text();
+        for (int row = 0; row < item->rowCount(); ++row)
+        {
+            state.tree << QStringLiteral("  ") + item->child(row)->text();
+        }
+    }
+    return state;
+}
+
 } // namespace
 
 class RunsTest : public QObject
@@ -207,6 +248,7 @@ private Q_SLOTS:
     void aWindowClosedWhileItsRunAsksStillEnds();
     void renameAllWorksOnTheIncomingFolder();
     void allRunsKeepToTheSettingsTheyStartedWith();
+    void allRunsLeaveTheWindowsDatabaseAndCatalogueAlone();
     void cancelStopsEveryRun_data();
     void cancelStopsEveryRun();
     void messagesOfARunAreShownOnTheWindowThread();
@@ -386,6 +428,85 @@ void RunsTest::allRunsKeepToTheSettingsTheyStartedWith()
     QCOMPARE(std::string(Settings().szDefaultPattern), std::string("%tmoved/%s/"));
     QVERIFY((Settings().dwGlobalOpts & (OPT_SCAN_RENAMES | OPT_ALL_DATS)) == 0);
     QCOMPARE(std::string(Settings().szSystemKey), keyBefore);
+}
+
+// An "All" run builds a catalogue of its own and loads every system into a database of its own:
+// while it waits for another run's lock, and while it asks "Full rebuild?" with every system
+// loaded, the window's loaded system, the process-wide catalogue and the tree are as they were,
+// and the list still shows the loaded system. After the run the catalogue and the tree are still
+// as they were, and the list is empty until a system is chosen. The run's catalogue is built as
+// the run starts: a system added to the container since the tree was filled is rebuilt as well.
+void RunsTest::allRunsLeaveTheWindowsDatabaseAndCatalogueAlone()
+{
+    RunWindow w(RenamingIni("RenameDir=in/\r\n"));
+    std::vector<KdbEntry> acme = NumberedEntries(2);
+    std::vector<KdbEntry> bolt = NumberedEntries(1);
+    bolt[0].name = "Other";
+    bolt[0].files[0] = {"other.bin", "the other system's file\n"};
+    const std::pair<std::string, std::string> acmeMember{"Acme Blaster", KdbText("Acme", acme)};
+    const std::pair<std::string, std::string> boltMember{"Bolt Runner", KdbText("Bolt", bolt)};
+    w.home.Write("karvo.kdb", ZipArchive({acmeMember, boltMember}));
+    w.home.Write("in/a.zip", ZipArchive({{"x.bin", acme[1].files[0].second}}));
+    w.home.Write("in/o.zip", ZipArchive({{"y.bin", bolt[0].files[0].second}}));
+    QVERIFY(w.Open());
+    w.frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
+    const WindowState before = StateOf(*w.frame);
+    QCOMPARE(before.entries, (QStringList{"Title 0 0/1", "Title 1 0/1"}));
+    QCOMPARE(before.catalogue, (QStringList{"Acme Blaster", "Bolt Runner"}));
+    std::vector<KdbEntry> cole = NumberedEntries(1);
+    cole[0].name = "Third";
+    cole[0].files[0] = {"third.bin", "the third system's file\n"};
+    w.home.Write("karvo.kdb",
+                 ZipArchive({acmeMember, boltMember, {"Cole Crusher", KdbText("Cole", cole)}}));
+    w.home.Write("in/t.zip", ZipArchive({{"z.bin", cole[0].files[0].second}}));
+    const auto same = [&before](const WindowState& now)
+    {
+        return now.entries == before.entries && now.catalogue == before.catalogue &&
+               now.catalogueTexts == before.catalogueTexts && now.tree == before.tree;
+    };
+    bool sameWhileAsked = false;
+    int rowsWhileAsked = -1;
+    w.prompts->whileAsking = [&]
+    {
+        sameWhileAsked = same(StateOf(*w.frame));
+        rowsWhileAsked = w.frame->FileView()->Model()->rowCount();
+        QDir().mkpath(ScreensDir());
+        (void)w.frame->grab().save(ScreensDir() + QStringLiteral("/all_run_asking.png"));
+    };
+    AdvisoryLock other;
+    QCOMPARE(other.Lock(w.home.Path(), false), 0);
+    w.Trigger(CMainFrame::IdRebuildAll, "in", {QMessageBox::No});
+    QTRY_VERIFY(w.frame->PaneText(0).startsWith(QStringLiteral("Another Karvo run is working")));
+    QVERIFY(same(StateOf(*w.frame)));
+    QCOMPARE(w.frame->FileView()->Model()->rowCount(), 2);
+    other.Unlock();
+    QVERIFY(w.Wait());
+    QCOMPARE(w.prompts->asked, QStringList{QStringLiteral("Full rebuild?")});
+    QVERIFY(sameWhileAsked);
+    QCOMPARE(rowsWhileAsked, 2);
+    // Every system of the container as it is now was rebuilt.
+    QCOMPARE(w.Last().handled, 3u);
+    QCOMPARE(w.home.Files("Acme/Blaster"), QStringList{"Title 1.zip"});
+    QCOMPARE(w.home.Files("Bolt/Runner"), QStringList{"Other.zip"});
+    QCOMPARE(w.home.Files("Cole/Crusher"), QStringList{"Third.zip"});
+    QCOMPARE(w.home.Files("in"), QStringList());
+    QVERIFY(w.home.Exists("Reports/Cole Crusher_have.txt"));
+    // The catalogue and the tree are the window's as before; the list is empty (the run changed
+    // what every system has) until a system is chosen.
+    const WindowState after = StateOf(*w.frame);
+    QCOMPARE(after.catalogue, before.catalogue);
+    QVERIFY(after.catalogueTexts == before.catalogueTexts);
+    QCOMPARE(after.tree, before.tree);
+    QCOMPARE(after.entries, QStringList());
+    QCOMPARE(w.frame->FileView()->Model()->rowCount(), 0);
+    QCOMPARE(w.frame->PaneText(1), QStringLiteral("Systems: 2"));
+    QVERIFY(w.frame->grab().save(ScreensDir() + QStringLiteral("/all_run_done.png")));
+    // A click on the system chosen before loads it with what the run found.
+    CSystemView* tree = w.frame->SystemView();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualRect(tree->currentIndex()).center());
+    QCOMPARE(StateOf(*w.frame).entries, (QStringList{"Title 0 0/1", "Title 1 1/1"}));
 }
 
 void RunsTest::cancelStopsEveryRun_data()

@@ -286,6 +286,10 @@ QMessageBox::StandardButton ScriptedPrompts::Ask(QWidget*, const QString& text,
 {
     NoteThread();
     asked << text;
+    if (whileAsking)
+    {
+        whileAsking();
+    }
     if (answers.empty())
     {
         QTest::qFail("a question nobody answers", __FILE__, __LINE__);

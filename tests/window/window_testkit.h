@@ -110,6 +110,7 @@ public:
     std::deque<QString> saveFiles;                   // for SaveFile
     bool linkOpens = true;
     std::function<void()> whileInforming; // runs while a box is "open" (before Inform returns)
+    std::function<void()> whileAsking;    // runs while a question is "open" (before Ask answers)
 
     // What was shown and asked, in order.
     QStringList informed;

@@ -19,6 +19,13 @@
 
 #include <cstring>
 
+struct EngineSession::AllRun
+{
+    BatchSettings settings;
+    ::Catalogue catalogue;
+    Database database;
+};
+
 EngineSession::EngineSession() = default;
 
 EngineSession::~EngineSession() = default;
@@ -188,7 +195,7 @@ void EngineSession::PrepareRun(RunKind kind, MessageSink& messages, ProgressSink
 {
     m_stop.Clear();
     m_run.reset();
-    m_batch.reset();
+    m_all.reset();
     auto run = std::make_unique<RunContext>();
     run->options = RunOptions::From(Settings());
     run->system = RunSystem::From(Settings());
@@ -203,12 +210,14 @@ void EngineSession::PrepareRun(RunKind kind, MessageSink& messages, ProgressSink
     }
     if (kind == RunKind::RenameAll || kind == RunKind::RebuildAll)
     {
-        // The batch run loads every system itself, from its own copy of the settings: the worker
-        // never reads or writes the settings record, which stays the window's.
-        Unload();
-        EnsureCatalogue();
-        m_batch = std::make_unique<BatchSettings>(BatchSettings::FromSettings());
-        m_batch->options.globalOpts |= OPT_ALL_DATS;
+        // The batch run loads every system itself, from its own copy of the settings, into a
+        // database of its own, from a catalogue it builds for itself: the worker never reads or
+        // writes the settings record, the catalogue or the database of the window.
+        m_all = std::make_unique<AllRun>();
+        m_all->settings = BatchSettings::FromSettings();
+        m_all->settings.options.globalOpts |= OPT_ALL_DATS;
+        run->database = &m_all->database;
+        run->catalogue = &m_all->catalogue;
     }
     m_run = std::move(run);
 }
@@ -256,10 +265,12 @@ RunResult EngineSession::Run(RunKind kind, const std::string& folder)
     case RunKind::RenameAll:
     case RunKind::RebuildAll:
     {
-        // The batch run loads every system and makes its own contexts from the settings, with
-        // the window's sinks and stop request; it works on the incoming folder.
-        const BatchReports reports{context.messages, context.progress, context.stop};
-        const BatchResult all = BatchRunWith(*m_batch, 1, kind == RunKind::RebuildAll, reports);
+        // The batch run loads every system and makes its own contexts from its settings, with
+        // the run's catalogue and database, the window's sinks and stop request; it works on the
+        // incoming folder.
+        const BatchResources with{context.database, context.catalogue, context.messages,
+                                  context.progress, context.stop};
+        const BatchResult all = BatchRunWith(m_all->settings, 1, kind == RunKind::RebuildAll, with);
         result.ran = all.last != 0;
         if (!result.ran && context.StopRequested())
         {
@@ -287,9 +298,9 @@ RunResult EngineSession::Run(RunKind kind, const std::string& folder)
 void EngineSession::FinishRun()
 {
     // Nothing of the run goes back into the settings: OPT_ALL_DATS was set in the run's copy
-    // only, and the systems it loaded leave no trace once the window unloads them.
+    // only, and the systems it loaded go with its database.
     m_run.reset();
-    m_batch.reset();
+    m_all.reset();
     m_stop.Clear();
 }
 

@@ -5,15 +5,16 @@
 // with their stop request. Nothing else in ui/window calls core/, engine/ or fileaccess/; when
 // the engine's interface changes, this file pair is what follows it.
 //
-// The engine keeps one loaded database for the process. The reading calls are made on the
-// window's thread; a run is prepared there (PrepareRun: its context with the options as they
-// are, the loaded system and database, the window's sinks and the session's stop request; the
-// "All" commands also copy what their batch run reads of the settings), runs on a worker thread
-// (Run, see RunController) while the window reads nothing from the database (the entry list
-// answers from the rows it froze, the window is blocked by the run's modal progress dialog), and
-// is finished on the window's thread again (FinishRun). The worker never touches the settings
-// record. What the window does on its own thread (loading a system, building the catalogue, the
-// database update) reports to the window's sinks as well (SetSinks).
+// The window's catalogue and loaded database are the process-wide ones. The reading calls are
+// made on the window's thread; a run is prepared there (PrepareRun: its context with the options
+// as they are, the loaded system and database, the window's sinks and the session's stop
+// request), runs on a worker thread (Run, see RunController) while the window reads nothing from
+// the database (the entry list answers from the rows it froze, the window is blocked by the run's
+// modal progress dialog), and is finished on the window's thread again (FinishRun). The "All"
+// commands copy what their batch run reads of the settings and give it a catalogue and a database
+// of its own: their worker never touches the window's, which stay as they were. The worker never
+// touches the settings record. What the window does on its own thread (loading a system, building
+// the catalogue, the database update) reports to the window's sinks as well (SetSinks).
 
 #include "core/db_model.h"
 #include "platform/run_sinks.h"
@@ -34,7 +35,6 @@ class QuestionOutlet;
 class StatusOutlet;
 class ProgressOutlet;
 struct RunContext;
-struct BatchSettings;
 
 // One system of the catalogue, with its texts copied.
 struct SystemInfo
@@ -142,12 +142,13 @@ public:
     // Prepares a run of `kind` on the window's thread: its context takes the options and the
     // loaded system as they are now, the loaded database, `messages` and `progress` (which
     // must live until FinishRun) and the session's stop request, cleared. The "All" commands
-    // unload the database first (they load every system themselves).
+    // get a catalogue and a database of their own instead (they build the one and load every
+    // system into the other themselves); the loaded database stays as it is.
     void PrepareRun(RunKind kind, MessageSink& messages, ProgressSink& progress);
     // Runs the prepared run on the run's worker thread. `folder` is a folder text (ends in "/").
     RunResult Run(RunKind kind, const std::string& folder);
-    // Back on the window's thread once Run has returned: drops the run's context (nothing of the
-    // run is written into the settings).
+    // Back on the window's thread once Run has returned: drops the run's context, and an "All"
+    // run's catalogue and database (nothing of the run is written into the settings).
     void FinishRun();
     // Asks the run in progress to stop after the file in hand; safe from any thread.
     void RequestStop() { m_stop.Request(); }
@@ -202,8 +203,11 @@ private:
     int m_loaded = 0;
     std::map<int, Completeness> m_known;
     StopRequest m_stop;
-    std::unique_ptr<RunContext> m_run;      // the prepared run's context
-    std::unique_ptr<BatchSettings> m_batch; // what an "All" run reads of the settings
+    // What an "All" run works on: its copy of the settings, and a catalogue and a database of its
+    // own, so that the window's (the process-wide ones) stay as they are while it runs.
+    struct AllRun;
+    std::unique_ptr<RunContext> m_run; // the prepared run's context
+    std::unique_ptr<AllRun> m_all;     // the prepared "All" run's
     MessageSink* m_messages = nullptr;
     ProgressSink* m_progress = nullptr;
 };

@@ -599,11 +599,9 @@ void CMainFrame::StartRun(RunKind kind, const QString& folder)
 {
     const QString what = RunName(kind);
     const QString label = WindowString::Format(WindowString::RunLabel, {what, folder});
+    // The "All" runs work on a database of their own: the list keeps showing the loaded system
+    // until the run has ended.
     m_list->FreezeForRun(true);
-    if (kind == RunKind::RenameAll || kind == RunKind::RebuildAll)
-    {
-        m_list->Clear();
-    }
     if (m_runs->Start(kind, folder.toStdString(), label,
                       [this, kind, what](const RunResult& result)
                       { RefreshAfterRun(kind, result, what); }))
@@ -637,6 +635,8 @@ void CMainFrame::RefreshAfterRun(RunKind kind, const RunResult& result, const QS
     m_list->FreezeForRun(false);
     if (kind == RunKind::RenameAll || kind == RunKind::RebuildAll)
     {
+        // The run may have changed every system's presence, the loaded one's too: the list is
+        // emptied until a system is selected.
         LoadSystem(0);
         m_tree->Forget();
         // Every system's presence may have changed: the counts come back as systems load.
