@@ -193,7 +193,10 @@ void RunController::OnWindowThread(std::function<void()> call, bool wait)
         const std::lock_guard<std::mutex> lock(m_handedMutex);
         m_handed.push_back(handed);
     }
-    QMetaObject::invokeMethod(this, &RunController::RunHandedCalls, Qt::QueuedConnection);
+    // Called by name: Qt's own code then makes, reads and drops the queued call. A call of the
+    // member function would share a slot object between the two threads in code inlined from
+    // Qt's headers, whose reference count a thread checker does not see.
+    QMetaObject::invokeMethod(this, "RunHandedCalls", Qt::QueuedConnection);
     if (wait)
     {
         std::unique_lock<std::mutex> lock(handed->mutex);

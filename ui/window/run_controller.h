@@ -79,7 +79,7 @@ private:
     // `wait` the caller waits until it has been made.
     void OnWindowThread(std::function<void()> call, bool wait);
     // Makes the calls handed to the window's thread, oldest first.
-    void RunHandedCalls();
+    Q_INVOKABLE void RunHandedCalls();
 
     QWidget* m_window;
     EngineSession& m_engine;
