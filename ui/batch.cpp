@@ -201,12 +201,13 @@ public:
     }
 };
 
-// The files present and the files listed, over every loaded entry.
-void CountPresence(unsigned long& present, unsigned long& listed)
+// The files present and the files listed, over the loaded entries at positions [first, end).
+void CountPresence(std::size_t first, std::size_t end, unsigned long& present,
+                   unsigned long& listed)
 {
     present = 0;
     listed = 0;
-    for (std::size_t i = 0; i < EntryCount(); ++i)
+    for (std::size_t i = first; i < end; ++i)
     {
         const DbEntry& e = krv_GetEntry(i);
         present += e.nHave;
@@ -251,14 +252,36 @@ public:
     {
         RunContext context = BatchContext(m_settings, m_reports);
         m_refused.clear();
-        return LoadDatabase(context, number, true,
-                            [this](const DbHeader& header, RunSystem& system)
-                            {
-                                system =
-                                    SystemFoldersFor(m_settings.options, system.key, header.szMnftr,
-                                                     header.szSystem, header.szVersion, m_refused);
-                                m_system = system;
-                            });
+        const std::size_t first = EntryCount();
+        const int read = LoadDatabase(context, number, true,
+                                      [this](const DbHeader& header, RunSystem& system)
+                                      {
+                                          system = SystemFoldersFor(m_settings.options, system.key,
+                                                                    header.szMnftr, header.szSystem,
+                                                                    header.szVersion, m_refused);
+                                          m_system = system;
+                                      });
+        if (read > 0)
+        {
+            m_loaded.push_back({number, first, EntryCount()});
+        }
+        return read;
+    }
+
+    // Every system loaded, with the files of its entries present now.
+    [[nodiscard]] std::vector<BatchSystem> Systems() const
+    {
+        std::vector<BatchSystem> systems;
+        for (const Loaded& loaded : m_loaded)
+        {
+            BatchSystem system;
+            system.number = loaded.number;
+            const CatalogueEntry* entry = CatalogueAt(loaded.number);
+            system.name = entry != nullptr && entry->pszName != nullptr ? entry->pszName : "";
+            CountPresence(loaded.first, loaded.end, system.present, system.listed);
+            systems.push_back(std::move(system));
+        }
+        return systems;
     }
 
     // Says why the system just loaded may not run (as RefuseRunForSettings says it); true when
@@ -279,6 +302,14 @@ private:
     const BatchResources& m_reports;
     RunSystem m_system;
     std::vector<RefusedSetting> m_refused;
+    // A system loaded: its catalogue number and its entries' positions [first, end).
+    struct Loaded
+    {
+        int number;
+        std::size_t first;
+        std::size_t end;
+    };
+    std::vector<Loaded> m_loaded;
 };
 
 // Sums the run up in the log and in the status line (on a terminal without a window).
@@ -368,7 +399,7 @@ void SumUp(const BatchResult& result, bool rebuild, const std::string& folder,
     }
     unsigned long present = 0;
     unsigned long listed = 0;
-    CountPresence(present, listed);
+    CountPresence(0, EntryCount(), present, listed);
     std::string have = FormatText("Have %lu of %lu files", present, listed);
     if (!options.Has(OPT_ALL_DATS))
     {
@@ -576,6 +607,7 @@ BatchResult BatchRunWith(const BatchSettings& settings, int first, bool rebuild,
         result.renamed = RenameFolder(context, folder.c_str());
     }
     SumUp(result, rebuild, folder, against, settings.options, loads.System());
+    result.systems = loads.Systems();
     result.last = number;
     return result;
 }

@@ -77,13 +77,24 @@ struct BatchResources
     StopRequest* stop = nullptr;
 };
 
-// What a batch run did: the last system number tried (as BatchRun returns it) and the counts of
-// its rename or rebuild (zero when nothing ran).
+// One system a batch run loaded, with the files of its entries present at the run's end.
+struct BatchSystem
+{
+    int number = 0;   // its catalogue number (from 1)
+    std::string name; // its catalogue name
+    unsigned long present = 0;
+    unsigned long listed = 0;
+};
+
+// What a batch run did: the last system number tried (as BatchRun returns it), the counts of its
+// rename or rebuild and the systems it ran against, in load order (zero and none when nothing
+// ran).
 struct BatchResult
 {
     int last = 0;
     RenameCounts renamed;
     RebuildCounts rebuilt;
+    std::vector<BatchSystem> systems;
 };
 
 // BatchRun on `settings`, building the catalogue of `with` when it has none yet and loading every

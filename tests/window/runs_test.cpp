@@ -379,11 +379,14 @@ void RunsTest::renameAllWorksOnTheIncomingFolder()
     QVERIFY(w.frame->PaneText(0).startsWith(QStringLiteral("Rename of ")));
     QCOMPARE(w.frame->findChild<QLabel*>(QStringLiteral("pane0"))->toolTip(), w.frame->PaneText(0));
     // The list is empty until a system is chosen; a click on the one chosen before loads it.
-    // The tree's count of it is gone until then: the run changed it unseen.
+    // The tree counts what every system has now, as the run left it.
     QCOMPARE(w.frame->FileView()->Model()->rowCount(), 0);
     QCOMPARE(w.frame->PaneText(3), QString());
     QStandardItem* acme = w.frame->SystemView()->Model()->item(0)->child(0);
-    QVERIFY(!acme->data(CSystemView::HaveRole).isValid());
+    QStandardItem* bolt = w.frame->SystemView()->Model()->item(1)->child(0);
+    QCOMPARE(acme->data(CSystemView::HaveRole).toULongLong(), 1ULL);
+    QCOMPARE(acme->data(CSystemView::TotalRole).toULongLong(), 2ULL);
+    QCOMPARE(bolt->toolTip(), QStringLiteral("Bolt Runner  [1.0]\n1 of 1 files"));
     w.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
     CSystemView* tree = w.frame->SystemView();
@@ -501,6 +504,9 @@ void RunsTest::allRunsLeaveTheWindowsDatabaseAndCatalogueAlone()
     QCOMPARE(after.entries, QStringList());
     QCOMPARE(w.frame->FileView()->Model()->rowCount(), 0);
     QCOMPARE(w.frame->PaneText(1), QStringLiteral("Systems: 2"));
+    // The tree counts what the run left of each of its systems.
+    QStandardItem* acmeItem = w.frame->SystemView()->Model()->item(0)->child(0);
+    QCOMPARE(acmeItem->toolTip(), QStringLiteral("Acme Blaster  [1.0]\n1 of 2 files"));
     QVERIFY(w.frame->grab().save(ScreensDir() + QStringLiteral("/all_run_done.png")));
     // A click on the system chosen before loads it with what the run found.
     CSystemView* tree = w.frame->SystemView();

@@ -24,6 +24,7 @@ struct EngineSession::AllRun
     BatchSettings settings;
     ::Catalogue catalogue;
     Database database;
+    std::vector<BatchSystem> systems; // what the run left (written by its worker)
 };
 
 EngineSession::EngineSession() = default;
@@ -272,6 +273,7 @@ RunResult EngineSession::Run(RunKind kind, const std::string& folder)
                                   context.progress, context.stop};
         const BatchResult all = BatchRunWith(m_all->settings, 1, kind == RunKind::RebuildAll, with);
         result.ran = all.last != 0;
+        m_all->systems = all.systems;
         if (!result.ran && context.StopRequested())
         {
             result.stopped = true; // stopped while waiting for another run
@@ -299,6 +301,21 @@ void EngineSession::FinishRun()
 {
     // Nothing of the run goes back into the settings: OPT_ALL_DATS was set in the run's copy
     // only, and the systems it loaded go with its database.
+    if (m_all != nullptr && !m_all->systems.empty())
+    {
+        // Every system's presence may have changed: what the run left of each one is known now,
+        // of a system the window's catalogue has under the same number and name; nothing else
+        // is.
+        m_known.clear();
+        for (const BatchSystem& system : m_all->systems)
+        {
+            const CatalogueEntry* entry = CatalogueAt(system.number);
+            if (entry != nullptr && entry->pszName != nullptr && system.name == entry->pszName)
+            {
+                m_known[system.number] = Completeness{system.present, system.listed};
+            }
+        }
+    }
     m_run.reset();
     m_all.reset();
     m_stop.Clear();

@@ -133,8 +133,6 @@ public:
     [[nodiscard]] const std::map<int, Completeness>& Known() const { return m_known; }
     // Takes the loaded database's presence into Known().
     void NotePresence();
-    // Empties Known() (after a run over every system, whose presence changed unseen).
-    void ForgetPresence() { m_known.clear(); }
 
     // Clears the loaded database's presence (every entry missing).
     void ResetHave();
@@ -148,7 +146,9 @@ public:
     // Runs the prepared run on the run's worker thread. `folder` is a folder text (ends in "/").
     RunResult Run(RunKind kind, const std::string& folder);
     // Back on the window's thread once Run has returned: drops the run's context, and an "All"
-    // run's catalogue and database (nothing of the run is written into the settings).
+    // run's catalogue and database (nothing of the run is written into the settings). An "All"
+    // run that ran leaves in Known() the presence of every system it ran against, and of no
+    // other.
     void FinishRun();
     // Asks the run in progress to stop after the file in hand; safe from any thread.
     void RequestStop() { m_stop.Request(); }

@@ -639,8 +639,7 @@ void CMainFrame::RefreshAfterRun(RunKind kind, const RunResult& result, const QS
         // emptied until a system is selected.
         LoadSystem(0);
         m_tree->Forget();
-        // Every system's presence may have changed: the counts come back as systems load.
-        m_engine->ForgetPresence();
+        // Every system's presence as the run left it.
         m_tree->ShowCompleteness(m_engine->Known());
     }
     else
