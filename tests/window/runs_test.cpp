@@ -470,12 +470,17 @@ void RunsTest::allRunsLeaveTheWindowsDatabaseAndCatalogueAlone()
     };
     bool sameWhileAsked = false;
     int rowsWhileAsked = -1;
+    bool screensWhileAsked = false;
     w.prompts->whileAsking = [&]
     {
         sameWhileAsked = same(StateOf(*w.frame));
         rowsWhileAsked = w.frame->FileView()->Model()->rowCount();
         QDir().mkpath(ScreensDir());
-        (void)w.frame->grab().save(ScreensDir() + QStringLiteral("/all_run_asking.png"));
+        QProgressDialog* dialog = w.frame->Runs().Dialog();
+        screensWhileAsked =
+            w.frame->grab().save(ScreensDir() + QStringLiteral("/all_run_asking.png")) &&
+            dialog != nullptr &&
+            dialog->grab().save(ScreensDir() + QStringLiteral("/all_run_dialog.png"));
     };
     AdvisoryLock other;
     QCOMPARE(other.Lock(w.home.Path(), false), 0);
@@ -488,6 +493,7 @@ void RunsTest::allRunsLeaveTheWindowsDatabaseAndCatalogueAlone()
     QCOMPARE(w.prompts->asked, QStringList{QStringLiteral("Full rebuild?")});
     QVERIFY(sameWhileAsked);
     QCOMPARE(rowsWhileAsked, 2);
+    QVERIFY(screensWhileAsked);
     // Every system of the container as it is now was rebuilt.
     QCOMPARE(w.Last().handled, 3u);
     QCOMPARE(w.home.Files("Acme/Blaster"), QStringList{"Title 1.zip"});
