@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 
-#ifdef __SSE2__
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -24,103 +26,189 @@ bool IsContinuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
 }
-} // namespace
 
-namespace
+// The validity check looks at the text in blocks of this many bytes.
+constexpr size_t kBlock = 64;
+
+#if !defined(__SSE2__)
+// The eight bytes at `p` with the first in the low bits, whatever the machine's byte order.
+inline uint64_t Word(const unsigned char* p)
 {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
+    return v;
+}
+#endif
+
+// True when the kBlock bytes at `p` (starting at the start of a sequence) hold only ASCII and
+// whole two-byte sequences: every byte at 0x80 or above is a lead C2..DF with a continuation
+// byte after it, or that continuation byte, and the last byte is no lead. Such blocks, nearly
+// all of database text, are passed over without a look at their sequences one by one.
+inline bool OnlyAsciiAndTwoByteSequences(const unsigned char* p)
+{
+#if defined(__SSE2__)
+    const auto load = [p](int i)
+    { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)); };
+    const __m128i v[4] = {load(0), load(1), load(2), load(3)};
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) == 0)
+        return true;
+    // As signed bytes 80..BF are -128..-65, and C2..DF plus BE (mod 256) are -128..-99.
+    const __m128i belowC0 = _mm_set1_epi8(-64);
+    const __m128i toLead = _mm_set1_epi8(static_cast<char>(0xBE));
+    const __m128i leadLimit = _mm_set1_epi8(-98);
+    __m128i lead = _mm_setzero_si128();
+    __m128i wrong = _mm_setzero_si128(); // bytes whose top bit is set are wrong
+    for (const __m128i& bytes : v)
+    {
+        const __m128i continuation = _mm_cmpgt_epi8(belowC0, bytes);
+        const __m128i previousLead = lead;
+        lead = _mm_cmpgt_epi8(leadLimit, _mm_add_epi8(bytes, toLead));
+        // Where a continuation byte must be: one place after each lead byte.
+        const __m128i afterLead =
+            _mm_or_si128(_mm_slli_si128(lead, 1), _mm_srli_si128(previousLead, 15));
+        wrong = _mm_or_si128(wrong, _mm_xor_si128(continuation, afterLead));
+        // Bytes at 0x80 or above that are neither.
+        wrong = _mm_or_si128(wrong, _mm_andnot_si128(_mm_or_si128(lead, continuation), bytes));
+    }
+    wrong = _mm_or_si128(wrong, _mm_srli_si128(lead, 15)); // the last byte a lead
+    return _mm_movemask_epi8(wrong) == 0;
+#else
+    // Eight bytes a word, byte i of the word in its bits 8i..8i+7; H holds the top bit of each.
+    constexpr uint64_t H = 0x8080808080808080ull;
+    uint64_t any = 0;
+    for (size_t word = 0; word < kBlock; word += 8)
+        any |= Word(p + word);
+    if ((any & H) == 0)
+        return true;
+    uint64_t lead = 0;
+    for (size_t word = 0; word < kBlock; word += 8)
+    {
+        const uint64_t v = Word(p + word);
+        const uint64_t previousLead = lead;
+        const uint64_t continuation = v & ~(v << 1) & H; // 10xxxxxx
+        // 110xxxxx with one of the four bits after 110 set (so not C0 or C1): C2..DF.
+        lead =
+            v & (v << 1) & ~(v << 2) & (((v & 0x1E1E1E1E1E1E1E1Eull) + 0x7E7E7E7E7E7E7E7Eull) & H);
+        if ((v & H & ~(lead | continuation)) != 0 ||
+            continuation != ((lead << 8) | (previousLead >> 56)))
+            return false;
+    }
+    return (lead >> 56) == 0;
+#endif
+}
+
+// One bit per byte of the kBlock bytes at `p`: bit i is set when byte i is 0x80 or above.
+inline uint64_t HighBits(const unsigned char* p)
+{
+#if defined(__SSE2__)
+    uint64_t high = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        high |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(bytes))) << (16 * i);
+    }
+    return high;
+#else
+    uint64_t high = 0;
+    for (size_t word = 0; word < kBlock; word += 8)
+    {
+        // The top bits of the eight bytes gathered into the top byte (no two products overlap).
+        const uint64_t tops = (Word(p + word) >> 7) & 0x0101010101010101ull;
+        high |= ((tops * 0x0102040810204080ull) >> 56) << word;
+    }
+    return high;
+#endif
+}
+
+// Bytes of the sequence of three or four bytes that begins at `p` (its first byte 0x80 or
+// above, `left` bytes from `p` to the end of the text), or 0 when they are not a well-formed
+// one. The ranges of the second byte rule out overlong forms (E0 80..9F, F0 80..8F), the
+// surrogates D800..DFFF (ED A0..BF) and code points above U+10FFFF (F4 90..BF); a lead byte
+// C0, C1 or F5..FF, a lone continuation byte and a cut sequence give 0.
+size_t LongSequenceLength(const unsigned char* p, size_t left)
+{
+    const unsigned char lead = p[0];
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    size_t length;
+    if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    }
+    else
+        return 0;
+    if (left < length || p[1] < low || p[1] > high || !IsContinuation(p[2]))
+        return 0;
+    return length == 3 || IsContinuation(p[3]) ? length : 0;
+}
+
+// Bytes of the well-formed sequence that begins at `p`, or 0. Two-byte sequences (the field
+// separator C2 AC, the accented Latin letters) are checked here inline; the rest is above.
+inline size_t SequenceLength(const unsigned char* p, size_t left)
+{
+    if (p[0] >= 0xC2 && p[0] <= 0xDF) [[likely]]
+        return left >= 2 && IsContinuation(p[1]) ? 2 : 0;
+    return LongSequenceLength(p, left);
+}
+
+// A block at a time: a block of ASCII, or of ASCII and two-byte sequences, is passed over at
+// once; in any other the bit mask of its bytes at 0x80 or above leads from one sequence to the
+// next, each checked in full. A sequence may run past the block's end (it is read from the
+// text itself); the next block then starts after it. The last, short block is checked from a
+// copy padded with NULs.
 bool IsValidUtf8Run(std::string_view text)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = p + text.size();
-    while (p < end)
+    const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    unsigned char last[kBlock];
+    size_t pos = 0;
+    while (pos < size)
     {
-        // 16 bytes a step while they hold only ASCII and two-byte sequences (lead bytes C2..DF,
-        // each followed by one continuation byte, which may be the first byte after them):
-        // that is most database text, the separator C2 AC included. Anything else is checked
-        // one sequence at a time below. `p` is always at the start of a sequence.
-#ifdef __SSE2__
-        if (end - p > 16)
+        const unsigned char* block = data + pos;
+        if (size - pos < kBlock)
         {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-            if (high == 0)
-            {
-                p += 16;
-                continue;
-            }
-            const __m128i top = _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(0xC0)));
-            const auto continuation = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(top, _mm_set1_epi8(static_cast<char>(0x80)))));
-            const __m128i fromC2 = _mm_sub_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xC2)));
-            const auto lead = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                                  _mm_min_epu8(fromC2, _mm_set1_epi8(0x1D)), fromC2))) &
-                              high;
-            const bool lastIsLead = (lead & 0x8000u) != 0;
-            if (high == (lead | continuation) && continuation == ((lead << 1) & 0xFFFFu) &&
-                (!lastIsLead || IsContinuation(p[16])))
-            {
-                p += lastIsLead ? 17 : 16;
-                continue;
-            }
-            p += __builtin_ctz(high); // the first byte that is not ASCII
+            std::memset(last, 0, kBlock);
+            std::memcpy(last, block, size - pos);
+            block = last;
         }
-#else
-        while (end - p >= 8)
+        if (OnlyAsciiAndTwoByteSequences(block))
         {
-            uint64_t v;
-            __builtin_memcpy(&v, p, 8);
-            if ((v & 0x8080808080808080ull) != 0)
+            pos += kBlock;
+            continue;
+        }
+        uint64_t high = HighBits(block);
+        size_t step = kBlock;
+        while (high != 0)
+        {
+            const size_t at = static_cast<size_t>(std::countr_zero(high));
+            const size_t length = SequenceLength(data + pos + at, size - pos - at);
+            if (length == 0)
+                return false;
+            if (at + length >= kBlock)
+            {
+                step = at + length;
                 break;
-            p += 8;
+            }
+            high &= ~uint64_t{0} << (at + length);
         }
-        if (p >= end)
-            break;
-#endif
-        const unsigned char c = *p;
-        if (c < 0x80)
-        {
-            ++p;
-            continue;
-        }
-        // Two-byte sequences (every lead byte C2..DF with a continuation is valid) are the
-        // common case: the separator C2 AC of database records.
-        if (c >= 0xC2 && c <= 0xDF)
-        {
-            if (end - p < 2 || !IsContinuation(p[1]))
-                return false;
-            p += 2;
-            continue;
-        }
-        size_t n;
-        uint32_t cp;
-        if (c >= 0xE0 && c <= 0xEF)
-        {
-            n = 2;
-            cp = c & 0x0F;
-        }
-        else if (c >= 0xF0 && c <= 0xF4)
-        {
-            n = 3;
-            cp = c & 0x07;
-        }
-        else
-            return false;
-        if (static_cast<size_t>(end - p) <= n)
-            return false;
-        for (size_t i = 1; i <= n; ++i)
-        {
-            if (!IsContinuation(p[i]))
-                return false;
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        p += n + 1;
+        pos += step;
     }
     return true;
 }
-
 } // namespace
 
 bool IsValidUtf8(std::string_view text)
