@@ -85,10 +85,54 @@ unsigned ReadAhead::WorkersFor(std::uint32_t workers)
     return cores != 0 ? cores : 1;
 }
 
-ReadAhead::ReadAhead(const WalkListing& listing, std::vector<std::optional<FileReading>> readings,
-                     unsigned workers, const RunHandles& run)
-    : m_listing(listing), m_readings(std::move(readings)), m_options(*run.options),
-      m_system(*run.system), m_stop(run.stop)
+std::vector<std::size_t> ReadAhead::Select(const WalkListing& listing, unsigned workers,
+                                           const std::function<bool(const std::string&)>& wanted)
+{
+    const std::size_t count = listing.items.size();
+    std::vector<char> keep(count, 0);
+    // Slices of at least a few hundred items: a thread costs more than asking for a few.
+    constexpr std::size_t kSlice = 512;
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1u, workers), (count + kSlice - 1) / kSlice);
+    const auto ask = [&](std::size_t slice)
+    {
+        const std::size_t first = count * slice / threads;
+        const std::size_t end = count * (slice + 1) / threads;
+        for (std::size_t i = first; i < end; ++i)
+        {
+            keep[i] = wanted(listing.Path(i)) ? 1 : 0;
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads > 0 ? threads - 1 : 0);
+    for (std::size_t slice = 1; slice < threads; ++slice)
+    {
+        helpers.emplace_back(ask, slice);
+    }
+    if (threads > 0)
+    {
+        ask(0);
+    }
+    for (std::thread& t : helpers)
+    {
+        t.join();
+    }
+    std::vector<std::size_t> items;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (keep[i] != 0)
+        {
+            items.push_back(i);
+        }
+    }
+    return items;
+}
+
+ReadAhead::ReadAhead(const WalkListing& listing, std::vector<std::size_t> items,
+                     std::vector<std::optional<FileReading>> readings, unsigned workers,
+                     const RunHandles& run)
+    : m_listing(listing), m_items(std::move(items)), m_readings(std::move(readings)),
+      m_options(*run.options), m_system(*run.system), m_stop(run.stop)
 {
     workers = std::max(1u, workers);
     // Enough results waiting that no worker idles while the run moves a file, few enough that
@@ -116,27 +160,44 @@ ReadAhead::~ReadAhead()
 
 std::optional<ReadAheadResult> ReadAhead::Take(std::size_t i)
 {
+    // The position of item i among the pool's items, or of the first pooled item after it.
+    const std::size_t at = static_cast<std::size_t>(
+        std::lower_bound(m_items.begin(), m_items.end(), i) - m_items.begin());
+    const bool pooled = at < m_items.size() && m_items[at] == i;
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (i > m_turn)
+    if (at > m_turn)
     {
         // The run skipped items: their results go.
-        m_results.erase(m_results.begin(), m_results.lower_bound(i));
+        m_results.erase(m_results.begin(), m_results.lower_bound(at));
     }
-    m_turn = i;
-    m_room.notify_all();
-    if (i >= m_next)
+    const std::size_t was = m_turn;
+    m_turn = std::max(m_turn, at);
+    if (!pooled || at >= m_next)
     {
-        // No worker has it: the run reads it itself, the workers go on after it.
-        m_next = i + 1;
-        m_turn = i + 1;
+        if (pooled)
+        {
+            // No worker has it: the run reads it itself, the workers go on after it.
+            m_next = at + 1;
+            m_turn = at + 1;
+        }
+        if (m_turn != was)
+        {
+            m_room.notify_all();
+        }
         return std::nullopt;
     }
-    m_done.wait(lock, [&] { return m_results.count(i) != 0; });
-    auto at = m_results.find(i);
-    std::optional<ReadAheadResult> result(std::move(at->second));
-    m_results.erase(at);
-    m_turn = i + 1;
-    m_room.notify_all();
+    if (m_turn != was)
+    {
+        m_room.notify_all();
+    }
+    m_done.wait(lock, [&] { return m_results.count(at) != 0; });
+    auto found = m_results.find(at);
+    std::optional<ReadAheadResult> result(std::move(found->second));
+    m_results.erase(found);
+    m_turn = at + 1;
+    lock.unlock();
+    // One more item may be started.
+    m_room.notify_one();
     return result;
 }
 
@@ -173,25 +234,22 @@ void ReadAhead::Work()
 
     for (;;)
     {
-        std::size_t item = 0;
+        std::size_t at = 0; // a position in m_items
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_room.wait(lock,
-                        [&] {
-                            return m_ending || m_next >= m_listing.items.size() ||
-                                   m_next < m_turn + m_window;
-                        });
-            if (m_ending || m_next >= m_listing.items.size() ||
-                (m_stop != nullptr && m_stop->Requested()))
+            m_room.wait(
+                lock,
+                [&] { return m_ending || m_next >= m_items.size() || m_next < m_turn + m_window; });
+            if (m_ending || m_next >= m_items.size() || (m_stop != nullptr && m_stop->Requested()))
             {
                 return;
             }
-            item = m_next++;
+            at = m_next++;
         }
-        const std::string path = m_listing.Path(item);
+        const std::string path = m_listing.Path(m_items[at]);
         ReadAheadResult result;
         FileStamp after;
-        const bool before = StampFile(path.c_str(), result.stamp);
+        const bool before = StampRegularFile(path.c_str(), result.stamp);
         result.found.resize(m_readings.size());
         result.report.resize(m_readings.size());
         bool complete = true;
@@ -213,14 +271,19 @@ void ReadAhead::Work()
             report = nullptr;
         }
         result.settled =
-            complete && before && StampFile(path.c_str(), after) && after == result.stamp;
+            complete && before && StampRegularFile(path.c_str(), after) && after == result.stamp;
+        bool awaited = false; // the run waits for this one (or is about to)
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            if (item >= m_turn)
+            if (at >= m_turn)
             {
-                m_results.emplace(item, std::move(result));
+                m_results.emplace(at, std::move(result));
+                awaited = at == m_turn;
             }
         }
-        m_done.notify_all();
+        if (awaited)
+        {
+            m_done.notify_one();
+        }
     }
 }

@@ -16,7 +16,9 @@
 //     by a rebuild, a link whose target was moved);
 //   - memory stays bounded: each worker has one content buffer per way of reading, under the
 //     run's memory limit, and at most a few results per worker wait for their turn;
-//   - a stop request ends the reading ahead; the files not yet read are read by nobody.
+//   - a stop request ends the reading ahead; the files not yet read are read by nobody;
+//   - the pool reads only the files it is given: those whose every reading the scan cache
+//     answers are left out, and cost the workers nothing.
 
 #include "fileaccess/file_content.h"
 #include "fileaccess/identify.h"
@@ -27,6 +29,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -100,39 +103,52 @@ struct ReadAheadResult
 class ReadAhead
 {
 public:
-    // Starts `workers` threads (at least 1) over the items of `listing`, reading each item in
-    // every way of `readings` (an empty one is left out: its results stay empty), for the run
-    // `run` (its options, its stop request).
-    ReadAhead(const WalkListing& listing, std::vector<std::optional<FileReading>> readings,
-              unsigned workers, const RunHandles& run);
+    // Starts `workers` threads (at least 1) over the items `items` of `listing` (item numbers
+    // in increasing order: the files the run wants read; those it can do without, such as files
+    // the scan cache answers, are left out), reading each in every way of `readings` (an empty
+    // one is left out: its results stay empty), for the run `run` (its options, its stop
+    // request).
+    ReadAhead(const WalkListing& listing, std::vector<std::size_t> items,
+              std::vector<std::optional<FileReading>> readings, unsigned workers,
+              const RunHandles& run);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // The result of item i, waiting for it while a worker reads it. Items before i that were not
-    // taken are dropped. Nothing when no worker has started on item i (the workers are behind,
-    // or stopped): the caller reads it itself, and the workers go on after it.
+    // taken are dropped. Nothing when i is not one of the pool's items, or when no worker has
+    // started on it (the workers are behind, or stopped): the caller reads it itself, and the
+    // workers go on after it.
     [[nodiscard]] std::optional<ReadAheadResult> Take(std::size_t i);
 
     // The number of workers a run's options ask for: `workers`, or one per core when 0.
     [[nodiscard]] static unsigned WorkersFor(std::uint32_t workers);
 
+    // The numbers of the items of `listing` for which `wanted(path of the item)` holds, in
+    // increasing order, asked on up to `workers` threads at once (`wanted` must be safe to call
+    // from several threads).
+    [[nodiscard]] static std::vector<std::size_t>
+    Select(const WalkListing& listing, unsigned workers,
+           const std::function<bool(const std::string& path)>& wanted);
+
 private:
     void Work();
 
     const WalkListing& m_listing;
+    const std::vector<std::size_t> m_items; // what the workers read, in order
     const std::vector<std::optional<FileReading>> m_readings;
     RunOptions m_options; // the workers' own copy
     RunSystem m_system;
     StopRequest* m_stop;
     std::size_t m_window; // items read ahead of the one in hand, at most
 
+    // Positions below are indices into m_items.
     std::mutex m_mutex;
     std::condition_variable m_done; // a result arrived
     std::condition_variable m_room; // the run took a result, or the pool ends
-    std::size_t m_next = 0;         // the next item no worker has started
-    std::size_t m_turn = 0;         // the item the run waits for or takes next
+    std::size_t m_next = 0;         // the next position no worker has started
+    std::size_t m_turn = 0;         // the position the run waits for or takes next
     bool m_ending = false;
-    std::map<std::size_t, ReadAheadResult> m_results;
+    std::map<std::size_t, ReadAheadResult> m_results; // by position
     std::vector<std::thread> m_threads;
 };

@@ -114,8 +114,40 @@ void RunDatabases::ReadAheadOf(const WalkListing& listing, unsigned workers)
     for (const Database& d : m_databases)
         if (d.active) // a way of reading no database uses is never asked for
             readings[d.reading] = m_readings[d.reading].how;
+    // The files the cache answers in every way need no reading: the pool is given the others.
+    std::vector<std::size_t> items;
+    if (m_cache && m_cache->Answering())
+    {
+        items = ReadAhead::Select(listing, workers,
+                                  [this](const std::string& path) { return !CacheAnswers(path); });
+    }
+    else
+    {
+        items.resize(listing.items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            items[i] = i;
+    }
+    if (items.size() < 2)
+        return; // one file or none to read: the run reads it in its turn
     m_listing = &listing;
-    m_ahead = std::make_unique<ReadAhead>(listing, std::move(readings), workers, CurrentRun());
+    m_ahead = std::make_unique<ReadAhead>(listing, std::move(items), std::move(readings), workers,
+                                          CurrentRun());
+}
+
+bool RunDatabases::CacheAnswers(const std::string& path) const
+{
+    const std::string absolute = Absolute(path);
+    FileStamp stamp;
+    if (!StampRegularFile(absolute.c_str(), stamp))
+        return false;
+    for (const Database& d : m_databases)
+    {
+        const Reading& r = m_readings[d.reading];
+        if (d.active &&
+            m_cache->Find(absolute, stamp, ScanReading::Of(r.how.image, r.how.options)) == nullptr)
+            return false;
+    }
+    return true;
 }
 
 void RunDatabases::EndReadAhead()
@@ -174,11 +206,11 @@ void RunDatabases::CloseScanCache(bool walkedAll)
     m_cache.reset();
 }
 
-ScanRecord RunDatabases::FileRecord(const ScanKey& key) const
+ScanRecord RunDatabases::FileRecord(const FileStamp& stamp) const
 {
     ScanRecord record;
-    record.key = key;
-    if (const ScanRecord* known = m_cache->Known(m_cachePath, m_key); known != nullptr)
+    record.stamp = stamp;
+    if (const ScanRecord* known = m_cache->Known(m_cachePath, m_stamp); known != nullptr)
         record.lists = known->lists;
     for (const ScanList& list : m_read)
     {
@@ -204,7 +236,7 @@ void RunDatabases::FinishFile()
     if (!m_cache || !m_keyed || m_gone)
         return;
     if (!m_read.empty())
-        m_cache->Keep(m_cachePath, FileRecord(m_key));
+        m_cache->Keep(m_cachePath, FileRecord(m_stamp));
     else if (m_answered)
         m_cache->Seen(m_cachePath);
 }
@@ -215,13 +247,13 @@ void RunDatabases::Placed(const std::string& path)
         return;
     // The file keeps its contents and its modification time wherever it goes; as a copy it gets
     // another inode, as a move its change time changes.
-    ScanKey there;
+    FileStamp there;
     const std::string placed = Absolute(path);
-    if (placed != m_cachePath && ReadScanKey(placed, there) && there.size == m_key.size &&
-        there.mtimeNs == m_key.mtimeNs)
+    if (placed != m_cachePath && StampRegularFile(placed.c_str(), there) &&
+        there.size == m_stamp.size && there.modifiedNs == m_stamp.modifiedNs)
         m_cache->Keep(placed, FileRecord(there));
-    ScanKey still;
-    if (!ReadScanKey(m_cachePath, still) || !(still == m_key))
+    FileStamp still;
+    if (!StampRegularFile(m_cachePath.c_str(), still) || !(still == m_stamp))
     {
         m_cache->Forget(m_cachePath);
         m_gone = true;
@@ -238,17 +270,25 @@ void RunDatabases::NewFile(const char* folder, const char* fileName)
         r.found = Identification();
     }
     FinishFile();
+    m_stamped = false;
+    m_looked = false;
     m_keyed = false;
     m_answered = false;
     m_readDisk = false;
     m_gone = false;
     m_read.clear();
+    if (m_cache || m_ahead)
+    {
+        // Taken before the file is looked at: the cache's key, and what a result read ahead
+        // must still be.
+        const std::int64_t now = NowNs();
+        m_stamped = StampRegularFile(m_path.c_str(), m_stamp);
+        m_settled = m_stamped && ScanStampSettled(m_stamp, now);
+    }
     if (m_cache)
     {
-        const std::int64_t now = NowNs();
         m_cachePath = Absolute(m_path);
-        m_keyed = ReadScanKey(m_cachePath, m_key);
-        m_settled = m_keyed && ScanKeySettled(m_key, now);
+        m_keyed = m_stamped;
     }
     m_result.reset();
     if (m_ahead)
@@ -269,10 +309,26 @@ const DbFile* RunDatabases::List(std::size_t d)
 {
     const std::size_t index = m_databases[d].reading;
     Reading& r = m_readings[index];
+    if (!r.identified && m_looked && (m_cache || m_ahead))
+    {
+        // Another way of reading after the first: the steps for an earlier database may have
+        // rewritten the file since its stamp was taken (a rebuild shrinks its source archive).
+        // Changed, it is read as it is now, and nothing of it goes into the cache.
+        FileStamp now;
+        const bool stamped = StampRegularFile(m_path.c_str(), now);
+        if (!stamped || !(now == m_stamp))
+        {
+            m_stamped = stamped;
+            m_stamp = now;
+            m_keyed = false;
+            m_read.clear();
+        }
+    }
+    m_looked = true;
     if (!r.identified && m_keyed)
     {
         const ScanReading reading = ScanReading::Of(r.how.image, r.how.options);
-        if (const ScanList* known = m_cache->Find(m_cachePath, m_key, reading); known != nullptr)
+        if (const ScanList* known = m_cache->Find(m_cachePath, m_stamp, reading); known != nullptr)
         {
             r.identified = true;
             r.found = ScanMembersToIdentification(known->members, r.how.options.md5);
@@ -283,12 +339,15 @@ const DbFile* RunDatabases::List(std::size_t d)
     {
         r.identified = true;
         m_readDisk = true;
+        // A result read ahead holds for the whole reading: the file kept its stamp from before
+        // the worker read it until now.
+        const bool ahead =
+            m_ahead && m_result && m_result->settled && m_stamped && m_stamp == m_result->stamp;
         if (!m_ahead)
         {
             r.found = IdentifyForRun(r.how, *r.content, m_path);
         }
-        else if (FileStamp now; m_result && m_result->settled && StampFile(m_path.c_str(), now) &&
-                                now == m_result->stamp)
+        else if (ahead)
         {
             // Read ahead, and still the file it was: told now, as if it had been read now.
             r.found = std::move(m_result->found[index]);
@@ -306,9 +365,9 @@ const DbFile* RunDatabases::List(std::size_t d)
         }
         // Recorded when the file did not change while it was read (and no member has CRC 0,
         // which the cache's lists keep for their end).
-        ScanKey after;
-        if (r.found.Count() != 0 && m_keyed && m_settled && ReadScanKey(m_cachePath, after) &&
-            after == m_key)
+        FileStamp after;
+        if (r.found.Count() != 0 && m_keyed && m_settled &&
+            (ahead || (StampRegularFile(m_cachePath.c_str(), after) && after == m_stamp)))
         {
             ScanList list{ScanReading::Of(r.how.image, r.how.options),
                           ScanMembersOf(r.found.List())};

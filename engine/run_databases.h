@@ -10,9 +10,10 @@
 // MD5. A file is identified once per distinct way of reading it, not once per database, and
 // only when a database needs it.
 //
-// With the scan cache (engine/scan_cache.h) a file whose path, device, inode, size and times are
-// those of its record is not read again for a way of reading the record knows; what is read is
-// recorded, and the cache is written when the run ends.
+// With the scan cache (engine/scan_cache.h) a file whose path and stamp (device, inode, size and
+// times) are those of its record is not read again for a way of reading the record knows, and
+// is not handed to the workers reading ahead; what is read is recorded, and the cache is written
+// when the run ends.
 
 #include <cstddef>
 #include <cstdint>
@@ -120,8 +121,11 @@ private:
     // Puts what the run learnt of the current file into the scan cache.
     void FinishFile();
     // The record of the current file: the lists the cache knew for its key and those read.
-    [[nodiscard]] ScanRecord FileRecord(const ScanKey& key) const;
+    [[nodiscard]] ScanRecord FileRecord(const FileStamp& stamp) const;
     [[nodiscard]] std::string Absolute(std::string_view path) const;
+    // Whether the scan cache answers every way of reading of the databases taking part for the
+    // file at `path`, as it stands now. Thread-safe.
+    [[nodiscard]] bool CacheAnswers(const std::string& path) const;
 
     std::vector<Database> m_databases;
     std::vector<Reading> m_readings;
@@ -138,8 +142,11 @@ private:
     ScanWalkScope m_scope;
     std::string m_workingFolder; // the current folder, ending in "/", for relative paths
     std::string m_cachePath;     // the current file's absolute path
-    ScanKey m_key;
-    bool m_keyed = false;         // m_key holds and the file is a regular one
+    // The current file's stamp, taken in its turn when the cache or the read-ahead needs it.
+    FileStamp m_stamp;
+    bool m_stamped = false;       // m_stamp holds and the file is a regular one
+    bool m_looked = false;        // some way of reading was asked for the current file
+    bool m_keyed = false;         // m_stamp holds and the run has a cache
     bool m_settled = false;       // what is read of it may be recorded
     bool m_answered = false;      // some list came from the cache
     bool m_readDisk = false;      // some list was read from the file

@@ -42,11 +42,6 @@ std::string ProgramText()
            std::to_string(kIdentificationRevision);
 }
 
-std::int64_t Nanoseconds(const struct timespec& t)
-{
-    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 class Writer
 {
 public:
@@ -77,11 +72,11 @@ void WriteRecord(Writer& w, const std::string& path, const ScanRecord& record)
 {
     w.U32(static_cast<std::uint32_t>(path.size()));
     w.Bytes(path.data(), path.size());
-    w.U64(record.key.device);
-    w.U64(record.key.inode);
-    w.U64(record.key.size);
-    w.U64(static_cast<std::uint64_t>(record.key.mtimeNs));
-    w.U64(static_cast<std::uint64_t>(record.key.ctimeNs));
+    w.U64(record.stamp.device);
+    w.U64(record.stamp.inode);
+    w.U64(record.stamp.size);
+    w.U64(static_cast<std::uint64_t>(record.stamp.modifiedNs));
+    w.U64(static_cast<std::uint64_t>(record.stamp.changedNs));
     const std::size_t lists = std::min(record.lists.size(), kMaxLists);
     w.Byte(static_cast<std::uint8_t>(lists));
     for (std::size_t l = 0; l < lists; ++l)
@@ -199,11 +194,11 @@ bool ReadBody(ByteCursor& in, std::uint32_t count, ScanRecords& records)
         if (n != 0 && !(previous < path))
             return false;
         ScanRecord record;
-        record.key.device = in.U64();
-        record.key.inode = in.U64();
-        record.key.size = in.U64();
-        record.key.mtimeNs = static_cast<std::int64_t>(in.U64());
-        record.key.ctimeNs = static_cast<std::int64_t>(in.U64());
+        record.stamp.device = in.U64();
+        record.stamp.inode = in.U64();
+        record.stamp.size = in.U64();
+        record.stamp.modifiedNs = static_cast<std::int64_t>(in.U64());
+        record.stamp.changedNs = static_cast<std::int64_t>(in.U64());
         const std::uint8_t lists = in.Byte();
         if (!in.Ok() || lists == 0)
             return false;
@@ -223,19 +218,6 @@ bool ReadBody(ByteCursor& in, std::uint32_t count, ScanRecords& records)
 }
 
 } // namespace
-
-bool ReadScanKey(const std::string& path, ScanKey& key)
-{
-    struct stat info = {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    key.device = static_cast<std::uint64_t>(info.st_dev);
-    key.inode = static_cast<std::uint64_t>(info.st_ino);
-    key.size = static_cast<std::uint64_t>(info.st_size);
-    key.mtimeNs = Nanoseconds(info.st_mtim);
-    key.ctimeNs = Nanoseconds(info.st_ctim);
-    return true;
-}
 
 ScanReading ScanReading::Of(std::int32_t image, const IdentifyOptions& options)
 {
@@ -424,18 +406,18 @@ ScanCache::Opened ScanCache::Open(const std::string& path, bool answer)
     return opened;
 }
 
-const ScanRecord* ScanCache::Known(const std::string& path, const ScanKey& key) const
+const ScanRecord* ScanCache::Known(const std::string& path, const FileStamp& stamp) const
 {
     if (!m_answer)
         return nullptr;
     const auto found = m_loaded.find(path);
-    return found != m_loaded.end() && found->second.key == key ? &found->second : nullptr;
+    return found != m_loaded.end() && found->second.stamp == stamp ? &found->second : nullptr;
 }
 
-const ScanList* ScanCache::Find(const std::string& path, const ScanKey& key,
+const ScanList* ScanCache::Find(const std::string& path, const FileStamp& stamp,
                                 const ScanReading& reading) const
 {
-    const ScanRecord* record = Known(path, key);
+    const ScanRecord* record = Known(path, stamp);
     if (record == nullptr)
         return nullptr;
     // The list of exactly this reading first, else one with MD5 that also answers it.

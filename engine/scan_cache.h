@@ -4,13 +4,13 @@
 // in the file "karvo.scan" (ProgramFilePath(ProgramFile::ScanCache)), so that the next run over
 // an unchanged collection need not read it again.
 //
-// A record is keyed by the file's path (absolute), device, inode, size, modification and change
-// time (nanoseconds). It holds the identification list of each way the file was read: content
-// format, compatibility setting, normalisation type, whether members were read in full and
-// whether MD5 was computed. A list read without MD5 or from archive directories answers only a
-// run that reads the same way; a list with MD5 also answers the same reading without MD5. The
-// cache never changes what a run decides: a file whose keys or way of reading differ is read as
-// if there were no cache, and its record replaced.
+// A record is keyed by the file's path (absolute) and its stamp (platform/file_stamp.h: device,
+// inode, size, modification and change time in nanoseconds; only a regular file has one). It holds
+// the identification list of each way the file was read: content format, compatibility setting,
+// normalisation type, whether members were read in full and whether MD5 was computed. A list read
+// without MD5 or from archive directories answers only a run that reads the same way; a list with
+// MD5 also answers the same reading without MD5. The cache never changes what a run decides: a file
+// whose keys or way of reading differ is read as if there were no cache, and its record replaced.
 //
 // The file: a header of 32 bytes (the magic "KRVSCAN" 0x1A, the format version, the number of
 // records, the body's length and CRC32, the length of the program text), the program text (the
@@ -22,6 +22,7 @@
 
 #include "fileaccess/file_record.h"
 #include "fileaccess/identify.h"
+#include "platform/file_stamp.h"
 
 #include <cstdint>
 #include <mutex>
@@ -31,31 +32,15 @@
 #include <unordered_set>
 #include <vector>
 
-// The facts of a file on disk that its record is valid for.
-struct ScanKey
-{
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t mtimeNs = 0; // modification time, nanoseconds since 1970
-    std::int64_t ctimeNs = 0; // status change time, nanoseconds since 1970
-
-    friend bool operator==(const ScanKey&, const ScanKey&) = default;
-};
-
-// The key of the file `path` (following symbolic links). False when it cannot be read by stat or
-// is not a regular file.
-[[nodiscard]] bool ReadScanKey(const std::string& path, ScanKey& key);
-
 // A file whose last modification lies this close to the moment it is looked at is read but not
 // recorded: a change within the same tick of the file system's clock (two seconds on FAT) would
 // keep its modification time.
 inline constexpr std::int64_t kScanSettleNs = 2'000'000'000;
 
-// Whether a file of `key` looked at `nowNs` (nanoseconds since 1970) may be recorded.
-[[nodiscard]] inline bool ScanKeySettled(const ScanKey& key, std::int64_t nowNs)
+// Whether a file of `stamp` looked at `nowNs` (nanoseconds since 1970) may be recorded.
+[[nodiscard]] inline bool ScanStampSettled(const FileStamp& stamp, std::int64_t nowNs)
 {
-    return key.mtimeNs <= nowNs - kScanSettleNs;
+    return stamp.modifiedNs <= nowNs - kScanSettleNs;
 }
 
 // One way of reading files.
@@ -104,7 +89,7 @@ struct ScanList
 // What the cache knows of one file.
 struct ScanRecord
 {
-    ScanKey key;
+    FileStamp stamp;
     std::vector<ScanList> lists; // at most one per way of reading
 
     friend bool operator==(const ScanRecord&, const ScanRecord&) = default;
@@ -173,12 +158,15 @@ public:
     // OPT_CLEAR_HAVE) lookups find nothing, but records of files the run does not see are kept.
     Opened Open(const std::string& path, bool answer);
 
-    // The list of the file `path` with `key`, read a way that answers `reading`; null when the
+    // The list of the file `path` with `stamp`, read a way that answers `reading`; null when the
     // cache has none. Safe from several threads at once (the records read at Open only).
-    [[nodiscard]] const ScanList* Find(const std::string& path, const ScanKey& key,
+    [[nodiscard]] const ScanList* Find(const std::string& path, const FileStamp& stamp,
                                        const ScanReading& reading) const;
-    // The record read at Open for `path` when its key is `key`, else null. Thread-safe as Find.
-    [[nodiscard]] const ScanRecord* Known(const std::string& path, const ScanKey& key) const;
+    // Whether Find can answer anything: records were read at Open and the run may use them.
+    [[nodiscard]] bool Answering() const { return m_answer && !m_loaded.empty(); }
+    // The record read at Open for `path` when its stamp is `stamp`, else null. Thread-safe as
+    // Find.
+    [[nodiscard]] const ScanRecord* Known(const std::string& path, const FileStamp& stamp) const;
 
     // The run has seen `path` and its record read at Open still holds. Thread-safe.
     void Seen(const std::string& path);

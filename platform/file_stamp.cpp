@@ -8,12 +8,11 @@ std::int64_t Nanoseconds(const struct timespec& t)
 {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + static_cast<std::int64_t>(t.tv_nsec);
 }
-} // namespace
 
-bool StampFile(const char* path, FileStamp& stamp)
+bool Stamp(const char* path, bool regularOnly, FileStamp& stamp)
 {
     struct stat info = {};
-    if (path == nullptr || ::stat(path, &info) != 0)
+    if (path == nullptr || ::stat(path, &info) != 0 || (regularOnly && !S_ISREG(info.st_mode)))
     {
         return false;
     }
@@ -23,4 +22,15 @@ bool StampFile(const char* path, FileStamp& stamp)
     stamp.modifiedNs = Nanoseconds(info.st_mtim);
     stamp.changedNs = Nanoseconds(info.st_ctim);
     return true;
+}
+} // namespace
+
+bool StampFile(const char* path, FileStamp& stamp)
+{
+    return Stamp(path, false, stamp);
+}
+
+bool StampRegularFile(const char* path, FileStamp& stamp)
+{
+    return Stamp(path, true, stamp);
 }

@@ -20,3 +20,7 @@ struct FileStamp
 // The stamp of the file at `path` (a symbolic link is followed). False, leaving `stamp` as it
 // was, when the file cannot be looked at.
 [[nodiscard]] bool StampFile(const char* path, FileStamp& stamp);
+
+// As StampFile, and false as well when the file is not a regular file (a folder, a device, a
+// named pipe): only a regular file's stamp says that its content is the same.
+[[nodiscard]] bool StampRegularFile(const char* path, FileStamp& stamp);

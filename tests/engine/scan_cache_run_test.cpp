@@ -20,6 +20,7 @@
 #include "engine/rename.h"
 #include "engine/scan_cache.h"
 #include "fileaccess/crc32.h"
+#include "platform/file_stamp.h"
 #include "platform/paths.h"
 #include "tests/support/kdb_helpers.h"
 #include "tests/support/outlet_recorder.h"
@@ -87,6 +88,14 @@ protected:
         const std::string zip = m_dir.Path() + "in/delta.zip";
         WriteStoredZip(zip, {{"delta.bin", s_games[3].second}});
         Age("in/delta.zip", 3600);
+    }
+
+    // Removes everything of the home folder but the database.
+    void EmptyHome() const
+    {
+        for (const auto& item : fs::directory_iterator(m_dir.Path()))
+            if (item.path().filename() != "karvo.kdb")
+                fs::remove_all(item.path());
     }
 
     std::string In() const { return m_dir.Path() + "in/"; }
@@ -320,9 +329,7 @@ TEST_F(ScanCacheRun, RunsDecideTheSameWithAndWithoutTheCache)
         // Everything the runs decide is logged at level 4 or below; level 5 also says which
         // files were opened, and with the cache fewer are.
         Settings().iWarningLevel = 4;
-        for (const auto& item : fs::directory_iterator(m_dir.Path()))
-            if (item.path().filename() != "karvo.kdb")
-                fs::remove_all(item.path());
+        EmptyHome();
         Settings().bNoScanCache = cached ? 0 : 1;
         PutCollection();
         Put("in/sub/gamma.bin", s_games[2].second);
@@ -340,6 +347,112 @@ TEST_F(ScanCacheRun, RunsDecideTheSameWithAndWithoutTheCache)
     EXPECT_EQ(trees[0], trees[1]);
     EXPECT_TRUE(trees[1].count("Test/Sys/Alpha.bin") != 0);
     EXPECT_TRUE(trees[1].count("Reports/Test Sys_have.txt") != 0);
+}
+
+// The records of the scan cache as text by path: each record's lists as they are; its stamp is
+// checked against its file and left out (two rounds of a test write different files, inodes
+// and times, of the same content).
+std::map<std::string, std::string> CacheRecords(const ScanRecords& records)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& [path, record] : records)
+    {
+        FileStamp now;
+        EXPECT_TRUE(StampRegularFile(path.c_str(), now) && now == record.stamp) << path;
+        std::string text;
+        for (const ScanList& list : record.lists)
+        {
+            const ScanReading& r = list.reading;
+            text += "reading " + std::to_string(r.image) + " " + std::to_string(r.compatibility) +
+                    " " + std::to_string(r.normalisationType) + (r.readContents ? " c" : "") +
+                    (r.md5 ? " md5" : "") + ":";
+            for (const ScanMember& m : list.members)
+                text += " " + m.name + "/" + std::to_string(m.crc) + "/" + std::to_string(m.size);
+            text += "\n";
+        }
+        out[path] = text;
+    }
+    return out;
+}
+
+TEST_F(ScanCacheRun, ACachedRunWithWorkersEndsAsOneThreadEnds)
+{
+    // A first scan records every file; then a few change, one comes and one goes, and a rename
+    // answers the others from the cache. With eight workers the pool is given the changed
+    // files only, spread through the walk between files the cache answers: what the rename
+    // leaves on disk, in the lists, in the cache and in the log is what one thread leaves.
+    constexpr int kFillers = 24;
+    const std::uint32_t workers[] = {1, 8};
+    std::map<std::string, std::string> trees[2];
+    std::map<std::string, std::string> caches[2];
+    for (int w = 0; w < 2; ++w)
+    {
+        SCOPED_TRACE(workers[w]);
+        EmptyHome();
+        Settings().dwWorkers = workers[w];
+        PutCollection();
+        for (int i = 0; i < kFillers; ++i)
+        {
+            const std::string name = "in/more/" + std::to_string(100 + i) + ".bin";
+            Put(name, i % 5 == 0 ? s_games[static_cast<std::size_t>(i) % 3].second
+                                 : "filler number " + std::to_string(i));
+        }
+        const RenameCounts first = Scan(In(), OPT_RECURSIVE);
+        EXPECT_EQ(first.fromCache, 0u);
+        EXPECT_EQ(first.files, 5u + kFillers);
+
+        std::string other = "other content";
+        other.resize(s_games[0].second.size(), '-');
+        Put("in/alpha.bin", other, 60);                 // new content, same size
+        Age("in/beta.bin", 1800);                       // new time, same content
+        Put("in/more/111.bin", s_games[2].second, 120); // another entry's content
+        Put("in/more/117 new.bin", s_games[0].second);  // a new file
+        fs::remove(In() + "more/121.bin");              // gone
+        const RenameCounts second =
+            Scan(In(), OPT_SCAN_RENAMES | OPT_RECURSIVE | OPT_SCAN_DUPES | OPT_MAKE_LISTS);
+        EXPECT_EQ(second.files, 5u + kFillers);
+        EXPECT_EQ(second.fromCache, 5u + kFillers - 4);
+        trees[w] = Tree(m_dir);
+        trees[w]["karvo.log"] = Log(); // with its scan cache lines
+        caches[w] = CacheRecords(Cache());
+    }
+    EXPECT_EQ(trees[0], trees[1]);
+    EXPECT_EQ(caches[0], caches[1]);
+    EXPECT_NE(trees[1]["karvo.log"].find("117 new.bin"), std::string::npos);
+    EXPECT_EQ(caches[1].count(m_dir.Path() + "Test/Sys/Gamma.bin"), 1u);
+}
+
+TEST_F(ScanCacheRun, AnArchiveTheRunRewroteIsReadAgainInItsTurn)
+{
+    // A rebuild of the system folder: a.zip's Alpha goes into Alpha.zip, which the walk passes
+    // later and the workers have read before: in its turn it holds Alpha as well, and is read
+    // again, as one thread reads it.
+    const std::uint32_t workers[] = {1, 8};
+    RebuildCounts counts[2];
+    std::map<std::string, std::string> trees[2];
+    for (int w = 0; w < 2; ++w)
+    {
+        SCOPED_TRACE(workers[w]);
+        EmptyHome();
+        Settings().dwWorkers = workers[w];
+        Settings().bNoScanCache = 1;
+        const std::string sys = m_dir.Path() + "Test/Sys/";
+        fs::create_directories(sys);
+        WriteStoredZip(sys + "a.zip", {{"alpha.bin", s_games[0].second}, {"x.bin", "unknown"}});
+        WriteStoredZip(sys + "Alpha.zip", {{"beta.bin", s_games[1].second}});
+        for (int i = 0; i < 8; ++i)
+            WriteStoredZip(sys + "z" + std::to_string(i) + ".zip",
+                           {{"n.bin", "nothing " + std::to_string(i)}});
+        Settings().dwGlobalOpts = OPT_CLEAR_HAVE;
+        EXPECT_EQ(krv_Rebuild(sys.c_str()), 0);
+        counts[w] = LastRebuildCounts();
+        trees[w] = Tree(m_dir);
+    }
+    Settings().bNoScanCache = 0;
+    EXPECT_EQ(counts[0].members, 2u + 2u + 8u); // Alpha.zip with Alpha and Beta
+    EXPECT_EQ(counts[1].members, counts[0].members);
+    EXPECT_EQ(counts[1].moved, counts[0].moved);
+    EXPECT_EQ(trees[0], trees[1]);
 }
 
 TEST_F(ScanCacheRun, ARebuildReadsOnlyTheArchivesThatChanged)

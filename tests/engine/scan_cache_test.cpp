@@ -36,7 +36,7 @@ ScanRecords SomeRecords()
 {
     ScanRecords records;
     ScanRecord plain;
-    plain.key = {2049, 123456, 11, 1'600'000'000'123'456'789, 1'600'000'001'000'000'000};
+    plain.stamp = {2049, 123456, 11, 1'600'000'000'123'456'789, 1'600'000'001'000'000'000};
     ScanList withMd5;
     withMd5.reading = {0, 1, 3, true, true};
     withMd5.members = {Member(nullptr, 0x12345678, 11), Ending()};
@@ -49,7 +49,7 @@ ScanRecords SomeRecords()
     records["/home/u/roms/in/foo.bin"] = plain;
 
     ScanRecord zip;
-    zip.key = {2049, 99, 4096, 1'500'000'000'000'000'000, 1'500'000'000'000'000'001};
+    zip.stamp = {2049, 99, 4096, 1'500'000'000'000'000'000, 1'500'000'000'000'000'001};
     ScanList members;
     members.reading = {0, 1, 0, false, false};
     members.members = {Member("a.rom", 1, 100), Member("b/c.rom", 0xFFFFFFFF, 1ull << 33),
@@ -60,7 +60,7 @@ ScanRecords SomeRecords()
     records["/home/u/roms/in/set.zip"] = zip;
 
     ScanRecord odd;
-    odd.key = {1, 2, 3, -5, 0};
+    odd.stamp = {1, 2, 3, -5, 0};
     ScanList one;
     one.reading = {2, 2, 7, true, false};
     one.members = {Member("Caf\xC3\xA9 \xFF.adf", 0xCAFE, 3), Ending()};
@@ -201,11 +201,11 @@ TEST(ScanCacheLookup, WalkScopeCoversWhatTheWalkPasses)
 
 TEST(ScanCacheLookup, AFileChangedInTheLastTicksIsNotRecorded)
 {
-    ScanKey key;
-    key.mtimeNs = 10'000'000'000;
-    EXPECT_TRUE(ScanKeySettled(key, key.mtimeNs + kScanSettleNs));
-    EXPECT_FALSE(ScanKeySettled(key, key.mtimeNs + kScanSettleNs - 1));
-    EXPECT_FALSE(ScanKeySettled(key, key.mtimeNs - 1)); // a time in the future
+    FileStamp stamp;
+    stamp.modifiedNs = 10'000'000'000;
+    EXPECT_TRUE(ScanStampSettled(stamp, stamp.modifiedNs + kScanSettleNs));
+    EXPECT_FALSE(ScanStampSettled(stamp, stamp.modifiedNs + kScanSettleNs - 1));
+    EXPECT_FALSE(ScanStampSettled(stamp, stamp.modifiedNs - 1)); // a time in the future
 }
 
 } // namespace
