@@ -4,11 +4,15 @@
 # same program with one thread (-j 1) and, when given, against an older karvo (today's code
 # before the change under test) in the same run, on the same files.
 #
+# Every timed run passes -u: the scan cache is neither read nor written, so each run reads every
+# file (a run answered from the cache of the run before would time the cache, not the reading;
+# bench/scan_cache_audit.sh times that). The cache file is removed before each run as well.
+#
 # Workload: FILES files (default 20,000) of random sizes averaging KIB KiB (default 128, about
 # 2.5 GiB in all), in 100 folders, and a clrmamepro dat with their sizes, CRC32s and MD5s. The
 # files are read once before the timing so that they are in the page cache; each contender runs
-# RUNS times (default 3) and the best wall-clock time counts. The goal: with every worker at
-# least 0.8 x cores x the one-thread throughput (the limits of the machine are said next to the
+# RUNS times (default 3), the contenders taking turns, and the best wall-clock time counts. The
+# goal: with every worker at least 0.8 x cores x the one-thread throughput (the limits of the machine are said next to the
 # figures: a shared machine's load, the page cache's copy speed, the one ordered thread).
 #
 # Usage: bench/parallel_audit.sh [path to karvo] [path to an older karvo]
@@ -57,26 +61,19 @@ PY
 bytes=$(du -sb "$work/in" | cut -f1)
 cat "$work"/in/*/* >/dev/null # into the page cache
 
-# Runs one contender RUNS times from a clean home folder; prints the best wall-clock seconds and
-# the processor seconds of that run.
-best() {
-    local result=""
-    for _ in $(seq "$runs"); do
-        rm -rf "$work/Reports" "$work/karvo.log"
-        local t
-        t=$(cd "$work" && python3 -c '
+# Runs one contender once from a clean home folder; prints the wall-clock and processor seconds.
+once() {
+    rm -rf "$work/Reports" "$work/karvo.log" "$work/karvo.scan"
+    local t
+    t=$(cd "$work" && python3 -c '
 import resource, subprocess, sys, time
 t = time.perf_counter()
 subprocess.run(sys.argv[1:], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 wall = time.perf_counter() - t
 r = resource.getrusage(resource.RUSAGE_CHILDREN)
 print("%.3f %.3f" % (wall, r.ru_utime + r.ru_stime))' "$@")
-        if [ -z "$result" ] || python3 -c "import sys; sys.exit(0 if float('${t% *}') < float('${result% *}') else 1)"; then
-            result=$t
-        fi
-    done
     grep -q "Have $files of $files" "$work/karvo.log" || { echo "the audit did not find every file" >&2; exit 1; }
-    echo "$result"
+    echo "$t"
 }
 
 report() { # name, wall and cpu seconds
@@ -87,14 +84,35 @@ print("%-26s %7.2f s  %8.0f files/s  %5.2f GiB/s  (processor %6.2f s)" % (name, 
 }
 
 echo "$files files, $((bytes >> 20)) MiB in the page cache; $cores cores; load $(cut -d' ' -f1-3 /proc/loadavg)"
-read -r one_wall one_cpu < <(best "$karvo" -n -s -j 1 audit)
-read -r all_wall all_cpu < <(best "$karvo" -n -s -j "$workers" audit)
-report "karvo -j 1" "$one_wall" "$one_cpu"
-report "karvo -j $workers" "$all_wall" "$all_cpu"
+
+# The contenders take turns, RUNS rounds, so that a change of the machine's load falls on all of
+# them; the best wall-clock time of each counts (with the processor time of that run).
+names=("karvo -j 1" "karvo -j $workers")
+programs=("$karvo" "$karvo")
+threads=(1 "$workers")
 if [ -n "$older" ]; then
-    read -r old_wall old_cpu < <(best "$older" -n -s audit)
-    report "older karvo" "$old_wall" "$old_cpu"
+    names+=("older karvo -j 1" "older karvo -j $workers")
+    programs+=("$older" "$older")
+    threads+=(1 "$workers")
 fi
+declare -a walls cpus
+for _ in $(seq "$runs"); do
+    for c in "${!programs[@]}"; do
+        result=$(once "${programs[$c]}" -n -s -u -j "${threads[$c]}" audit)
+        read -r wall cpu <<<"$result"
+        if [ -z "${walls[$c]:-}" ] || python3 -c "import sys; sys.exit(0 if $wall < ${walls[$c]} else 1)"; then
+            walls[$c]=$wall
+            cpus[$c]=$cpu
+        fi
+    done
+done
+
+for c in "${!programs[@]}"; do
+    report "${names[$c]}" "${walls[$c]}" "${cpus[$c]}"
+done
+one_wall=${walls[0]}
+all_wall=${walls[1]}
+echo "load afterwards $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 -c '
 import sys
 one, allw, workers = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
@@ -102,3 +120,9 @@ speedup = one / allw
 print("all workers: %.2f x one thread (goal %.1f x = 0.8 x %d workers): %s"
       % (speedup, 0.8 * workers, workers, "met" if speedup >= 0.8 * workers else "not met"))' \
     "$one_wall" "$all_wall" "$workers"
+if [ -n "$older" ]; then
+    python3 -c '
+import sys
+one, allw = float(sys.argv[1]), float(sys.argv[2])
+print("older karvo, all workers: %.2f x its one thread" % (one / allw))' "${walls[2]}" "${walls[3]}"
+fi

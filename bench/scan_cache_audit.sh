@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Times audits (scans that move nothing) of one unchanged folder against one clrmamepro dat, in
-# the same run of the release program:
+# the same run of the release program, with the default pool of workers (one per core) unless
+# said otherwise:
 #  1. the first audit, without a scan cache file (every file is read; the cache is written);
 #  2. the second audit, answered from the scan cache (goal: at least 20 times as fast as 1);
-#  3. the same audit with the cache switched off (-u), as every run was before the cache.
-# Both with CRC32 only and with CRC32 + MD5 (GlobalOpts 800000, a dat with MD5).
+#  3. the second audit again with one thread (-j 1): files the cache answers are not handed to
+#     the workers, so 2 should cost what 3 costs;
+#  4. the same audit with the cache switched off (-u), as every run was before the cache.
+# Both with CRC32 only and with CRC32 + MD5 (GlobalOpts 800000, a dat with MD5). With OLDER set to
+# another karvo program (today's code before a change), its first and second audits (pool and
+# -j 1) are timed in the same rounds, on the same files, from a cache file of its own.
 # Usage: bench/scan_cache_audit.sh [work folder]   (default: a fresh temporary folder)
 # FILES (default 20000) and KIB (average file size, default 128: 2.5 GiB in all) change the
-# collection; RUNS (default 3) the repetitions of which the best is kept.
+# collection; RUNS (default 3) the rounds of which the best of each is kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,9 +54,9 @@ PY
 
 cat "$work"/home/incoming/* > /dev/null   # into the page cache
 
-python3 - "$karvo" "$work/home" "$runs" "$files" <<'PY'
+python3 - "$karvo" "$work/home" "$runs" "$files" "${OLDER:+$(realpath "$OLDER")}" <<'PY'
 import os, subprocess, sys, time
-karvo, home, runs, files = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+karvo, home, runs, files, older = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
 size = sum(os.path.getsize(os.path.join(home, "incoming", n)) for n in os.listdir(f"{home}/incoming"))
 cache = os.path.join(home, "karvo.scan")
 
@@ -60,32 +65,50 @@ def settings(opts):
         f.write(f"[Options]\nGlobalOpts={opts:X}\nFlagMask=FFFFFFFF FFFFFFFF\nWarnings=1\n"
                 "Language=0\nCompatibility=1\nRenameDir=incoming/\n")
 
-def audit(*options):
+def audit(*options, program=karvo):
     start = time.monotonic()
-    child = subprocess.Popen([karvo, "-n", *options, "bench"], cwd=home,
+    child = subprocess.Popen([program, "-n", *options, "bench"], cwd=home,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.monotonic() - start
     if status != 0:
-        sys.exit(f"karvo {' '.join(options)} failed ({status})")
+        sys.exit(f"{program} {' '.join(options)} failed ({status})")
     return wall
 
+def fresh():
+    if os.path.exists(cache):
+        os.unlink(cache)
+
+print(f"load average before: {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors")
 for label, opts in (("CRC32", 0x40243 & ~0x200), ("CRC32 + MD5", (0x40243 & ~0x200) | 0x800000)):
     settings(opts)
-    best = {"first": float("inf"), "second": float("inf"), "off": float("inf")}
+    names = ["first", "second", "second1", "off"] + (["old first", "old second", "old second1"] if older else [])
+    best = {name: float("inf") for name in names}
+    def keep(name, wall):
+        best[name] = min(best[name], wall)
     for _ in range(runs):
-        if os.path.exists(cache):
-            os.unlink(cache)
-        best["first"] = min(best["first"], audit())
-        best["second"] = min(best["second"], audit())
-        best["off"] = min(best["off"], audit("-u"))
-    first, second, off = best["first"], best["second"], best["off"]
+        fresh()
+        keep("first", audit())
+        keep("second", audit())
+        keep("second1", audit("-j", "1"))
+        keep("off", audit("-u"))
+        if older:
+            fresh()
+            keep("old first", audit(program=older))
+            keep("old second", audit(program=older))
+            keep("old second1", audit("-j", "1", program=older))
+    first, second, second1, off = best["first"], best["second"], best["second1"], best["off"]
     print(f"{label}: {files} files, {size / 2**30:.2f} GiB in the page cache, best of {runs}:")
-    print(f"  first audit (no cache file):  {first:.3f} s ({size / first / 1e9:.2f} GB/s)")
-    print(f"  second audit (scan cache):     {second:.3f} s ({files / second:,.0f} files/s)")
-    print(f"  same audit, cache off (-u):    {off:.3f} s")
+    print(f"  first audit (no cache file):     {first:.3f} s ({size / first / 1e9:.2f} GB/s)")
+    print(f"  second audit (scan cache):       {second:.3f} s ({files / second:,.0f} files/s)")
+    print(f"  second audit, -j 1:              {second1:.3f} s")
+    print(f"  same audit, cache off (-u):      {off:.3f} s")
     ratio = first / second
     print(f"  first / second: {ratio:.1f}x (goal 20x: {'met' if ratio >= 20 else 'NOT MET'}); "
+          f"-j 1 / pool on the second: {second1 / second:.2f}; "
           f"cache off / second: {off / second:.1f}x; cache file {os.path.getsize(cache) / 2**20:.1f} MiB")
+    if older:
+        print(f"  older program: first {best['old first']:.3f} s, second {best['old second']:.3f} s, "
+              f"second with -j 1 {best['old second1']:.3f} s")
 print(f"load average during the run: {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors")
 PY

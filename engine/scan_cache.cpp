@@ -489,8 +489,24 @@ ScanRecords ScanCache::Merged(const ScanWalkScope* scope) const
     return out;
 }
 
+bool ScanCache::Unchanged(const ScanWalkScope* scope) const
+{
+    const std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_fileValid || !m_kept.empty() || !m_forgotten.empty())
+        return false;
+    if (scope == nullptr)
+        return true;
+    for (const auto& item : m_loaded)
+        if (m_seen.count(item.first) == 0 && scope->Covers(item.first))
+            return false; // a file the walk would have passed is gone
+    return true;
+}
+
 int ScanCache::Save(const ScanWalkScope* scope)
 {
+    // A run over unchanged files: every record as it was read (without building them again).
+    if (Unchanged(scope))
+        return 0;
     const ScanRecords merged = Merged(scope);
     if (m_fileValid && merged == m_loaded)
         return 0;

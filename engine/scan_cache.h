@@ -191,6 +191,10 @@ public:
     [[nodiscard]] ScanRecords Merged(const ScanWalkScope* scope) const;
 
 private:
+    // Whether the file would hold what it holds now: nothing learnt or forgotten, every record
+    // of a file the walk passes seen.
+    [[nodiscard]] bool Unchanged(const ScanWalkScope* scope) const;
+
     std::string m_path;
     bool m_answer = true;
     bool m_fileValid = false; // the file read at Open was a valid cache

@@ -134,14 +134,19 @@ TEST_F(ScanCacheRun, ASecondScanOfUnchangedFilesReadsNone)
     EXPECT_EQ(CachePath(), m_dir.Path() + "karvo.scan");
     EXPECT_EQ(Cache().size(), 5u);
     const std::string cacheBytes = m_dir.Read("karvo.scan");
+    FileStamp written;
+    ASSERT_TRUE(StampFile(CachePath().c_str(), written));
     const RenameCounts second = Scan(In(), 0);
     EXPECT_EQ(second.files, 5u);
     EXPECT_EQ(second.fromCache, 5u);
     EXPECT_EQ(second.renamed, first.renamed);
     EXPECT_EQ(second.duplicates, first.duplicates);
     EXPECT_EQ(second.unknown, first.unknown);
-    // Nothing new was learnt: the file stays as it was.
+    // Nothing new was learnt: the file stays as it was, not written again.
     EXPECT_EQ(m_dir.Read("karvo.scan"), cacheBytes);
+    FileStamp after;
+    ASSERT_TRUE(StampFile(CachePath().c_str(), after));
+    EXPECT_EQ(after, written);
 }
 
 TEST_F(ScanCacheRun, AChangedFileIsReadAgain)
