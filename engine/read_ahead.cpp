@@ -128,6 +128,20 @@ std::vector<std::size_t> ReadAhead::Select(const WalkListing& listing, unsigned 
     return items;
 }
 
+namespace
+{
+// The records a result holds, ending records included.
+std::size_t Records(const ReadAheadResult& result)
+{
+    std::size_t records = 0;
+    for (const Identification& found : result.found)
+    {
+        records += found.Count() + 1;
+    }
+    return records;
+}
+} // namespace
+
 ReadAhead::ReadAhead(const WalkListing& listing, std::vector<std::size_t> items,
                      std::vector<std::optional<FileReading>> readings, unsigned workers,
                      const RunHandles& run)
@@ -135,9 +149,9 @@ ReadAhead::ReadAhead(const WalkListing& listing, std::vector<std::size_t> items,
       m_options(*run.options), m_system(*run.system), m_stop(run.stop)
 {
     workers = std::max(1u, workers);
-    // Enough results waiting that no worker idles while the run moves a file, few enough that
-    // their lists stay small.
-    m_window = std::size_t(4) * workers;
+    // Enough results waiting that no worker idles while the run moves a file or waits for a
+    // processor, few enough that their lists stay small.
+    m_window = std::size_t(32) * workers;
     m_threads.reserve(workers);
     for (unsigned w = 0; w < workers; ++w)
     {
@@ -168,7 +182,12 @@ std::optional<ReadAheadResult> ReadAhead::Take(std::size_t i)
     if (at > m_turn)
     {
         // The run skipped items: their results go.
-        m_results.erase(m_results.begin(), m_results.lower_bound(at));
+        const auto end = m_results.lower_bound(at);
+        for (auto skipped = m_results.begin(); skipped != end; ++skipped)
+        {
+            m_records -= Records(skipped->second);
+        }
+        m_results.erase(m_results.begin(), end);
     }
     const std::size_t was = m_turn;
     m_turn = std::max(m_turn, at);
@@ -193,6 +212,7 @@ std::optional<ReadAheadResult> ReadAhead::Take(std::size_t i)
     m_done.wait(lock, [&] { return m_results.count(at) != 0; });
     auto found = m_results.find(at);
     std::optional<ReadAheadResult> result(std::move(found->second));
+    m_records -= Records(*result);
     m_results.erase(found);
     m_turn = at + 1;
     lock.unlock();
@@ -237,9 +257,12 @@ void ReadAhead::Work()
         std::size_t at = 0; // a position in m_items
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_room.wait(
-                lock,
-                [&] { return m_ending || m_next >= m_items.size() || m_next < m_turn + m_window; });
+            m_room.wait(lock,
+                        [&]
+                        {
+                            return m_ending || m_next >= m_items.size() ||
+                                   (m_next < m_turn + m_window && m_records < kWaitingRecords);
+                        });
             if (m_ending || m_next >= m_items.size() || (m_stop != nullptr && m_stop->Requested()))
             {
                 return;
@@ -277,6 +300,7 @@ void ReadAhead::Work()
             const std::lock_guard<std::mutex> lock(m_mutex);
             if (at >= m_turn)
             {
+                m_records += Records(result);
                 m_results.emplace(at, std::move(result));
                 awaited = at == m_turn;
             }

@@ -15,7 +15,10 @@
 //     its turn on the run's thread: an earlier step may have replaced it (a set archive written
 //     by a rebuild, a link whose target was moved);
 //   - memory stays bounded: each worker has one content buffer per way of reading, under the
-//     run's memory limit, and at most a few results per worker wait for their turn;
+//     run's memory limit; a waiting result holds identification lists, not contents, and at
+//     most 32 results per worker, of kWaitingRecords records in all, wait for their turn (room
+//     enough that the workers go on while the run's thread waits for a processor of a busy
+//     machine);
 //   - a stop request ends the reading ahead; the files not yet read are read by nobody;
 //   - the pool reads only the files it is given: those whose every reading the scan cache
 //     answers are left out, and cost the workers nothing.
@@ -141,6 +144,9 @@ private:
     RunSystem m_system;
     StopRequest* m_stop;
     std::size_t m_window; // items read ahead of the one in hand, at most
+    // The records of the identification lists waiting, at most (about 48 bytes each, names
+    // apart): the bound for archives of many members.
+    static constexpr std::size_t kWaitingRecords = std::size_t(1) << 18;
 
     // Positions below are indices into m_items.
     std::mutex m_mutex;
@@ -150,5 +156,6 @@ private:
     std::size_t m_turn = 0;         // the position the run waits for or takes next
     bool m_ending = false;
     std::map<std::size_t, ReadAheadResult> m_results; // by position
+    std::size_t m_records = 0;                        // the records of m_results
     std::vector<std::thread> m_threads;
 };
