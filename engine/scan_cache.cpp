@@ -180,6 +180,10 @@ bool ReadList(ByteCursor& in, ScanList& list)
 
 bool ReadBody(ByteCursor& in, std::uint32_t count, ScanRecords& records)
 {
+    // Room for the records the header announces, as many as the body can hold (a path of one
+    // byte, its stamp, one list of one member).
+    constexpr std::size_t kMinRecordBytes = 4 + 1 + 5 * 8 + 1 + 3 * 4 + 1 + 4 + kMinMemberBytes;
+    records.reserve(std::min<std::size_t>(count, in.Left() / kMinRecordBytes));
     std::string previous;
     for (std::uint32_t n = 0; n < count; ++n)
     {
