@@ -90,8 +90,9 @@ std::vector<std::size_t> ReadAhead::Select(const WalkListing& listing, unsigned 
 {
     const std::size_t count = listing.items.size();
     std::vector<char> keep(count, 0);
-    // Slices of at least a few hundred items: a thread costs more than asking for a few.
-    constexpr std::size_t kSlice = 512;
+    // Slices of a few thousand items (some milliseconds each): a thread costs more than asking
+    // for a few, and on a busy machine every thread waits for a processor.
+    constexpr std::size_t kSlice = 2048;
     const std::size_t threads =
         std::min<std::size_t>(std::max(1u, workers), (count + kSlice - 1) / kSlice);
     const auto ask = [&](std::size_t slice)

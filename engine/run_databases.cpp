@@ -136,10 +136,10 @@ void RunDatabases::ReadAheadOf(const WalkListing& listing, unsigned workers)
 
 bool RunDatabases::CacheAnswers(const std::string& path) const
 {
-    const std::string absolute = Absolute(path);
     FileStamp stamp;
-    if (!StampRegularFile(absolute.c_str(), stamp))
+    if (!StampRegularFile(path.c_str(), stamp))
         return false;
+    const std::string absolute = Absolute(path);
     for (const Database& d : m_databases)
     {
         const Reading& r = m_readings[d.reading];
