@@ -303,13 +303,17 @@ ScanFileFault ParseScanCache(std::string_view bytes, ScanRecords& records)
     return ScanFileFault::None;
 }
 
-std::string SerialiseScanCache(const ScanRecords& records)
+namespace
+{
+// The bytes of a cache file holding the records `records` point to (paths unique), sorted by
+// path; records the reader would not take back are left out.
+std::string SerialiseRecords(std::vector<const ScanRecords::value_type*> records)
 {
     std::vector<const ScanRecords::value_type*> sorted;
     sorted.reserve(records.size());
-    for (const auto& item : records)
-        if (Writable(item.first, item.second))
-            sorted.push_back(&item);
+    for (const auto* item : records)
+        if (Writable(item->first, item->second))
+            sorted.push_back(item);
     std::sort(sorted.begin(), sorted.end(),
               [](const auto* a, const auto* b) { return a->first < b->first; });
     std::string body;
@@ -331,6 +335,16 @@ std::string SerialiseScanCache(const ScanRecords& records)
     h.Bytes(program.data(), programLength);
     out += body;
     return out;
+}
+} // namespace
+
+std::string SerialiseScanCache(const ScanRecords& records)
+{
+    std::vector<const ScanRecords::value_type*> all;
+    all.reserve(records.size());
+    for (const auto& item : records)
+        all.push_back(&item);
+    return SerialiseRecords(std::move(all));
 }
 
 std::vector<ScanMember> ScanMembersOf(const DbFile* list)
@@ -476,43 +490,41 @@ std::size_t ScanCache::KeptCount() const
     return m_kept.size();
 }
 
-ScanRecords ScanCache::Merged(const ScanWalkScope* scope) const
+std::vector<const ScanRecords::value_type*> ScanCache::Merged(const ScanWalkScope* scope,
+                                                              bool& asLoaded) const
 {
     const std::lock_guard<std::mutex> hold(m_lock);
-    ScanRecords out;
-    for (const auto& [path, record] : m_loaded)
+    std::vector<const ScanRecords::value_type*> out;
+    out.reserve(m_loaded.size() + m_kept.size());
+    for (const auto& item : m_loaded)
     {
+        const std::string& path = item.first;
         if (m_forgotten.count(path) != 0 || m_kept.count(path) != 0)
             continue;
         if (scope != nullptr && scope->Covers(path) && m_seen.count(path) == 0)
             continue; // a file the walk would have passed is gone
-        out.emplace(path, record);
+        out.push_back(&item);
     }
-    for (const auto& [path, record] : m_kept)
-        out[path] = record;
+    // The same records as the file holds: none dropped, every one kept the same as read.
+    asLoaded = m_fileValid && out.size() + m_kept.size() == m_loaded.size();
+    for (const auto& item : m_kept)
+    {
+        out.push_back(&item);
+        if (asLoaded)
+        {
+            const auto loaded = m_loaded.find(item.first);
+            asLoaded = loaded != m_loaded.end() && loaded->second == item.second;
+        }
+    }
     return out;
-}
-
-bool ScanCache::Unchanged(const ScanWalkScope* scope) const
-{
-    const std::lock_guard<std::mutex> hold(m_lock);
-    if (!m_fileValid || !m_kept.empty() || !m_forgotten.empty())
-        return false;
-    if (scope == nullptr)
-        return true;
-    for (const auto& item : m_loaded)
-        if (m_seen.count(item.first) == 0 && scope->Covers(item.first))
-            return false; // a file the walk would have passed is gone
-    return true;
 }
 
 int ScanCache::Save(const ScanWalkScope* scope)
 {
-    // A run over unchanged files: every record as it was read (without building them again).
-    if (Unchanged(scope))
-        return 0;
-    const ScanRecords merged = Merged(scope);
-    if (m_fileValid && merged == m_loaded)
+    // Nothing is written when that is what the file already holds.
+    bool asLoaded = false;
+    const std::vector<const ScanRecords::value_type*> merged = Merged(scope, asLoaded);
+    if (asLoaded)
         return 0;
     if (!m_fileValid && merged.empty())
     {
@@ -522,7 +534,7 @@ int ScanCache::Save(const ScanWalkScope* scope)
         if (::lstat(m_path.c_str(), &info) != 0)
             return 0;
     }
-    const std::string bytes = SerialiseScanCache(merged);
+    const std::string bytes = SerialiseRecords(merged);
     const std::size_t slash = m_path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);

@@ -187,13 +187,11 @@ public:
     [[nodiscard]] std::size_t KeptCount() const;
     [[nodiscard]] const std::string& Path() const { return m_path; }
 
-    // The records the file will hold (what Save writes).
-    [[nodiscard]] ScanRecords Merged(const ScanWalkScope* scope) const;
-
 private:
-    // Whether the file would hold what it holds now: nothing learnt or forgotten, every record
-    // of a file the walk passes seen.
-    [[nodiscard]] bool Unchanged(const ScanWalkScope* scope) const;
+    // The records the file will hold (what Save writes), as pointers into the records read and
+    // kept; `asLoaded` when they are those the file holds now (nothing to write).
+    [[nodiscard]] std::vector<const ScanRecords::value_type*> Merged(const ScanWalkScope* scope,
+                                                                     bool& asLoaded) const;
 
     std::string m_path;
     bool m_answer = true;
