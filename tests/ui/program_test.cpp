@@ -554,7 +554,8 @@ TEST_F(ProgramTest, FullRebuildQuestionOnATerminalAtLowerPriority)
     EXPECT_EQ(run.status, 0) << run.err;
     // Asked also in automatic mode; the program runs one step below its parent's priority.
     EXPECT_NE(run.err.find("Full rebuild? [y/N]"), std::string::npos) << run.err;
-    EXPECT_EQ(niceWhileAsking, NiceValueOf(static_cast<int>(::getpid())) + 1);
+    // (A parent already at the lowest priority, 19, has no step below it.)
+    EXPECT_EQ(niceWhileAsking, std::min(NiceValueOf(static_cast<int>(::getpid())) + 1, 19));
     // Presence was cleared, so the set took the member that came back and its archive left.
     EXPECT_FALSE(Exists("in/again.zip"));
     EXPECT_EQ(Read("karvo.log").find("asked without a terminal"), std::string::npos);
