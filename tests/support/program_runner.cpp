@@ -79,18 +79,31 @@ struct Pipe
     }
 };
 
-// Starts the program; stdin from `stdinPath`, standard error to `stderrPath` when that is not
-// empty, else into `err`. Returns the process id or -1.
-int Start(const std::string& program, const std::vector<std::string>& args,
+// Starts `program` in `folder` with the file actions set up by `actions`, which are destroyed.
+// Returns the process id or -1.
+int Spawn(const std::string& program, const std::vector<std::string>& args,
           const std::string& folder, const std::vector<std::string>& environment,
-          const std::string& stdinPath, const std::string& stderrPath, Pipe& out, Pipe& err)
+          posix_spawn_file_actions_t& actions)
 {
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = Environment(environment);
     std::vector<char*> argp = Pointers(argv);
     std::vector<char*> envp = Pointers(env);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = -1;
+    const int started =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? pid : -1;
+}
 
+// Starts the program; stdin from `stdinPath`, standard error to `stderrPath` when that is not
+// empty, else into `err`. Returns the process id or -1.
+int Start(const std::string& program, const std::vector<std::string>& args,
+          const std::string& folder, const std::vector<std::string>& environment,
+          const std::string& stdinPath, const std::string& stderrPath, Pipe& out, Pipe& err)
+{
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDWR, 0);
@@ -103,14 +116,10 @@ int Start(const std::string& program, const std::vector<std::string>& args,
     {
         posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_RDWR, 0);
     }
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = -1;
-    const int started =
-        posix_spawn(&pid, program.c_str(), &actions, nullptr, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const int pid = Spawn(program, args, folder, environment, actions);
     out.CloseWrite();
     err.CloseWrite();
-    return started == 0 ? pid : -1;
+    return pid;
 }
 
 // Collects both outputs until the program closes them; calls `onErr` after every piece of
@@ -191,6 +200,19 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     }
     Collect(pid, out, err.fd[0], run, {});
     return run;
+}
+
+int StartProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& folder, const std::string& errorsPath,
+                 const std::vector<std::string>& environment)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    return Spawn(program, args, folder, environment, actions);
 }
 
 ProgramRun RunProgramOnTerminal(const std::string& program, const std::vector<std::string>& args,

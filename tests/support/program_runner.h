@@ -23,6 +23,13 @@ std::string KarvoProgram();
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& folder, const std::vector<std::string>& environment = {});
 
+// Starts `program` like RunProgram and returns at once: the process id, or -1. Standard input
+// and output are /dev/null, standard error goes to the file `errorsPath`. The caller waits for
+// (or kills) the process.
+int StartProgram(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& folder, const std::string& errorsPath,
+                 const std::vector<std::string>& environment = {});
+
 // The same with standard input (and, with `errorsOnTerminal`, standard error) on a pseudo
 // terminal. Once standard error has shown `prompt`,
 // `beforeAnswer` is called with the program's process id, then `answer` is typed on the

@@ -9,7 +9,7 @@
 #include "ui/batch.h"
 #include "ui/settings.h"
 #ifdef KARVO_HAVE_WINDOW
-#include "ui/window/window_main.h"
+#include "ui/app/window_module.h"
 #endif
 
 #include <cerrno>
@@ -232,7 +232,7 @@ int CKarvoApp::ExitInstance()
 int CKarvoApp::RunWindow([[maybe_unused]] const char* programName)
 {
 #ifdef KARVO_HAVE_WINDOW
-    m_status = RunMainWindow(programName);
+    m_status = RunWindowModule(programName);
 #endif
     return m_status;
 }

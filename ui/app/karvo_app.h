@@ -21,7 +21,8 @@ public:
     int RunWithoutWindow();
 
     // The window part of a normal start when the program has its window and a display is
-    // there: the main window until it closes. Returns the exit status.
+    // there: the main window, from the window module, until it closes. Returns the exit status
+    // (1 when the module does not load).
     int RunWindow(const char* programName);
 
     // Runs the exit sequence and returns the process's exit status.

@@ -7,22 +7,7 @@
 
 #include <QApplication>
 
-#include <cstdlib>
-
-bool WindowDisplayAvailable()
-{
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-    {
-        const char* value = std::getenv(name);
-        if (value != nullptr && value[0] != '\0')
-        {
-            return true;
-        }
-    }
-    return false;
-}
-
-int RunMainWindow(const char* programName)
+extern "C" int KarvoWindowMain(const char* programName)
 {
     // Qt reads none of Karvo's own options: the program's command line was parsed already.
     int argc = 1;
