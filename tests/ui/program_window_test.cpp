@@ -24,6 +24,49 @@ namespace fs = std::filesystem;
 namespace
 {
 
+TEST(ProgramWindow, TheProgramNeedsNoQtLibrary)
+{
+    std::string dynamic;
+    ASSERT_EQ(RunToolCapture({"readelf", "-d", KarvoProgram()}, dynamic), 0) << dynamic;
+    EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("libQt"), std::string::npos) << dynamic;
+}
+
+struct BatchCase
+{
+    const char* title;
+    std::vector<std::string> args;
+    int status;
+};
+
+TEST(ProgramWindow, BatchRunsLoadNoQtLibrary)
+{
+    // What the dynamic loader maps, as it tells on standard error, in a copy of the demo home
+    // folder: the help table, a rename and a rebuild that run, a system that is not there, and
+    // a start without a display (the note on what the command line can do).
+    const BatchCase cases[] = {
+        {"help", {"-h"}, 0},
+        {"rename", {"Atari Lynx"}, 0},
+        {"rebuild", {"-b", "-s", "Commodore Amiga"}, 0},
+        {"no such system", {"Nothing Here"}, 1},
+        {"no arguments", {}, 0},
+    };
+    for (const BatchCase& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        TempFolder home;
+        fs::copy(std::string(KARVO_SOURCE_DIR) + "/examples/demo", home.Path(),
+                 fs::copy_options::recursive);
+        const ProgramRun run = RunProgram(KarvoProgram(), c.args, home.Path(), {"LD_DEBUG=libs"});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find("libz.so"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("libQt"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("karvo-window"), std::string::npos) << run.err;
+    }
+}
+
+#ifdef KARVO_WINDOW_MODULE_FILE
+
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -33,34 +76,6 @@ std::string ReadText(const std::string& path)
 // The environment of a window on Qt's offscreen platform.
 const std::vector<std::string> kOffscreen = {"QT_QPA_PLATFORM=offscreen",
                                              "QT_QPA_FONTDIR=/usr/share/fonts/truetype"};
-
-TEST(ProgramWindow, TheProgramNeedsNoQtLibrary)
-{
-    std::string dynamic;
-    ASSERT_EQ(RunToolCapture({"readelf", "-d", KarvoProgram()}, dynamic), 0) << dynamic;
-    EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
-    EXPECT_EQ(dynamic.find("libQt"), std::string::npos) << dynamic;
-}
-
-TEST(ProgramWindow, BatchRunsLoadNoQtLibrary)
-{
-    // What the dynamic loader maps, as it tells on standard error: the help table, and a start
-    // without a display in an empty home folder (the note on what the command line can do).
-    TempFolder home;
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-h"}, std::vector<std::string>{"Acme Alpha"},
-          std::vector<std::string>{}})
-    {
-        const ProgramRun run = RunProgram(KarvoProgram(), args, home.Path(), {"LD_DEBUG=libs"});
-        SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
-        EXPECT_NE(run.status, -1);
-        EXPECT_NE(run.err.find("libz.so"), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("libQt"), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("karvo-window"), std::string::npos) << run.err;
-    }
-}
-
-#ifdef KARVO_WINDOW_MODULE_FILE
 
 // True once the mappings of process `pid` name `part`.
 bool Maps(int pid, const std::string& part)
