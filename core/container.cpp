@@ -1,9 +1,12 @@
 #include "core/container.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string_view>
+#include <vector>
 
+#include "core/parallel_run.h"
 #include "fileaccess/archive_stream.h"
 #include "fileaccess/input_file.h"
 #include "platform/current_run.h"
@@ -83,6 +86,12 @@ bool ReadContainerMember(const char* path, int position, DatabaseText& text,
     return ReadCurrentMember(*stream, text);
 }
 
+WholeFileReading& WholeFileReadSettings()
+{
+    static WholeFileReading settings;
+    return settings;
+}
+
 bool ReadWholeFile(const char* path, DatabaseText& text)
 {
     // Regular files only, opened without waiting: a named pipe under a dat's name is refused.
@@ -94,7 +103,23 @@ bool ReadWholeFile(const char* path, DatabaseText& text)
         return false;
     if (!AllocateText(text, static_cast<size_t>(end)))
         return false;
-    if (file.ReadAt(0, text.data.get(), text.length) != text.length)
+    // A large file is read in parts, each on a thread of its own: faulting in the buffer's
+    // fresh pages and copying into them is most of the time, and it is shared out that way.
+    const WholeFileReading& settings = WholeFileReadSettings();
+    const size_t parts = text.length >= settings.partsFrom ? std::max(settings.parts, 1u) : 1;
+    const size_t step = (text.length + parts - 1) / parts;
+    std::vector<char> got(parts, 0);
+    RunInParallel(parts, parts,
+                  [&](size_t part)
+                  {
+                      const size_t begin = std::min(text.length, part * step);
+                      const size_t count = std::min(text.length - begin, step);
+                      got[part] = file.ReadAt(static_cast<std::int64_t>(begin),
+                                              text.data.get() + begin, count) == count
+                                      ? 1
+                                      : 0;
+                  });
+    if (std::find(got.begin(), got.end(), 0) != got.end())
     {
         text = DatabaseText{};
         return false;

@@ -32,8 +32,17 @@ bool ForEachContainerMember(const char* path, bool readText,
                                        std::string& memberName);
 
 // Reads the file at `path` whole into `text`; false when it cannot be opened or read.
-// Allocation failure reports message 13.
+// Allocation failure reports message 13. A file of `partsFrom` bytes or more is read in
+// `parts` parts at once, each on a thread of its own (no more threads than the processor has).
 [[nodiscard]] bool ReadWholeFile(const char* path, DatabaseText& text);
+
+// How ReadWholeFile reads large files (the process's settings; tests make them small).
+struct WholeFileReading
+{
+    size_t partsFrom = size_t{8} << 20;
+    unsigned parts = 8;
+};
+WholeFileReading& WholeFileReadSettings();
 
 // Reads at most the first `limit` bytes of the file at `path` into `text`: all of a shorter
 // file (`whole` true), else up to and with the last line end among them (the whole `limit`

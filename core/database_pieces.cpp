@@ -1,15 +1,13 @@
 #include "core/database_pieces.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 
-#include "fileaccess/input_file.h"
+#include "core/parallel_run.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
 
@@ -78,13 +76,19 @@ bool Join(Database& part, TextArena& names)
         return false;
     }
     // The part's texts in the order it interned them: each gets the index that reading the
-    // whole body in one pass gives it.
+    // whole body in one pass gives it. The part's pool hashed them already (on its thread); the
+    // slots they go to are fetched some texts ahead.
     StringPool& pool = Pool();
+    const size_t texts = part.pool.Count();
+    constexpr size_t ahead = 16;
     (void)index.Append(0);
-    for (size_t i = 1; i <= part.pool.Count(); ++i)
+    for (size_t i = 1; i <= texts; ++i)
     {
+        if (i + ahead <= texts)
+            pool.Prefetch(part.pool.StoredHash(static_cast<TextIndex>(i + ahead)));
         const auto at = static_cast<TextIndex>(i);
-        (void)index.Append(pool.Intern(std::string_view(part.pool.Text(at), part.pool.Length(at))));
+        (void)index.Append(pool.Intern(std::string_view(part.pool.Text(at), part.pool.Length(at)),
+                                       part.pool.StoredHash(at)));
     }
     for (DbEntry entry : part.entries)
     {
@@ -204,24 +208,17 @@ int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read)
     const size_t filesBefore = FileArray().Size();
     const size_t textsBefore = Pool().Count();
     const uint8_t hasMd5Before = LoadedHeader().bHasMd5;
-    const unsigned used = static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), pieces));
-    // Pieces read ahead of the joining wait at most this far, which bounds their memory.
-    const size_t window = size_t{used} + 2;
+    const size_t used = std::min<size_t>(std::max(threads, 1u), pieces);
 
     std::vector<std::unique_ptr<Piece>> slots(pieces);
     // Pieces joined already, kept for the next ones with the capacity of their arrays.
     std::vector<std::unique_ptr<Piece>> spare;
-    std::mutex mutex;
-    std::condition_variable changed;
-    size_t next = 0;   // the next piece to read
-    size_t joined = 0; // pieces joined so far
-    bool abandon = false;
-
+    std::mutex spareMutex;
     auto readPiece = [&](size_t number)
     {
         std::unique_ptr<Piece> piece;
         {
-            const std::lock_guard<std::mutex> lock(mutex);
+            const std::lock_guard<std::mutex> lock(spareMutex);
             if (!spare.empty())
             {
                 piece = std::move(spare.back());
@@ -231,90 +228,32 @@ int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read)
         if (piece == nullptr)
             piece = std::make_unique<Piece>();
         piece->db.header = DbHeader{};
-        piece->ready = false;
-        {
-            DatabaseScope scope(piece->db);
-            piece->db.header.bHasMd5 = 1;
-            piece->outcome = read(number);
-            if (piece->outcome.usable)
-                PackFileNames(piece->db);
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        piece->ready = true;
+        DatabaseScope scope(piece->db);
+        piece->db.header.bHasMd5 = 1;
+        piece->outcome = read(number);
+        if (piece->outcome.usable)
+            PackFileNames(piece->db);
         slots[number] = std::move(piece);
-        changed.notify_all();
     };
-    auto claimable = [&] { return !abandon && next < pieces && next < joined + window; };
 
-    auto work = [&]
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;)
-        {
-            changed.wait(lock, [&] { return claimable() || abandon || next >= pieces; });
-            if (!claimable())
-                return;
-            const size_t number = next++;
-            lock.unlock();
-            readPiece(number);
-            lock.lock();
-        }
-    };
-    std::vector<std::thread> workers;
-    workers.reserve(used);
-    for (unsigned t = 1; t < used; ++t)
-    {
-        try
-        {
-            workers.emplace_back(work);
-        }
-        catch (const std::system_error&)
-        {
-            break; // no more threads to be had: the ones there (and this one) read the rest
-        }
-    }
-
-    // This thread joins the pieces in order and reads one itself while the next is not ready.
+    // This thread joins the pieces in order (and reads some itself while the next is not
+    // ready); pieces read ahead of the joining wait at most used + 2 places, which bounds their
+    // memory.
     TextArena names;
     int count = 0;
     bool usable = true;
-    std::unique_lock<std::mutex> lock(mutex);
-    while (joined < pieces)
+    auto joinPiece = [&](size_t number)
     {
-        if (slots[joined] != nullptr && slots[joined]->ready)
-        {
-            std::unique_ptr<Piece> piece = std::move(slots[joined]);
-            lock.unlock();
-            const bool ok = piece->outcome.usable;
-            const bool fits = ok && Join(piece->db, names);
-            if (ok && fits)
-                count += piece->outcome.count;
-            lock.lock();
-            spare.push_back(std::move(piece));
-            if (!ok || !fits)
-            {
-                usable = ok;
-                abandon = true;
-                changed.notify_all();
-                break;
-            }
-            ++joined;
-            changed.notify_all();
-            continue;
-        }
-        if (claimable())
-        {
-            const size_t number = next++;
-            lock.unlock();
-            readPiece(number);
-            lock.lock();
-            continue;
-        }
-        changed.wait(lock);
-    }
-    lock.unlock();
-    for (std::thread& worker : workers)
-        worker.join();
+        std::unique_ptr<Piece> piece = std::move(slots[number]);
+        usable = piece->outcome.usable;
+        const bool fits = usable && Join(piece->db, names);
+        if (fits)
+            count += piece->outcome.count;
+        const std::lock_guard<std::mutex> lock(spareMutex);
+        spare.push_back(std::move(piece));
+        return fits;
+    };
+    RunInParallelInOrder(pieces, used, used + 2, readPiece, joinPiece);
 
     if (!usable)
     {
@@ -329,53 +268,4 @@ int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read)
         return 0;
     }
     return count;
-}
-
-bool ReadWholeFileInPieces(const char* path, DatabaseText& text)
-{
-    const PieceSettings& settings = DatPieceSettings();
-    InputFile file;
-    if (!file.Open(path))
-        return false;
-    const std::int64_t end = file.Length();
-    if (end < 0 || static_cast<uint64_t>(end) < settings.parallelFrom || settings.threads < 2)
-        return ReadWholeFile(path, text);
-    if (!AllocateText(text, static_cast<size_t>(end)))
-        return false;
-    const size_t parts = settings.threads;
-    const size_t step = (text.length + parts - 1) / parts;
-    std::vector<size_t> got(parts, 0);
-    auto readPart = [&](size_t part)
-    {
-        const size_t begin = std::min(text.length, part * step);
-        const size_t count = std::min(text.length - begin, step);
-        got[part] =
-            file.ReadAt(static_cast<std::int64_t>(begin), text.data.get() + begin, count) == count
-                ? 1
-                : 0;
-    };
-    std::vector<std::thread> readers;
-    size_t started = 1;
-    for (; started < parts; ++started)
-    {
-        try
-        {
-            readers.emplace_back(readPart, started);
-        }
-        catch (const std::system_error&)
-        {
-            break;
-        }
-    }
-    for (size_t part = started; part < parts; ++part)
-        readPart(part);
-    readPart(0);
-    for (std::thread& reader : readers)
-        reader.join();
-    if (std::find(got.begin(), got.end(), size_t{0}) != got.end())
-    {
-        text = DatabaseText{};
-        return false;
-    }
-    return true;
 }

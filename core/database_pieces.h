@@ -59,9 +59,3 @@ using PieceReader = std::function<PieceOutcome(size_t number)>;
 // entries appended, or -1 when a piece was not usable (the current database is then as it
 // was). Memory running out while joining: message 13 and the entries joined so far.
 [[nodiscard]] int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read);
-
-// Reads the file at `path` whole into `text` as ReadWholeFile does (core/container.h); a file of
-// parallelFrom bytes or more is read in as many parts as there are threads, each part on a
-// thread of its own (so that faulting in the buffer's pages and copying them is shared out).
-// False when it cannot be opened or read.
-[[nodiscard]] bool ReadWholeFileInPieces(const char* path, DatabaseText& text);

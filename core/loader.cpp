@@ -9,7 +9,6 @@
 #include "core/dat_logiqx.h"
 #include "core/dat_romcenter.h"
 #include "core/database.h"
-#include "core/database_pieces.h"
 #include "core/kdb_reader.h"
 #include "core/matching.h"
 #include "core/string_pool.h"
@@ -54,7 +53,7 @@ bool ReadDatabaseText(const Catalogue& catalogue, const CatalogueEntry& entry, D
         return true;
     }
     SetHeaderText(h.szSystem, kSystemChars, entry.pszName);
-    return ReadWholeFileInPieces(catalogue.DatPath(entry).c_str(), text);
+    return ReadWholeFile(catalogue.DatPath(entry).c_str(), text);
 }
 
 // The status text of message 90: the records read, author and version.

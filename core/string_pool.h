@@ -51,6 +51,13 @@ public:
     // Length in bytes of the stored text (0 for an invalid index, without logging).
     [[nodiscard]] size_t Length(TextIndex index) const;
 
+    // Hash(Text(index)) as stored with the text (0 for an invalid index), for interning the
+    // text into another pool without hashing it again.
+    [[nodiscard]] uint32_t StoredHash(TextIndex index) const
+    {
+        return Valid(index) ? m_texts[index - 1].hash : 0;
+    }
+
     // True when `index` names a stored text.
     [[nodiscard]] bool Valid(TextIndex index) const
     {

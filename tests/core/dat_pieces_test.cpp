@@ -379,19 +379,18 @@ TEST_F(DatPieces, LargeFilesAreReadWholeInParts)
     for (int i = 0; i < 100003; ++i)
         bytes += static_cast<char>((i * 7919) >> 3);
     m_dir.Write("large.dat", bytes);
-    for (unsigned threads : {1u, 2u, 5u, 8u})
+    const WholeFileReading saved = WholeFileReadSettings();
+    for (unsigned parts : {1u, 2u, 5u, 8u, 64u})
     {
-        SCOPED_TRACE(std::to_string(threads) + " threads");
-        PieceSettings settings;
-        settings.parallelFrom = 0;
-        settings.threads = threads;
-        DatPieceSettings() = settings;
+        SCOPED_TRACE(std::to_string(parts) + " parts");
+        WholeFileReadSettings() = WholeFileReading{0, parts};
         DatabaseText text;
-        ASSERT_TRUE(ReadWholeFileInPieces((m_dir.Path() + "large.dat").c_str(), text));
+        ASSERT_TRUE(ReadWholeFile((m_dir.Path() + "large.dat").c_str(), text));
         ASSERT_EQ(text.length, bytes.size());
         EXPECT_EQ(std::string(text.data.get(), text.length), bytes);
         EXPECT_EQ(text.data[text.length], '\0');
-        EXPECT_FALSE(ReadWholeFileInPieces((m_dir.Path() + "missing.dat").c_str(), text));
-        EXPECT_FALSE(ReadWholeFileInPieces(m_dir.Path().c_str(), text)); // a folder
+        EXPECT_FALSE(ReadWholeFile((m_dir.Path() + "missing.dat").c_str(), text));
+        EXPECT_FALSE(ReadWholeFile(m_dir.Path().c_str(), text)); // a folder
     }
+    WholeFileReadSettings() = saved;
 }
