@@ -3,7 +3,8 @@
 // the model holds against the sum of the entry and file arrays and the distinct texts. The
 // times are wall-clock times (the body may be read on several threads). The second benchmark
 // loads the same database as the deflated member of a database container, as the loader reads
-// it: the member inflated into its buffer, then header, body and index pass.
+// it: the member inflated into its buffer, then header, body and index pass; the third inflates
+// that member alone, with zlib and with libdeflate (which the zip reader uses for it).
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,7 @@
 #include "platform/outlets.h"
 #include "ui/settings.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace
@@ -128,22 +130,29 @@ void Put(std::string& out, uint32_t value, int bytes)
         out += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-// A zip archive at `path` holding `text` as one member deflated at zlib's default level.
-bool WriteContainer(const std::string& path, const std::string& text)
+// `text` deflated (raw) at zlib's default level; empty when that fails.
+std::string Deflate(const std::string& text)
 {
     z_stream z{};
     if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
         Z_OK)
-        return false;
+        return {};
     std::string packed(deflateBound(&z, text.size()), '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
     z.avail_in = static_cast<uInt>(text.size());
     z.next_out = reinterpret_cast<Bytef*>(packed.data());
     z.avail_out = static_cast<uInt>(packed.size());
     const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
-    packed.resize(z.total_out);
+    packed.resize(done ? z.total_out : 0);
     deflateEnd(&z);
-    if (!done)
+    return packed;
+}
+
+// A zip archive at `path` holding `text` as one member deflated at zlib's default level.
+bool WriteContainer(const std::string& path, const std::string& text)
+{
+    const std::string packed = Deflate(text);
+    if (packed.empty())
         return false;
     const auto crc = static_cast<uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
@@ -250,6 +259,45 @@ void BM_LoadKdbFromContainer(benchmark::State& state)
     FreeModel();
 }
 
+// The deflated member of 200,000 records inflated alone, from memory into a buffer touched
+// beforehand. Argument: 0 zlib's inflate in one call, 1 libdeflate in one call.
+void BM_InflateMember(benchmark::State& state)
+{
+    const Generated g = Generate(200000);
+    const std::string packed = Deflate(g.text);
+    std::vector<unsigned char> out(g.text.size());
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    bool same = true;
+    for (auto _ : state)
+    {
+        size_t produced = 0;
+        if (state.range(0) == 0)
+        {
+            z_stream z{};
+            (void)inflateInit2(&z, -MAX_WBITS);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+            z.avail_in = static_cast<uInt>(packed.size());
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            same = same && inflate(&z, Z_FINISH) == Z_STREAM_END;
+            produced = z.total_out;
+            inflateEnd(&z);
+        }
+        else
+        {
+            same =
+                same && libdeflate_deflate_decompress(d, packed.data(), packed.size(), out.data(),
+                                                      out.size(), &produced) == LIBDEFLATE_SUCCESS;
+        }
+        same = same && produced == g.text.size();
+    }
+    libdeflate_free_decompressor(d);
+    if (!same || std::memcmp(out.data(), g.text.data(), out.size()) != 0)
+        state.SkipWithError("inflated text differs");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.text.size()));
+    state.counters["packed_MB"] = static_cast<double>(packed.size()) / 1e6;
+}
+
 // The generated text in UTF-8: the same records with the separator C2 AC.
 Generated InUtf8(Generated g)
 {
@@ -335,6 +383,7 @@ BENCHMARK(BM_LoadKdb)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();
+BENCHMARK(BM_InflateMember)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadKdbFromContainer)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)

@@ -8,14 +8,17 @@
 
 #include "core/parallel_run.h"
 #include "fileaccess/archive_stream.h"
+#include "fileaccess/crc32.h"
 #include "fileaccess/input_file.h"
 #include "platform/current_run.h"
+#include "platform/large_block.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
 
 namespace
 {
-// Reads the current member of `stream` whole.
+// Reads the current member of `stream` whole. A zip member must have the CRC32 its directory
+// gives: deflate data can be damaged and still decode to the stated size.
 bool ReadCurrentMember(ArchiveStream& stream, DatabaseText& text)
 {
     const size_t size = stream.memberSize;
@@ -23,7 +26,9 @@ bool ReadCurrentMember(ArchiveStream& stream, DatabaseText& text)
         return false;
     if (size == 0)
         return true;
-    if (stream.ReadMember(text.data.get(), size) != size)
+    if (stream.ReadMember(text.data.get(), size) != size ||
+        (stream.Kind() == ArchiveKind::Zip &&
+         Crc32Update(text.data.get(), size, 0) != stream.memberCrc))
     {
         text = DatabaseText{};
         return false;
@@ -31,6 +36,11 @@ bool ReadCurrentMember(ArchiveStream& stream, DatabaseText& text)
     return true;
 }
 } // namespace
+
+void TextMemoryDeleter::operator()(char* text) const noexcept
+{
+    FreeLargeBlock(text);
+}
 
 bool AllocateText(DatabaseText& text, size_t length)
 {
@@ -40,7 +50,7 @@ bool AllocateText(DatabaseText& text, size_t length)
         ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(-1));
         return false;
     }
-    text.data.reset(new (std::nothrow) char[length + 1]);
+    text.data.reset(static_cast<char*>(AllocateLargeBlock(length + 1)));
     if (!text.data)
     {
         ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(length + 1));

@@ -11,10 +11,16 @@
 // The folder of loose dat files under the home folder, and their extension.
 inline constexpr const char* kDatFolder = "_Dat";
 
+// Frees the memory of a database text (AllocateText).
+struct TextMemoryDeleter
+{
+    void operator()(char* text) const noexcept;
+};
+
 // A database text read whole into memory, followed by a NUL (not counted in `length`).
 struct DatabaseText
 {
-    std::unique_ptr<char[]> data;
+    std::unique_ptr<char[], TextMemoryDeleter> data;
     size_t length = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "fileaccess/zip_format.h"
 #include "platform/read_progress.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -27,6 +28,10 @@ constexpr std::size_t s_inflateChunk = 256 * 1024;
 // The most zlib is given to write at once (a piece handed to a sink, or the next stretch of the
 // caller's buffer), so that the progress of a large member moves in steps of this size.
 constexpr std::size_t s_outputPiece = ReadProgress::Piece();
+// A member read whole whose compressed data are no larger is inflated in one call from one
+// input buffer (libdeflate, several times zlib's speed), unless the run is shown its progress;
+// a larger one is inflated as a stream, so that its input never costs more than one chunk.
+constexpr std::uint64_t s_wholeInflateLimit = std::uint64_t(64) << 20;
 
 // The reader's file as the directory reader sees it.
 class FileSource final : public ZipByteSource
@@ -126,6 +131,20 @@ private:
     bool m_active = true;
 };
 
+struct DecompressorDeleter
+{
+    void operator()(libdeflate_decompressor* d) const noexcept { libdeflate_free_decompressor(d); }
+};
+
+// What a whole inflate gave: the member's data, damaged data, or no memory for the input (the
+// stream inflate is used then).
+enum class WholeInflate
+{
+    Done,
+    Damaged,
+    NoMemory,
+};
+
 } // namespace
 
 class ZipReader
@@ -156,6 +175,9 @@ public:
     // `sinkStopped` tells a stop asked by the sink.
     bool Inflate(const ZipEntry& e, std::int64_t offset, InflateOutput& output,
                  ReadProgress& progress, bool& sinkStopped) const;
+    // Inflates the entry's data into `buffer` (of its uncompressed size) in one call, with the
+    // same checks as Inflate.
+    WholeInflate InflateWhole(const ZipEntry& e, std::int64_t offset, unsigned char* buffer) const;
     int Read(const ZipEntry& e, unsigned char* buffer, const ZipDataSink* sink);
 };
 
@@ -264,6 +286,34 @@ bool ZipReader::Inflate(const ZipEntry& e, std::int64_t offset, InflateOutput& o
     return false;
 }
 
+WholeInflate ZipReader::InflateWhole(const ZipEntry& e, std::int64_t offset,
+                                     unsigned char* buffer) const
+{
+    const auto length = static_cast<std::size_t>(e.compressedSize);
+    std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[length]);
+    const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!input || !decompressor)
+    {
+        return WholeInflate::NoMemory;
+    }
+    if (file.ReadAt(offset, input.get(), length) != length)
+    {
+        return WholeInflate::Damaged; // the compressed data run past the end of the file
+    }
+    std::size_t used = 0;
+    std::size_t produced = 0;
+    const libdeflate_result result = libdeflate_deflate_decompress_ex(
+        decompressor.get(), input.get(), length, buffer,
+        static_cast<std::size_t>(e.uncompressedSize), &used, &produced);
+    // As in the stream inflate: the data decode to exactly the declared size (more is
+    // LIBDEFLATE_INSUFFICIENT_SPACE), and the stream ends within the last input chunk.
+    const std::uint64_t lastChunk = (e.compressedSize - 1) / s_inflateChunk * s_inflateChunk;
+    return result == LIBDEFLATE_SUCCESS && produced == e.uncompressedSize && used > lastChunk
+               ? WholeInflate::Done
+               : WholeInflate::Damaged;
+}
+
 int ZipReader::Read(const ZipEntry& e, unsigned char* buffer, const ZipDataSink* sink)
 {
     ReadProgress progress(e.uncompressedSize);
@@ -340,6 +390,20 @@ int ZipReader::Read(const ZipEntry& e, unsigned char* buffer, const ZipDataSink*
     {
         Fail("File is password-protected", s_unsupported);
         return kZipUnsupported;
+    }
+    if (sink == nullptr && !progress.Reported() && e.compressedSize != 0 &&
+        e.compressedSize <= s_wholeInflateLimit)
+    {
+        switch (InflateWhole(e, offset, buffer))
+        {
+        case WholeInflate::Done:
+            return kZipOk;
+        case WholeInflate::Damaged:
+            Fail("Inflating compressed data", s_zipCorrupt);
+            return kZipDamaged;
+        case WholeInflate::NoMemory:
+            break;
+        }
     }
     InflateOutput output = sink == nullptr ? InflateOutput(buffer, e.uncompressedSize)
                                            : InflateOutput(buffer, e.uncompressedSize, *sink);

@@ -38,6 +38,10 @@ public:
     // `bytes` more bytes of the content are there.
     void Add(std::uint64_t bytes) { Reached(m_done + bytes); }
 
+    // True when the run hears of this member's progress (a reader that can only produce the
+    // whole content at once then takes a way that moves the progress as it goes).
+    [[nodiscard]] bool Reported() const { return m_sink != nullptr; }
+
     // The largest piece a reader should produce between two calls, so that a report is never
     // more than one step late.
     [[nodiscard]] static constexpr std::size_t Piece() { return kReadProgressStep; }

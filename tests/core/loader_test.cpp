@@ -11,6 +11,7 @@
 #include "core/string_pool.h"
 #include "tests/support/kdb_helpers.h"
 #include "tests/support/outlet_recorder.h"
+#include "tests/support/zip_builder.h"
 #include "ui/session.h"
 #include "ui/settings.h"
 
@@ -234,6 +235,58 @@ TEST_F(Loader, UnreadableDatabasesLoadNothing)
         EXPECT_EQ(LoadedHeader().nDatKind, 0);
         EXPECT_TRUE(IsTerminator(krv_GetEntry(0)));
         EXPECT_EQ(EntryArray().Size(), 1u) << "exactly one terminator";
+    }
+}
+
+TEST_F(Loader, DeflatedMembersLoadOnlyWhenWhole)
+{
+    const ZipBytes text = BytesOf(s_lynx);
+    const ZipBytes packed = DeflateRaw(text);
+    auto member = [&](auto change)
+    {
+        ZipTestEntry e;
+        e.name = "Atari Lynx";
+        e.data = text;
+        e.deflate = true;
+        change(e);
+        return e;
+    };
+    const struct
+    {
+        const char* what;
+        ZipTestEntry entry;
+        int records;
+    } cases[] = {
+        {"whole", member([](ZipTestEntry&) {}), 2},
+        // Damaged data that still decode to the stated size: only the CRC32 tells.
+        {"other text of the same size",
+         member(
+             [&](ZipTestEntry& e)
+             {
+                 ZipBytes other = text;
+                 other[other.size() - 5] ^= 1;
+                 e.storedData = DeflateRaw(other);
+             }),
+         0},
+        {"stream cut short",
+         member([&](ZipTestEntry& e)
+                { e.storedData = ZipBytes(packed.begin(), packed.end() - 9); }),
+         0},
+        {"size stated too large",
+         member([&](ZipTestEntry& e) { e.uncompressedSize = std::uint32_t(text.size() + 1); }), 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ResetDatabaseState();
+        ZipTestArchive archive;
+        archive.entries = {c.entry};
+        ASSERT_TRUE(WriteBytes(m_dir.Path() + "karvo.kdb", BuildZip(archive)));
+        ASSERT_NE(krv_Catalogue(true, false, false, nullptr), nullptr);
+        m_outlets.messages.clear();
+        EXPECT_EQ(krv_LoadData(1, true), c.records);
+        EXPECT_EQ(m_outlets.messages, std::vector<std::string>{});
+        EXPECT_TRUE(IsTerminator(krv_GetEntry(c.records)));
     }
 }
 

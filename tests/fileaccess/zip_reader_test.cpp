@@ -272,6 +272,12 @@ TEST_F(ZipReaderTest, ExtractionResultsForUnsupportedAndDamagedEntries)
         return e;
     };
     ZipBytes truncatedStream(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2));
+    auto trailed = [&](std::size_t extra)
+    {
+        ZipBytes bytes = packed;
+        bytes.resize(packed.size() + extra, 0x5A);
+        return bytes;
+    };
     const struct
     {
         const char* what;
@@ -311,6 +317,11 @@ TEST_F(ZipReaderTest, ExtractionResultsForUnsupportedAndDamagedEntries)
         {"compressed size beyond the file",
          deflated([](ZipTestEntry& e) { e.compressedSize = 0xFFFFFF00u; }), kZipDamaged,
          "Inflating compressed data"},
+        {"a few bytes after the stream's end",
+         deflated([&](ZipTestEntry& e) { e.storedData = trailed(10); }), kZipOk, ""},
+        {"more than an input chunk after the stream's end",
+         deflated([&](ZipTestEntry& e) { e.storedData = trailed(300u << 10); }), kZipDamaged,
+         "Inflating compressed data"},
         {"garbage instead of deflate data",
          deflated([&](ZipTestEntry& e) { e.storedData = ZipBytes(packed.size(), 0xFF); }),
          kZipDamaged, "Inflating compressed data"},
@@ -343,6 +354,21 @@ TEST_F(ZipReaderTest, ExtractionResultsForUnsupportedAndDamagedEntries)
         if (c.result == kZipOk)
         {
             EXPECT_EQ(out, text);
+        }
+        // Read in pieces (a stream inflate rather than one call) the entry gives the same.
+        diagnostics.clear();
+        ZipBytes pieces;
+        EXPECT_EQ(ReadZipEntryPieces(*reader, *e,
+                                     [&](const unsigned char* data, std::size_t size)
+                                     {
+                                         pieces.insert(pieces.end(), data, data + size);
+                                         return true;
+                                     }),
+                  c.result);
+        EXPECT_EQ(LastStep(), c.step);
+        if (c.result == kZipOk)
+        {
+            EXPECT_EQ(pieces, text);
         }
     }
 }

@@ -1,6 +1,8 @@
 // Fuzz target for the zip reader and the zip stream: the input is written to a file (the
 // reader works on files), then listed (zip64 records and fields included) and every entry is
-// extracted: whole when of a plausible size, else piece by piece.
+// extracted: whole when of a plausible size, else piece by piece. An entry of a plausible size
+// is also read in pieces (a stream inflate, where the whole read inflates in one call): the run
+// aborts when the two give different results or different bytes.
 
 #include "fileaccess/archive_stream.h"
 #include "fileaccess/zip_reader.h"
@@ -8,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -36,7 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (e->uncompressedSize <= s_maxMember)
                 {
                     buffer.assign(e->uncompressedSize, 0);
-                    static_cast<void>(ReadZipEntry(*reader, *e, buffer.data(), buffer.size()));
+                    const int whole = ReadZipEntry(*reader, *e, buffer.data(), buffer.size());
+                    std::vector<std::uint8_t> pieces;
+                    const int inPieces =
+                        ReadZipEntryPieces(*reader, *e,
+                                           [&](const unsigned char* bytes, std::size_t count)
+                                           {
+                                               pieces.insert(pieces.end(), bytes, bytes + count);
+                                               return true;
+                                           });
+                    if (whole != inPieces || (whole == kZipOk && pieces != buffer))
+                    {
+                        std::abort();
+                    }
                 }
                 else
                 {
