@@ -290,7 +290,9 @@ WholeInflate ZipReader::InflateWhole(const ZipEntry& e, std::int64_t offset,
                                      unsigned char* buffer) const
 {
     const auto length = static_cast<std::size_t>(e.compressedSize);
-    std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[length]);
+    // One zero byte more, as the stream inflate gives: it ends a stream whose last code needs
+    // bits beyond the data.
+    std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[length + 1]);
     const std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
         libdeflate_alloc_decompressor());
     if (!input || !decompressor)
@@ -301,10 +303,11 @@ WholeInflate ZipReader::InflateWhole(const ZipEntry& e, std::int64_t offset,
     {
         return WholeInflate::Damaged; // the compressed data run past the end of the file
     }
+    input[length] = 0;
     std::size_t used = 0;
     std::size_t produced = 0;
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
-        decompressor.get(), input.get(), length, buffer,
+        decompressor.get(), input.get(), length + 1, buffer,
         static_cast<std::size_t>(e.uncompressedSize), &used, &produced);
     // As in the stream inflate: the data decode to exactly the declared size (more is
     // LIBDEFLATE_INSUFFICIENT_SPACE), and the stream ends within the last input chunk.

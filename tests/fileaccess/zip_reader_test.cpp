@@ -373,6 +373,36 @@ TEST_F(ZipReaderTest, ExtractionResultsForUnsupportedAndDamagedEntries)
     }
 }
 
+TEST_F(ZipReaderTest, AStreamWhoseLastCodeLiesPastItsDataIsRead)
+{
+    // 36 bytes of deflate data that give 36 bytes and end only with the zero bits after them.
+    const unsigned char data[] = {0x0b, 0xc9, 0xc8, 0x2c, 0x56, 0x28, 0xce, 0x4d, 0xcc,
+                                  0xc9, 0x51, 0x48, 0xcb, 0xcc, 0x49, 0x55, 0x00, 0xf2,
+                                  0x32, 0xf3, 0x14, 0xa2, 0x3c, 0x03, 0x36, 0x4c, 0x14,
+                                  0xd2, 0xf2, 0x8b, 0x72, 0x13, 0x4b, 0xf4, 0xb8, 0x00};
+    ZipTestEntry e = Deflated("e", ZipBytes(36, 0));
+    e.storedData = ZipBytes(std::begin(data), std::end(data));
+    e.uncompressedSize = 36;
+    ZipTestArchive a;
+    a.entries = {e};
+    auto reader = Open(BuildZip(a));
+    ASSERT_TRUE(reader);
+    const ZipEntry* entry = NextZipEntry(*reader);
+    ASSERT_NE(entry, nullptr);
+    ZipBytes whole(36);
+    ASSERT_EQ(ReadZipEntry(*reader, *entry, whole.data(), whole.size()), kZipOk) << LastStep();
+    EXPECT_EQ(std::string(whole.begin(), whole.begin() + 25), "This small file is in ZIP");
+    ZipBytes pieces;
+    ASSERT_EQ(ReadZipEntryPieces(*reader, *entry,
+                                 [&](const unsigned char* bytes, std::size_t size)
+                                 {
+                                     pieces.insert(pieces.end(), bytes, bytes + size);
+                                     return true;
+                                 }),
+              kZipOk);
+    EXPECT_EQ(pieces, whole);
+}
+
 TEST_F(ZipReaderTest, BufferSmallerThanTheEntryIsRefusedUntouched)
 {
     ZipTestArchive a;
