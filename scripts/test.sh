@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: the normal build, the same tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and each fuzz target for a short while.
+# AddressSanitizer + UndefinedBehaviorSanitizer, a build of the release program the demo runs, and
+# each fuzz target for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -18,6 +19,10 @@ for preset in dev asan; do
     echo "=== $preset tests"
     ctest --preset "$preset" -j "$jobs"
 done
+
+echo "=== release build (what scripts/demo.sh builds and runs)"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
 
 echo "=== fuzz targets"
 cmake --preset fuzz >/dev/null
