@@ -558,13 +558,6 @@ bool Md5Field(Field field, uint8_t digest[16])
 class PieceTexts
 {
 public:
-    struct Text
-    {
-        const char* data;
-        uint32_t length;
-        uint32_t hash;
-    };
-
     // A text that stays in place until the merge.
     TextIndex Stable(std::string_view text) { return Add(text, false); }
 
@@ -586,12 +579,11 @@ public:
         return Add(field, false);
     }
 
-    [[nodiscard]] const PodArray<Text>& Texts() const { return m_texts; }
+    [[nodiscard]] const PodArray<TextSlot>& Texts() const { return m_table.Texts(); }
 
     // Frees the table and the copies.
     void Release()
     {
-        m_texts.Release();
         m_table.Release();
         m_empty = 0;
         m_copies.Clear();
@@ -612,26 +604,6 @@ public:
     }
 
 private:
-    bool GrowTable()
-    {
-        const size_t size = m_table.Size() == 0 ? 1024 : m_table.Size() * 2;
-        PodArray<uint32_t> table;
-        uint32_t* slots = table.Grow(size);
-        if (slots == nullptr)
-            return false;
-        std::memset(slots, 0, size * sizeof(uint32_t));
-        const size_t mask = size - 1;
-        for (size_t i = 0; i < m_texts.Size(); ++i)
-        {
-            size_t pos = m_texts[i].hash & mask;
-            while (table[pos] != 0)
-                pos = (pos + 1) & mask;
-            table[pos] = static_cast<uint32_t>(i + 1);
-        }
-        m_table = std::move(table);
-        return true;
-    }
-
     // The text's number; 0 (read as the empty text) when the memory runs out, as the pool
     // itself gives.
     TextIndex Add(std::string_view text, bool copy)
@@ -639,35 +611,25 @@ private:
         // Most fields of a record are empty: their number is kept at hand.
         if (text.empty() && m_empty != 0)
             return m_empty;
-        if (text.size() > UINT32_MAX || m_texts.Size() >= UINT32_MAX - 1)
-            return 0;
-        if ((m_texts.Size() + 1) * 2 > m_table.Size() && !GrowTable())
+        if (text.size() > UINT32_MAX || m_table.Texts().Size() >= UINT32_MAX - 1 ||
+            !m_table.MakeRoomForOneMore())
             return 0;
         const uint32_t hash = StringPool::Hash(text);
-        const size_t mask = m_table.Size() - 1;
-        size_t pos = hash & mask;
-        while (m_table[pos] != 0)
-        {
-            const Text& t = m_texts[m_table[pos] - 1];
-            if (t.hash == hash && t.length == text.size() &&
-                std::memcmp(t.data, text.data(), text.size()) == 0)
-                return m_table[pos];
-            pos = (pos + 1) & mask;
-        }
+        const size_t pos = m_table.Find(text, hash);
+        if (m_table.At(pos) != 0)
+            return m_table.At(pos);
         const char* data = copy ? m_copies.Copy(text) : text.data();
-        if (data == nullptr ||
-            !m_texts.Append(Text{data, static_cast<uint32_t>(text.size()), hash}))
+        if (data == nullptr)
             return 0;
-        const auto index = static_cast<TextIndex>(m_texts.Size());
-        m_table[pos] = index;
+        const TextIndex index =
+            m_table.Add(pos, TextSlot{data, static_cast<uint32_t>(text.size()), hash});
         if (text.empty())
             m_empty = index;
         return index;
     }
 
-    TextIndex m_empty = 0;      // the empty text's number, once it has one
-    PodArray<Text> m_texts;     // m_texts[i] is text number i + 1
-    PodArray<uint32_t> m_table; // open addressing: 0 empty, else the number
+    TextIndex m_empty = 0; // the empty text's number, once it has one
+    TextTable m_table;     // where each text is: in the database text, or in m_copies
     TextArena m_copies;
     std::string m_scratch;
 };
@@ -999,7 +961,7 @@ int krv_ReadKdb()
     (void)pool.Reserve(allTexts);
     for (Piece& piece : pieces)
     {
-        const PodArray<PieceTexts::Text>& texts = piece.texts.Texts();
+        const PodArray<TextSlot>& texts = piece.texts.Texts();
         const size_t textCount = piece.failed ? piece.textsAtFailure : texts.Size();
         piece.textCount = textCount;
         TextIndex* indices = piece.indices.Grow(textCount + 1);
@@ -1012,11 +974,11 @@ int krv_ReadKdb()
         {
             if (i + ahead < textCount)
             {
-                __builtin_prefetch(texts[i + ahead].data);
+                __builtin_prefetch(texts[i + ahead].text);
                 pool.Prefetch(texts[i + ahead].hash);
             }
             indices[i + 1] =
-                pool.Intern(std::string_view(texts[i].data, texts[i].length), texts[i].hash);
+                pool.Intern(std::string_view(texts[i].text, texts[i].length), texts[i].hash);
         }
         piece.texts.Release();
         if (piece.failed)

@@ -36,7 +36,7 @@ TextIndex StringPool::Intern(const char* text)
     return Intern(std::string_view(text));
 }
 
-bool StringPool::GrowTable(size_t minSize)
+bool TextTable::Rehash(size_t minSize)
 {
     size_t newSize = m_table.Size() == 0 ? 1024 : m_table.Size() * 2;
     while (newSize < minSize)
@@ -60,12 +60,10 @@ bool StringPool::GrowTable(size_t minSize)
 
 bool StringPool::Reserve(size_t more)
 {
-    const size_t count = m_texts.Size() + more;
+    const size_t count = m_table.Texts().Size() + more;
     if (more == 0 || count >= UINT32_MAX - 1)
         return more == 0;
-    if ((count + 1) * 2 > m_table.Size() && !GrowTable((count + 1) * 2))
-        return false;
-    return m_texts.Reserve(count);
+    return m_table.Reserve(count);
 }
 
 TextIndex StringPool::Intern(std::string_view text)
@@ -75,29 +73,16 @@ TextIndex StringPool::Intern(std::string_view text)
 
 TextIndex StringPool::Intern(std::string_view text, uint32_t hash)
 {
-    if (text.size() > UINT32_MAX || m_texts.Size() >= UINT32_MAX - 1)
+    if (text.size() > UINT32_MAX || m_table.Texts().Size() >= UINT32_MAX - 1 ||
+        !m_table.MakeRoomForOneMore())
         return 0;
-    if ((m_texts.Size() + 1) * 2 > m_table.Size() && !GrowTable(0))
-        return 0;
-    const size_t mask = m_table.Size() - 1;
-    size_t pos = hash & mask;
-    while (m_table[pos] != 0)
-    {
-        const Slot& slot = m_texts[m_table[pos] - 1];
-        if (slot.hash == hash && slot.length == text.size() &&
-            (text.empty() || std::memcmp(slot.text, text.data(), text.size()) == 0))
-            return m_table[pos];
-        pos = (pos + 1) & mask;
-    }
-    if (!m_texts.ReserveOneMore())
-        return 0;
+    const size_t pos = m_table.Find(text, hash);
+    if (m_table.At(pos) != 0)
+        return m_table.At(pos);
     const char* copy = m_arena.Copy(text);
     if (copy == nullptr)
         return 0;
-    (void)m_texts.Append(Slot{copy, static_cast<uint32_t>(text.size()), hash});
-    const auto index = static_cast<TextIndex>(m_texts.Size());
-    m_table[pos] = index;
-    return index;
+    return m_table.Add(pos, TextSlot{copy, static_cast<uint32_t>(text.size()), hash});
 }
 
 const char* StringPool::Text(TextIndex index) const
@@ -107,23 +92,21 @@ const char* StringPool::Text(TextIndex index) const
         LogLine(5, "String access violation [0x%X]", static_cast<unsigned>(index - 1));
         return "";
     }
-    return m_texts[index - 1].text;
+    return m_table.Texts()[index - 1].text;
 }
 
 size_t StringPool::Length(TextIndex index) const
 {
-    return Valid(index) ? m_texts[index - 1].length : 0;
+    return Valid(index) ? m_table.Texts()[index - 1].length : 0;
 }
 
 void StringPool::Clear()
 {
-    m_texts.Clear();
-    m_table.Release();
+    m_table.Clear();
     m_arena.Clear();
 }
 
 size_t StringPool::BytesReserved() const
 {
-    return m_arena.BytesReserved() + m_texts.Capacity() * sizeof(Slot) +
-           m_table.Capacity() * sizeof(uint32_t);
+    return m_arena.BytesReserved() + m_table.BytesReserved();
 }
