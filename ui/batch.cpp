@@ -414,7 +414,7 @@ void SumUp(const BatchResult& result, bool rebuild, const std::string& folder,
 
 } // namespace
 
-bool LockHomeFolder(AdvisoryLock& lock, const StopRequest* stop)
+bool LockHomeFolder(AdvisoryLock& lock, const StopRequest* stop, std::string_view label)
 {
     const RunOptions& options = *CurrentRun().options;
     const std::string home = !options.homeFolder.empty() ? options.homeFolder : "./";
@@ -433,6 +433,8 @@ bool LockHomeFolder(AdvisoryLock& lock, const StopRequest* stop)
         {
             return false;
         }
+        // The wait is over: the status says what the run does again.
+        CurrentRun().messages->Status(label);
     }
     else if (err == EWOULDBLOCK)
     {
@@ -521,7 +523,7 @@ BatchResult BatchRunWith(const BatchSettings& settings, int first, bool rebuild,
         return result;
     }
     AdvisoryLock runLock;
-    if (!LockHomeFolder(runLock, reports.stop))
+    if (!LockHomeFolder(runLock, reports.stop, reports.label))
     {
         s_folderFailed = true;
         return result;

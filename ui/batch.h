@@ -13,6 +13,7 @@
 #include "platform/run_sinks.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Catalogue;
@@ -20,11 +21,12 @@ class Database;
 
 // Takes the run's lock on its home folder (the current run's), so that two runs never work on
 // one collection at once. Another run holding it is waited for: with `stop` (a window's run) in
-// steps that the stop request ends, with a status text; else with a line on standard error, or,
-// in automatic mode (-n), this run stops instead, with a line there and in the log. False when
-// the run must stop. A home folder that cannot be locked at all does not stop the run (the log
-// says so).
-bool LockHomeFolder(AdvisoryLock& lock, const StopRequest* stop);
+// steps that the stop request ends, with a status text that gives way to `label` (the run's own
+// status text, empty to clear it) once the lock is taken; else with a line on standard error,
+// or, in automatic mode (-n), this run stops instead, with a line there and in the log. False
+// when the run must stop. A home folder that cannot be locked at all does not stop the run (the
+// log says so).
+bool LockHomeFolder(AdvisoryLock& lock, const StopRequest* stop, std::string_view label = {});
 
 // Builds the catalogue when there is none yet (without the progress of the current run: that
 // belongs to the run, not to the listing of the dat folder); leaves its read cursor at the start.
@@ -75,6 +77,7 @@ struct BatchResources
     MessageSink* messages = nullptr;
     ProgressSink* progress = nullptr;
     StopRequest* stop = nullptr;
+    std::string label; // the run's status text, shown again when it has waited for another run
 };
 
 // One system a batch run loaded, with the files of its entries present at the run's end.

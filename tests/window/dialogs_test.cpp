@@ -37,7 +37,7 @@
 namespace
 {
 
-const LoadedSystem kLynx{"Atari", "Lynx", "1.0", "Jane Doe", 3};
+const LoadedSystem kLynx{"Atari", "Lynx", "1.0", "Jane Doe", 3, true};
 
 // The owner of the timers that wait for dialogs; each test starts with a new one, so a timer left
 // over by a failed test cannot take the next test's dialog.
@@ -693,11 +693,19 @@ private Q_SLOTS:
                  qPrintable(*reported));
     }
 
-    // Without a loaded system Properties says so and opens nothing.
+    // Without a loaded system Properties says so and opens nothing: with no system key, and
+    // with the key a failed load leaves but nothing loaded.
+    void propertiesWithoutSystem_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("no key") << QString();
+        QTest::newRow("key left by a failed load") << QStringLiteral("Atari Lynx");
+    }
     void propertiesWithoutSystem()
     {
+        QFETCH(QString, key);
         Start("[Options]\nGlobalOpts=C0243\n");
-        Settings().szSystemKey[0] = '\0';
+        SetText(Settings().szSystemKey, key.toStdString());
         auto shown = std::make_shared<QString>();
         OnDialog(QString(),
                  [shown](QDialog* box)

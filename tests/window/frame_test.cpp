@@ -54,6 +54,7 @@ class FrameTest : public QObject
 private Q_SLOTS:
     void treeGroupsSystemsByMaker();
     void selectingASystemFillsTheList();
+    void treeCommandsWaitForALoadedDatabase();
     void menusCarryTheirPrompts();
     void paneSetterFormatsAndClears();
     void informationPaneHidesAndShows();
@@ -126,6 +127,57 @@ void FrameTest::selectingASystemFillsTheList()
     QCOMPARE(frame.PaneText(3), QStringLiteral("Entries Displayed: 0"));
     QVERIFY((Settings().dwGlobalOpts & OPT_SHOW_MISSING) == 0);
     QCOMPARE(Settings().bChanged, std::uint8_t{1});
+}
+
+// Properties, Save as text and the e-mail to the database's author act on the loaded database:
+// they are offered (enabled) only while one is loaded, not at start and not after a system that
+// fails to load (the settings still hold a system key); Properties then says that nothing is
+// loaded and opens no dialog.
+void FrameTest::treeCommandsWaitForALoadedDatabase()
+{
+    TempHome home(RenamingIni());
+    home.Write("karvo.kdb", ZipArchive({{"Acme Blaster", KdbText("Acme", NumberedEntries(2))},
+                                        {"Acme Broken", "KDBvs: 9z\r\nMnftr: Acme\r\n"}}));
+    ScriptedPrompts* prompts = nullptr;
+    const std::unique_ptr<CMainFrame> frame = OpenWindow(home, 0, &prompts);
+    QVERIFY(frame != nullptr);
+    const auto offered = [&frame]
+    {
+        QList<bool> enabled;
+        for (const int id :
+             {CMainFrame::IdProperties, CMainFrame::IdSaveAsText, CMainFrame::IdEmail})
+        {
+            enabled << frame->Action(id)->isEnabled();
+        }
+        return enabled;
+    };
+    const QList<bool> none{false, false, false};
+    const QList<bool> all{true, true, true};
+    QCOMPARE(offered(), none);
+    QVERIFY(frame->SystemView()->SelectSystem(1));
+    QCOMPARE(offered(), all);
+    QVERIFY(frame->SystemView()->SelectSystem(2));
+    QVERIFY(Settings().szSystemKey[0] != '\0');
+    QCOMPARE(offered(), none);
+    prompts->informed.clear();
+    auto opened = std::make_shared<bool>(false);
+    QTimer::singleShot(0,
+                       [opened]
+                       {
+                           if (QWidget* dialog = QApplication::activeModalWidget())
+                           {
+                               *opened = true;
+                               dialog->close();
+                           }
+                       });
+    frame->ShowProperties();
+    QCoreApplication::processEvents();
+    QVERIFY(!*opened);
+    QCOMPARE(prompts->informed, QStringList{WindowString::Text(WindowString::NoDatabase)});
+    frame->EmailDatabaseMaker();
+    QCOMPARE(prompts->informed.size(), 2);
+    QCOMPARE(prompts->informed.last(), WindowString::Text(WindowString::NoDatabase));
+    QVERIFY(prompts->links.empty());
 }
 
 void FrameTest::menusCarryTheirPrompts()

@@ -378,20 +378,23 @@ void RunsTest::renameAllWorksOnTheIncomingFolder()
     // The run's summary is in pane 0, whole in its tooltip however narrow the pane is.
     QVERIFY(w.frame->PaneText(0).startsWith(QStringLiteral("Rename of ")));
     QCOMPARE(w.frame->findChild<QLabel*>(QStringLiteral("pane0"))->toolTip(), w.frame->PaneText(0));
-    // The list is empty until a system is chosen; a click on the one chosen before loads it.
-    // The tree counts what every system has now, as the run left it.
+    // The list is empty, and no system is selected, until a system is chosen; a click on the
+    // one chosen before loads it. The tree counts what every system has now, as the run left it.
     QCOMPARE(w.frame->FileView()->Model()->rowCount(), 0);
     QCOMPARE(w.frame->PaneText(3), QString());
-    QStandardItem* acme = w.frame->SystemView()->Model()->item(0)->child(0);
-    QStandardItem* bolt = w.frame->SystemView()->Model()->item(1)->child(0);
+    CSystemView* tree = w.frame->SystemView();
+    QVERIFY(!tree->selectionModel()->hasSelection());
+    QCOMPARE(tree->SelectedNumber(), 0);
+    QStandardItem* acme = tree->Model()->item(0)->child(0);
+    QStandardItem* bolt = tree->Model()->item(1)->child(0);
     QCOMPARE(acme->data(CSystemView::HaveRole).toULongLong(), 1ULL);
     QCOMPARE(acme->data(CSystemView::TotalRole).toULongLong(), 2ULL);
     QCOMPARE(bolt->toolTip(), QStringLiteral("Bolt Runner  [1.0]\n1 of 1 files"));
     w.frame->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.frame.get()));
-    CSystemView* tree = w.frame->SystemView();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      tree->visualRect(tree->currentIndex()).center());
+                      tree->visualRect(acme->index()).center());
+    QCOMPARE(tree->SelectedNumber(), 1);
     QCOMPARE(w.frame->PaneText(4), QStringLiteral("1 of 2 files"));
     QCOMPARE(acme->data(CSystemView::HaveRole).toULongLong(), 1ULL);
 }
@@ -470,11 +473,13 @@ void RunsTest::allRunsLeaveTheWindowsDatabaseAndCatalogueAlone()
     };
     bool sameWhileAsked = false;
     int rowsWhileAsked = -1;
+    QString statusWhileAsked;
     bool screensWhileAsked = false;
     w.prompts->whileAsking = [&]
     {
         sameWhileAsked = same(StateOf(*w.frame));
         rowsWhileAsked = w.frame->FileView()->Model()->rowCount();
+        statusWhileAsked = w.frame->PaneText(0);
         QDir().mkpath(ScreensDir());
         QProgressDialog* dialog = w.frame->Runs().Dialog();
         screensWhileAsked =
@@ -493,6 +498,8 @@ void RunsTest::allRunsLeaveTheWindowsDatabaseAndCatalogueAlone()
     QCOMPARE(w.prompts->asked, QStringList{QStringLiteral("Full rebuild?")});
     QVERIFY(sameWhileAsked);
     QCOMPARE(rowsWhileAsked, 2);
+    // The wait for the other run is over long before the question: pane 0 names the run again.
+    QCOMPARE(statusWhileAsked, QStringLiteral("Rebuild All of in/ ..."));
     QVERIFY(screensWhileAsked);
     // Every system of the container as it is now was rebuilt.
     QCOMPARE(w.Last().handled, 3u);
@@ -513,11 +520,14 @@ void RunsTest::allRunsLeaveTheWindowsDatabaseAndCatalogueAlone()
     // The tree counts what the run left of each of its systems.
     QStandardItem* acmeItem = w.frame->SystemView()->Model()->item(0)->child(0);
     QCOMPARE(acmeItem->toolTip(), QStringLiteral("Acme Blaster  [1.0]\n1 of 2 files"));
+    // Nor is any system selected in the tree.
+    CSystemView* tree = w.frame->SystemView();
+    QVERIFY(!tree->selectionModel()->hasSelection());
+    QVERIFY(!tree->currentIndex().isValid());
     QVERIFY(w.frame->grab().save(ScreensDir() + QStringLiteral("/all_run_done.png")));
     // A click on the system chosen before loads it with what the run found.
-    CSystemView* tree = w.frame->SystemView();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                      tree->visualRect(tree->currentIndex()).center());
+                      tree->visualRect(acmeItem->index()).center());
     QCOMPARE(StateOf(*w.frame).entries, (QStringList{"Title 0 0/1", "Title 1 1/1"}));
 }
 
@@ -738,12 +748,17 @@ void RunsTest::aRunWaitsForAnotherOnTheHomeFolder()
     QVERIFY(w.Wait());
     QVERIFY(w.Last().stopped);
     QCOMPARE(w.home.Files("in"), QStringList{"a.bin"});
-    // The next one runs once the other run has ended.
+    // The next one runs once the other run has ended, and pane 0 says what it does again.
+    const GatedFileOps gated(1);
     w.Trigger(CMainFrame::IdRename, "in", {QMessageBox::Yes});
     QTRY_VERIFY(w.frame->PaneText(0).startsWith(waiting));
     QTest::qWait(300);
     QCOMPARE(w.home.Files("in"), QStringList{"a.bin"});
     other.Unlock();
+    QTRY_VERIFY(s_gate.Held());
+    QTRY_COMPARE(w.frame->PaneText(0),
+                 QStringLiteral("Rename / Scan of %1 ...").arg(w.Folder("in/")));
+    s_gate.Open();
     QVERIFY(w.Wait());
     QCOMPARE(w.ended->count(), 2);
     QCOMPARE(w.home.Files("Acme/Blaster"), QStringList{"Title 0.bin"});

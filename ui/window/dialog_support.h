@@ -42,6 +42,7 @@ struct LoadedSystem
     std::string version;      // %v
     std::string author;
     std::size_t entries = 0;
+    bool loaded = false; // a database is loaded (its texts may still be empty)
 };
 
 // A folder typed into a dialog as it is stored: every "\" turned into "/", and "/" appended

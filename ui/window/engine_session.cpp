@@ -29,7 +29,12 @@ struct EngineSession::AllRun
 
 EngineSession::EngineSession() = default;
 
-EngineSession::~EngineSession() = default;
+EngineSession::~EngineSession()
+{
+    // The window's database goes with the window: a window opened after it starts with nothing
+    // loaded.
+    Unload();
+}
 
 void EngineSession::InstallOutlets(MessageOutlet* message, QuestionOutlet* question,
                                    StatusOutlet* status, ProgressOutlet* progress)
@@ -192,11 +197,13 @@ void EngineSession::ResetHave()
     krv_ResetHave();
 }
 
-void EngineSession::PrepareRun(RunKind kind, MessageSink& messages, ProgressSink& progress)
+void EngineSession::PrepareRun(RunKind kind, const std::string& label, MessageSink& messages,
+                               ProgressSink& progress)
 {
     m_stop.Clear();
     m_run.reset();
     m_all.reset();
+    m_label = label;
     auto run = std::make_unique<RunContext>();
     run->options = RunOptions::From(Settings());
     run->system = RunSystem::From(Settings());
@@ -237,7 +244,7 @@ RunResult EngineSession::Run(RunKind kind, const std::string& folder)
         // Runs take turns on a home folder, with the batch and with other windows (the "All"
         // runs lock it in the batch run).
         const RunScope scope(context);
-        if (!LockHomeFolder(homeLock, context.stop))
+        if (!LockHomeFolder(homeLock, context.stop, m_label))
         {
             result.stopped = true;
             return result;
@@ -270,7 +277,7 @@ RunResult EngineSession::Run(RunKind kind, const std::string& folder)
         // the run's catalogue and database, the window's sinks and stop request; it works on the
         // incoming folder.
         const BatchResources with{context.database, context.catalogue, context.messages,
-                                  context.progress, context.stop};
+                                  context.progress, context.stop,      m_label};
         const BatchResult all = BatchRunWith(m_all->settings, 1, kind == RunKind::RebuildAll, with);
         result.ran = all.last != 0;
         m_all->systems = all.systems;

@@ -141,8 +141,10 @@ public:
     // loaded system as they are now, the loaded database, `messages` and `progress` (which
     // must live until FinishRun) and the session's stop request, cleared. The "All" commands
     // get a catalogue and a database of their own instead (they build the one and load every
-    // system into the other themselves); the loaded database stays as it is.
-    void PrepareRun(RunKind kind, MessageSink& messages, ProgressSink& progress);
+    // system into the other themselves); the loaded database stays as it is. `label` is the
+    // run's status text: a run that has waited for another run's lock says it again.
+    void PrepareRun(RunKind kind, const std::string& label, MessageSink& messages,
+                    ProgressSink& progress);
     // Runs the prepared run on the run's worker thread. `folder` is a folder text (ends in "/").
     RunResult Run(RunKind kind, const std::string& folder);
     // Back on the window's thread once Run has returned: drops the run's context, and an "All"
@@ -208,6 +210,7 @@ private:
     struct AllRun;
     std::unique_ptr<RunContext> m_run; // the prepared run's context
     std::unique_ptr<AllRun> m_all;     // the prepared "All" run's
+    std::string m_label;               // the prepared run's status text
     MessageSink* m_messages = nullptr;
     ProgressSink* m_progress = nullptr;
 };

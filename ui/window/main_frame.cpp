@@ -319,6 +319,7 @@ void CMainFrame::BuildMenus()
     connect(m_listMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateChecks);
     connect(show, &QMenu::aboutToShow, this, &CMainFrame::UpdateChecks);
     UpdateChecks();
+    UpdateLoadedCommands();
 }
 
 namespace
@@ -461,6 +462,7 @@ void CMainFrame::LoadSystem(int number)
         SetPaneCount(2, -1);
         SetPaneCount(3, -1);
         m_panes[4]->clear();
+        UpdateLoadedCommands();
         return;
     }
     {
@@ -485,6 +487,16 @@ void CMainFrame::LoadSystem(int number)
     {
         m_panes[4]->clear(); // not the completeness of the system loaded before
     }
+    UpdateLoadedCommands();
+}
+
+void CMainFrame::UpdateLoadedCommands()
+{
+    const bool loaded = m_engine->IsLoaded();
+    for (const int id : {IdProperties, IdSaveAsText, IdEmail})
+    {
+        Action(id)->setEnabled(loaded);
+    }
 }
 
 LoadedSystem CMainFrame::DescribeLoaded() const
@@ -497,6 +509,7 @@ LoadedSystem CMainFrame::DescribeLoaded() const
         system.version = m_engine->Version();
         system.author = m_engine->Author();
         system.entries = m_engine->EntryCount();
+        system.loaded = true;
     }
     return system;
 }
@@ -527,6 +540,11 @@ void CMainFrame::ShowOptions()
 
 void CMainFrame::ShowProperties()
 {
+    if (!m_engine->IsLoaded())
+    {
+        m_prompts->Inform(this, WindowString::Text(WindowString::NoDatabase));
+        return;
+    }
     (void)CDatabasePropertiesDlg::Run(this, DescribeLoaded(), Browser());
 }
 
@@ -638,7 +656,8 @@ void CMainFrame::RefreshAfterRun(RunKind kind, const RunResult& result, const QS
         // The run may have changed every system's presence, the loaded one's too: the list is
         // emptied until a system is selected.
         LoadSystem(0);
-        m_tree->Forget();
+        // Nor does the tree: no system is selected (a click on any one loads it).
+        m_tree->ClearChoice();
         // Every system's presence as the run left it.
         m_tree->ShowCompleteness(m_engine->Known());
     }
@@ -749,6 +768,11 @@ void CMainFrame::SaveAsText()
 
 void CMainFrame::EmailDatabaseMaker()
 {
+    if (!m_engine->IsLoaded())
+    {
+        m_prompts->Inform(this, WindowString::Text(WindowString::NoDatabase));
+        return;
+    }
     const QString author = QString::fromStdString(m_engine->Author());
     const QString address =
         MailAddress(author, QString::fromStdString(EngineSession::MailFallback()));

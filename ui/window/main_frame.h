@@ -135,6 +135,9 @@ private:
     void ToggleFlagGroup(int id);
     void ToggleOption(std::uint32_t bit);
     void UpdateChecks();
+    // The tree's commands on the loaded database (Properties, Save as text, e-mail) are offered
+    // only while one is loaded.
+    void UpdateLoadedCommands();
     void FocusPane(int step);
     void SetMode(CFileView::Mode mode);
 

@@ -122,7 +122,7 @@ void CDatabasePropertiesDlg::accept()
 bool CDatabasePropertiesDlg::Run(QWidget* parent, const LoadedSystem& system, FolderBrowser browse,
                                  FilePicker picker)
 {
-    if (Settings().szSystemKey[0] == '\0')
+    if (!system.loaded || Settings().szSystemKey[0] == '\0')
     {
         QMessageBox::information(parent, QStringLiteral("Karvo"),
                                  tr("No database is loaded!  Open one of the folders on the left "

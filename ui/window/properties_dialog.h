@@ -37,7 +37,8 @@ public:
     bool ApplyToSettings();
 
     // Shows the dialog for `system` and applies it on OK. Returns true on OK. With no system
-    // loaded (an empty system key) it says so in a message box instead and returns false.
+    // loaded (none described as loaded, or an empty system key: a failed load leaves a key) it
+    // says so in a message box instead and returns false.
     static bool Run(QWidget* parent, const LoadedSystem& system,
                     FolderBrowser browse = StandardFolderBrowser,
                     FilePicker picker = StandardFilePicker);

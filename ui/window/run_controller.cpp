@@ -247,7 +247,7 @@ bool RunController::Start(RunKind kind, const std::string& folder, const QString
     m_dialog->setMinimumWidth(m_dialog->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 60);
     connect(m_dialog, &QProgressDialog::canceled, this, &RunController::Cancel);
     m_dialog->show();
-    m_engine.PrepareRun(kind, *m_runMessages, *m_progress);
+    m_engine.PrepareRun(kind, label.toStdString(), *m_runMessages, *m_progress);
     m_thread = QThread::create(
         [this, kind, folder]
         {

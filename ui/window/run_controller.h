@@ -44,8 +44,9 @@ public:
     // Puts the default outlets and sinks back.
     void Uninstall();
 
-    // Starts `kind` on `folder` with `label` in the dialog. `done` runs on the window's thread
-    // when the run has ended. Returns false when a run is already going.
+    // Starts `kind` on `folder` with `label` in the dialog (and in status pane 0 again when the
+    // run has waited for another run's lock). `done` runs on the window's thread when the run
+    // has ended. Returns false when a run is already going.
     bool Start(RunKind kind, const std::string& folder, const QString& label,
                std::function<void(const RunResult&)> done);
     [[nodiscard]] bool Running() const { return m_thread != nullptr; }

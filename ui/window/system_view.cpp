@@ -90,8 +90,12 @@ CSystemView::CSystemView(QWidget* parent) : QTreeView(parent), m_model(new QStan
     }
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) { OnCurrentChanged(current); });
-    // A click on the current item loads it when the list no longer shows it (after "All").
-    connect(this, &QAbstractItemView::clicked, this, &CSystemView::OnCurrentChanged);
+}
+
+void CSystemView::ClearChoice()
+{
+    m_remembered = 0;
+    selectionModel()->clear();
 }
 
 QString CSystemView::ItemText(const SystemInfo& system)

@@ -40,6 +40,9 @@ public:
     // The number last asked to load (0 at start); set back by Forget.
     [[nodiscard]] int Remembered() const { return m_remembered; }
     void Forget() { m_remembered = 0; }
+    // No item selected and no number remembered (the list shows no system): selecting any
+    // system, the one selected before too, asks for it to be loaded.
+    void ClearChoice();
     [[nodiscard]] QStandardItemModel* Model() const { return m_model; }
 
     // The text of a system item: its name, and the version in brackets after two blanks.
