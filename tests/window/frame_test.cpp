@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStatusBar>
@@ -55,6 +56,7 @@ private Q_SLOTS:
     void treeGroupsSystemsByMaker();
     void selectingASystemFillsTheList();
     void treeCommandsWaitForALoadedDatabase();
+    void aSystemRowPaintsOnlyItsOwnText();
     void menusCarryTheirPrompts();
     void paneSetterFormatsAndClears();
     void informationPaneHidesAndShows();
@@ -178,6 +180,41 @@ void FrameTest::treeCommandsWaitForALoadedDatabase()
     QCOMPARE(prompts->informed.size(), 2);
     QCOMPARE(prompts->informed.last(), WindowString::Text(WindowString::NoDatabase));
     QVERIFY(prompts->links.empty());
+}
+
+// A system whose completeness the tree shows paints the same pixels whatever item the tree
+// painted before it (it once painted that item's text over its own).
+void FrameTest::aSystemRowPaintsOnlyItsOwnText()
+{
+    TempHome home(RenamingIni());
+    home.Write("karvo.kdb", ThreeSystemContainer());
+    CMainFrame frame{std::make_unique<ScriptedPrompts>()};
+    frame.Start(false);
+    CSystemView* tree = frame.SystemView();
+    tree->ShowCompleteness({{1, Completeness{1, 5}}});
+    const QStandardItem* acme = tree->Model()->item(0);
+    const QModelIndex blaster = acme->child(0)->index();
+    QAbstractItemDelegate* delegate = tree->itemDelegate();
+    const auto paintAfter = [tree, delegate, &blaster](const QModelIndex& before)
+    {
+        QStyleOptionViewItem option;
+        option.initFrom(tree);
+        option.widget = tree;
+        option.decorationSize = QSize(16, 16);
+        option.rect = QRect(0, 0, 240, 24);
+        QImage scratch(240, 24, QImage::Format_ARGB32);
+        scratch.fill(Qt::white);
+        QPainter beforePainter(&scratch);
+        delegate->paint(&beforePainter, option, before);
+        QImage row(240, 24, QImage::Format_ARGB32);
+        row.fill(Qt::white);
+        QPainter painter(&row);
+        delegate->paint(&painter, option, blaster);
+        return row;
+    };
+    const QImage alone = paintAfter(blaster);
+    QCOMPARE(paintAfter(acme->index()), alone);
+    QCOMPARE(paintAfter(acme->child(1)->index()), alone);
 }
 
 void FrameTest::menusCarryTheirPrompts()

@@ -2,6 +2,7 @@
 
 #include "ui/window/window_strings.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -41,17 +42,26 @@ public:
         const qulonglong all = total.toULongLong();
         const qulonglong have = index.data(CSystemView::HaveRole).toULongLong();
         const QString count = QStringLiteral("%1/%2").arg(have).arg(all);
+        // The item's own option, drawn twice by the style: once without text and icon for the
+        // selection and focus frame across the whole row, then the icon and the text left of the
+        // count. (Not through QStyledItemDelegate::paint with an empty index for the first: the
+        // style then draws the text of the item painted before it.)
         QStyleOptionViewItem text = option;
+        initStyleOption(&text, index);
+        const QWidget* widget = option.widget;
+        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        QStyleOptionViewItem background = text;
+        background.text.clear();
+        background.icon = QIcon();
+        background.features &=
+            ~(QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration);
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
         const QFontMetrics metrics(option.font);
         const int countWidth = metrics.horizontalAdvance(count) + 6;
         text.rect.setRight(option.rect.right() - countWidth);
         text.rect.setBottom(option.rect.bottom() - 3);
-        // The selection and focus frame span the whole row.
-        QStyleOptionViewItem background = option;
-        background.text.clear();
-        background.icon = QIcon();
-        QStyledItemDelegate::paint(painter, background, QModelIndex());
-        QStyledItemDelegate::paint(painter, text, index);
+        text.state &= ~QStyle::State_HasFocus;
+        style->drawControl(QStyle::CE_ItemViewItem, &text, painter, widget);
         painter->save();
         const bool selected = (option.state & QStyle::State_Selected) != 0;
         painter->setPen(
