@@ -6,8 +6,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -39,12 +37,9 @@ QImage DecodeSlot(const std::string& path, bool& decoded)
 
 } // namespace
 
-CInfoBar::CInfoBar(QWidget* parent)
-    : QWidget(parent), m_latest(std::make_shared<std::atomic<quint64>>(0)),
-      m_pool(new QThreadPool(this))
+CInfoBar::CInfoBar(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("infoBar"));
-    m_pool->setMaxThreadCount(1);
     auto* layout = new QGridLayout(this);
     const InfoTexts initial = InitialInfoTexts();
     const std::string* values[] = {&initial.name, &initial.videoMode, &initial.genre,
@@ -83,9 +78,69 @@ CInfoBar::CInfoBar(QWidget* parent)
 
 CInfoBar::~CInfoBar()
 {
-    m_latest->store(~quint64{0});
-    m_pool->clear();
-    m_pool->waitForDone();
+    // A decode in hand ends; those not begun are dropped. A result handed back but not taken
+    // goes with the object (Qt drops the calls queued to it).
+    m_latest.store(~quint64{0});
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = true;
+        m_asked.clear();
+    }
+    m_wake.notify_all();
+    if (m_decoder.joinable())
+    {
+        m_decoder.join();
+    }
+}
+
+void CInfoBar::DecodeLoop()
+{
+    for (;;)
+    {
+        Decode decode;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_closing || !m_asked.empty(); });
+            if (m_closing)
+            {
+                return;
+            }
+            decode = std::move(m_asked.front());
+            m_asked.pop_front();
+        }
+        // A choice that has moved on is not decoded at all.
+        if (m_latest.load() == decode.generation)
+        {
+            for (int slot = 0; slot < 2; ++slot)
+            {
+                decode.images[slot] = DecodeSlot(decode.files[slot], decode.decoded[slot]);
+            }
+        }
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done.push_back(std::move(decode));
+        }
+        // Called by name: Qt's own code makes and runs the queued call, which carries nothing.
+        QMetaObject::invokeMethod(this, "TakeDecoded", Qt::QueuedConnection);
+    }
+}
+
+void CInfoBar::TakeDecoded()
+{
+    for (;;)
+    {
+        Decode done;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_done.empty())
+            {
+                return;
+            }
+            done = std::move(m_done.front());
+            m_done.pop_front();
+        }
+        Deliver(done);
+    }
 }
 
 QPoint CInfoBar::SlotPosition(int slot) const
@@ -115,7 +170,7 @@ void CInfoBar::Show(const InfoTexts& texts, bool screenshots,
         m_texts[i]->setText(QString::fromStdString(*values[i]));
     }
     const quint64 generation = ++m_generation;
-    m_latest->store(generation);
+    m_latest.store(generation);
     m_shown = screenshots;
     if (!screenshots || files[0].empty())
     {
@@ -128,48 +183,33 @@ void CInfoBar::Show(const InfoTexts& texts, bool screenshots,
         return;
     }
     ++m_pending;
-    QPointer<CInfoBar> self(this);
-    std::shared_ptr<std::atomic<quint64>> latest = m_latest;
-    m_pool->start(
-        [self, latest, generation, files]
-        {
-            std::array<QImage, 2> images;
-            std::array<bool, 2> decoded{false, false};
-            // A choice that has moved on is not decoded at all.
-            if (latest->load() == generation)
-            {
-                for (int slot = 0; slot < 2; ++slot)
-                {
-                    images[slot] = DecodeSlot(files[slot], decoded[slot]);
-                }
-            }
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, generation, images, decoded, files]
-                {
-                    if (self)
-                    {
-                        self->Deliver(generation, images, decoded, files);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        Decode decode;
+        decode.generation = generation;
+        decode.files = files;
+        m_asked.push_back(std::move(decode));
+    }
+    m_wake.notify_one();
+    if (!m_decoder.joinable())
+    {
+        m_decoder = std::thread([this] { DecodeLoop(); });
+    }
 }
 
-void CInfoBar::Deliver(quint64 generation, const std::array<QImage, 2>& images,
-                       const std::array<bool, 2>& decoded, const std::array<std::string, 2>& files)
+void CInfoBar::Deliver(const Decode& done)
 {
     --m_pending;
-    if (generation != m_generation)
+    if (done.generation != m_generation)
     {
         return;
     }
     for (int slot = 0; slot < 2; ++slot)
     {
-        m_images[slot] = images[slot];
-        if (!decoded[slot])
+        m_images[slot] = done.images[slot];
+        if (!done.decoded[slot])
         {
-            emit ScreenshotMissing(QString::fromStdString(files[slot]));
+            emit ScreenshotMissing(QString::fromStdString(done.files[slot]));
         }
     }
     update();

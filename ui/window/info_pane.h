@@ -13,11 +13,13 @@
 
 #include <array>
 #include <atomic>
-#include <memory>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 
 class QLabel;
-class QThreadPool;
 
 class CInfoBar final : public QWidget
 {
@@ -54,14 +56,34 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void Deliver(quint64 generation, const std::array<QImage, 2>& images,
-                 const std::array<bool, 2>& decoded, const std::array<std::string, 2>& files);
+    // A decode asked for, and what it gave.
+    struct Decode
+    {
+        quint64 generation = 0;
+        std::array<std::string, 2> files;
+        std::array<QImage, 2> images;
+        std::array<bool, 2> decoded{false, false};
+    };
+    // The decoding thread: takes the decodes in the order they were asked for and hands each
+    // result back through m_done.
+    void DecodeLoop();
+    // On the window's thread: shows the results handed back, oldest first.
+    Q_INVOKABLE void TakeDecoded();
+    void Deliver(const Decode& done);
 
     std::array<QLabel*, 5> m_texts{};
     std::array<QImage, 2> m_images;
     bool m_shown = false;
     int m_pending = 0;
     quint64 m_generation = 0;
-    std::shared_ptr<std::atomic<quint64>> m_latest;
-    QThreadPool* m_pool;
+    std::atomic<quint64> m_latest{0}; // the generation of the latest choice
+    // Both ways through queues of our own under one mutex, so that everything a decode carries
+    // is handed over in a way a thread checker sees (Qt's thread pool and event queue
+    // synchronise in code it cannot look into).
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Decode> m_asked; // under m_mutex
+    std::deque<Decode> m_done;  // under m_mutex
+    bool m_closing = false;     // under m_mutex
+    std::thread m_decoder;      // started at the first decode
 };
