@@ -10,6 +10,7 @@
 #include "ui/window/options_dialog.h"
 #include "ui/window/properties_dialog.h"
 #include "ui/window/translations.h"
+#include "ui/window/window_prompts.h"
 #include "ui/window/window_strings.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -717,6 +719,34 @@ private Q_SLOTS:
         QVERIFY(shown->startsWith(QStringLiteral("No database is loaded!")));
         QVERIFY(!Ini().contains("[]"));
         QCOMPARE(Ini(), QByteArray("[Options]\nGlobalOpts=C0243\n"));
+    }
+
+    // The save and open dialogs start in the home folder, also after the folder browser has
+    // been in another folder (the incoming one, where a saved listing would be the next run's
+    // unknown file).
+    void fileDialogsStartInTheHomeFolder()
+    {
+        Start("[Options]\nGlobalOpts=C0243\n");
+        QVERIFY(QDir(m_home->path()).mkpath(QStringLiteral("incoming")));
+        const QString incoming = m_home->filePath(QStringLiteral("incoming"));
+        Prompts prompts;
+        OnDialog(QString(), [](QDialog* dialog) { dialog->accept(); });
+        QCOMPARE(QDir(prompts.BrowseFolder(nullptr, incoming)), QDir(incoming));
+        auto started = std::make_shared<QStringList>();
+        const auto note = [started](QDialog* dialog)
+        {
+            *started << qobject_cast<QFileDialog*>(dialog)->directory().absolutePath();
+            dialog->reject();
+        };
+        OnDialog(QString(), note);
+        QCOMPARE(
+            prompts.SaveFile(nullptr, QStringLiteral("Text files (*.txt)"), QStringLiteral("txt")),
+            QString());
+        OnDialog(QString(), note);
+        QCOMPARE(prompts.OpenFiles(nullptr, QStringLiteral("Update"), QStringLiteral("*.udb")),
+                 QStringList());
+        const QString home = QDir(m_home->path()).absolutePath();
+        QCOMPARE(*started, (QStringList{home, home}));
     }
 
     // The very first start: message 74, then the Options dialog; after OK and the exit's save

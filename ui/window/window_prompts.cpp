@@ -3,6 +3,7 @@
 #include "ui/window/window_strings.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 
 void Prompts::Inform(QWidget* parent, const QString& text)
@@ -24,12 +25,12 @@ QString Prompts::BrowseFolder(QWidget* parent, const QString& start)
 
 QStringList Prompts::OpenFiles(QWidget* parent, const QString& title, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
+    return QFileDialog::getOpenFileNames(parent, title, QDir::currentPath(), filter);
 }
 
 QString Prompts::SaveFile(QWidget* parent, const QString& filter, const QString& suffix)
 {
-    QFileDialog dialog(parent, QString(), QString(), filter);
+    QFileDialog dialog(parent, QString(), QDir::currentPath(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);

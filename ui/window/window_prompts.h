@@ -22,9 +22,12 @@ public:
                                             QMessageBox::StandardButtons buttons);
     // The folder browser starting at `start`; an empty result means cancelled.
     virtual QString BrowseFolder(QWidget* parent, const QString& start);
-    // The open dialog for existing files (several may be chosen); empty when cancelled.
+    // The open dialog for existing files (several may be chosen), in the home folder; empty when
+    // cancelled.
     virtual QStringList OpenFiles(QWidget* parent, const QString& title, const QString& filter);
-    // The save dialog; an existing file is overwritten without asking. Empty when cancelled.
+    // The save dialog, in the home folder (not where the last dialog was: a listing saved into
+    // the incoming folder would be the next run's unknown file); an existing file is overwritten
+    // without asking. Empty when cancelled.
     virtual QString SaveFile(QWidget* parent, const QString& filter, const QString& suffix);
     // Opens `link` with the desktop's handler; false when none took it.
     virtual bool OpenLink(const QUrl& link);
