@@ -134,7 +134,7 @@ void FrameTest::selectingASystemFillsTheList()
 // Properties, Save as text and the e-mail to the database's author act on the loaded database:
 // they are offered (enabled) only while one is loaded, not at start and not after a system that
 // fails to load (the settings still hold a system key); Properties then says that nothing is
-// loaded and opens no dialog.
+// loaded and opens no dialog, and the title is the one the window started with.
 void FrameTest::treeCommandsWaitForALoadedDatabase()
 {
     TempHome home(RenamingIni());
@@ -155,12 +155,16 @@ void FrameTest::treeCommandsWaitForALoadedDatabase()
     };
     const QList<bool> none{false, false, false};
     const QList<bool> all{true, true, true};
+    const QString started = frame->windowTitle();
     QCOMPARE(offered(), none);
     QVERIFY(frame->SystemView()->SelectSystem(1));
     QCOMPARE(offered(), all);
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Karvo - Acme Blaster"));
     QVERIFY(frame->SystemView()->SelectSystem(2));
     QVERIFY(Settings().szSystemKey[0] != '\0');
     QCOMPARE(offered(), none);
+    // Nor does the title name the system loaded before.
+    QCOMPARE(frame->windowTitle(), started);
     prompts->informed.clear();
     auto opened = std::make_shared<bool>(false);
     QTimer::singleShot(0,

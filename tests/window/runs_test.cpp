@@ -520,10 +520,11 @@ void RunsTest::allRunsLeaveTheWindowsDatabaseAndCatalogueAlone()
     // The tree counts what the run left of each of its systems.
     QStandardItem* acmeItem = w.frame->SystemView()->Model()->item(0)->child(0);
     QCOMPARE(acmeItem->toolTip(), QStringLiteral("Acme Blaster  [1.0]\n1 of 2 files"));
-    // Nor is any system selected in the tree.
+    // Nor is any system selected in the tree, or named in the title.
     CSystemView* tree = w.frame->SystemView();
     QVERIFY(!tree->selectionModel()->hasSelection());
     QVERIFY(!tree->currentIndex().isValid());
+    QVERIFY(!w.frame->windowTitle().contains(QStringLiteral("Acme")));
     QVERIFY(w.frame->grab().save(ScreensDir() + QStringLiteral("/all_run_done.png")));
     // A click on the system chosen before loads it with what the run found.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},

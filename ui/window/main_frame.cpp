@@ -462,6 +462,7 @@ void CMainFrame::LoadSystem(int number)
         SetPaneCount(2, -1);
         SetPaneCount(3, -1);
         m_panes[4]->clear();
+        ShowLoadedTitle();
         UpdateLoadedCommands();
         return;
     }
@@ -469,12 +470,7 @@ void CMainFrame::LoadSystem(int number)
         const WaitCursor wait;
         (void)m_engine->LoadSystem(number);
     }
-    if (m_engine->IsLoaded() && m_engine->EntryCount() != 0)
-    {
-        setWindowTitle(WindowString::Format(WindowString::ListTitle,
-                                            {QString::fromStdString(m_engine->Manufacturer()),
-                                             QString::fromStdString(m_engine->SystemName())}));
-    }
+    ShowLoadedTitle();
     m_list->ShowLoaded();
     m_tree->ShowCompleteness(m_engine->Known());
     if (m_engine->IsLoaded())
@@ -488,6 +484,19 @@ void CMainFrame::LoadSystem(int number)
         m_panes[4]->clear(); // not the completeness of the system loaded before
     }
     UpdateLoadedCommands();
+}
+
+void CMainFrame::ShowLoadedTitle()
+{
+    if (!m_engine->IsLoaded())
+    {
+        // Not the name of a system the list no longer shows.
+        setWindowTitle(WindowString::Text(WindowString::StartTitle));
+        return;
+    }
+    setWindowTitle(WindowString::Format(WindowString::ListTitle,
+                                        {QString::fromStdString(m_engine->Manufacturer()),
+                                         QString::fromStdString(m_engine->SystemName())}));
 }
 
 void CMainFrame::UpdateLoadedCommands()

@@ -135,6 +135,9 @@ private:
     void ToggleFlagGroup(int id);
     void ToggleOption(std::uint32_t bit);
     void UpdateChecks();
+    // The title names the loaded system (also one without entries); with none loaded it is the
+    // title the window starts with.
+    void ShowLoadedTitle();
     // The tree's commands on the loaded database (Properties, Save as text, e-mail) are offered
     // only while one is loaded.
     void UpdateLoadedCommands();
