@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/parallel_run.h"
@@ -134,6 +135,7 @@ bool ReadWholeFile(const char* path, DatabaseText& text)
         text = DatabaseText{};
         return false;
     }
+    text.source = std::move(file);
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "fileaccess/input_file.h"
+
 // The folder of loose dat files under the home folder, and their extension.
 inline constexpr const char* kDatFolder = "_Dat";
 
@@ -18,10 +20,13 @@ struct TextMemoryDeleter
 };
 
 // A database text read whole into memory, followed by a NUL (not counted in `length`).
+// `source` is the file it was read from as it is (ReadWholeFile), kept open with the text so
+// that parts of it can be read again; not open for a container member.
 struct DatabaseText
 {
     std::unique_ptr<char[], TextMemoryDeleter> data;
     size_t length = 0;
+    InputFile source;
 };
 
 // Calls `visit(memberName, text)` for every member of the container at `path`, in the
@@ -40,6 +45,7 @@ bool ForEachContainerMember(const char* path, bool readText,
 // Reads the file at `path` whole into `text`; false when it cannot be opened or read.
 // Allocation failure reports message 13. A file of `partsFrom` bytes or more is read in
 // `parts` parts at once, each on a thread of its own (no more threads than the processor has).
+// The file stays open as the text's `source`.
 [[nodiscard]] bool ReadWholeFile(const char* path, DatabaseText& text);
 
 // How ReadWholeFile reads large files (the process's settings; tests make them small).

@@ -1,6 +1,7 @@
 #include "core/dat_clrmame.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -347,8 +348,9 @@ bool OpensSetLine(const char* line, const char* limit)
 }
 
 // Reads the rest of the body in pieces when it is large: the number of entries, or -1 when it
-// is to be read in one pass.
-int ReadBodyInPieces()
+// is to be read in one pass (the text is whole again). With `owner` (the text's), the parts of
+// the pieces joined are given back to the system as the reading goes on.
+int ReadBodyInPieces(DatabaseText* owner)
 {
     const PieceSettings& settings = DatPieceSettings();
     char* begin = Lines().Position();
@@ -362,42 +364,70 @@ int ReadBodyInPieces()
         return -1;
     const LineScanner whole = Lines();
     const TextEncoding encoding = whole.Encoding();
-    const int count =
-        ReadInPieces(spans.size(), settings.threads,
-                     [&](size_t number)
-                     {
-                         // A copy of its own: the text stays as it was for a reading in one pass.
-                         const PieceSpan span = spans[number];
-                         std::vector<char> text(begin + span.begin, begin + span.end);
-                         text.push_back('\0');
-                         Lines().Start(text.data(), span.end - span.begin, encoding);
-                         BodyRun run;
-                         run.startsOpen = number == 0;
-                         run.report = false;
-                         PieceOutcome outcome;
-                         outcome.count = ReadBodyLines(run);
-                         outcome.usable =
-                             !run.failed && (number + 1 == spans.size() || !run.endsInBlock);
-                         Lines().Stop();
-                         return outcome;
-                     });
+    // The header before the body is not read again; the text is the owner's only when the body
+    // lies in it.
+    std::optional<TextRelease> release;
+    const auto at = reinterpret_cast<uintptr_t>(begin);
+    const auto data = reinterpret_cast<uintptr_t>(owner != nullptr ? owner->data.get() : nullptr);
+    const size_t offset = at - data;
+    if (data != 0 && at >= data && offset + static_cast<size_t>(end - begin) <= owner->length)
+        release.emplace(*owner, offset);
+    const int count = ReadInPieces(
+        spans.size(), settings.threads,
+        [&](size_t number)
+        {
+            // A copy of its own: the text stays as it was for a reading in one pass.
+            const PieceSpan span = spans[number];
+            std::vector<char> text(begin + span.begin, begin + span.end);
+            text.push_back('\0');
+            Lines().Start(text.data(), span.end - span.begin, encoding);
+            BodyRun run;
+            run.startsOpen = number == 0;
+            run.report = false;
+            PieceOutcome outcome;
+            outcome.count = ReadBodyLines(run);
+            outcome.usable = !run.failed && (number + 1 == spans.size() || !run.endsInBlock);
+            Lines().Stop();
+            return outcome;
+        },
+        [&](size_t number)
+        {
+            if (release && number + 1 < spans.size())
+                release->ReleaseBefore(offset + spans[number + 1].begin);
+        });
     Lines() = whole;
     if (count >= 0)
         Lines().Stop();
+    else if (release && !release->PutBack())
+    {
+        Lines().Stop();
+        LogLine(kLogMessage, "The dat file changed while it was read: nothing loaded");
+        return 0;
+    }
     return count;
+}
+
+int ReadBody(DatabaseText* owner)
+{
+    DbHeader& header = LoadedHeader();
+    header.nDatKind = static_cast<int32_t>(DatKind::ClrMame);
+    header.bHasMd5 = 1;
+    // The header reader stopped at the line that opens the first set: its block is open.
+    const int count = ReadBodyInPieces(owner);
+    if (count >= 0)
+        return count;
+    BodyRun run;
+    return ReadBodyLines(run);
 }
 
 } // namespace
 
 int krv_ReadClrMameDat()
 {
-    DbHeader& header = LoadedHeader();
-    header.nDatKind = static_cast<int32_t>(DatKind::ClrMame);
-    header.bHasMd5 = 1;
-    // The header reader stopped at the line that opens the first set: its block is open.
-    const int count = ReadBodyInPieces();
-    if (count >= 0)
-        return count;
-    BodyRun run;
-    return ReadBodyLines(run);
+    return ReadBody(nullptr);
+}
+
+int krv_ReadClrMameDat(DatabaseText& text)
+{
+    return ReadBody(&text);
 }

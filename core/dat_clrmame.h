@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct DatabaseText;
+
 // True when `line` is "game (", "machine (", "resource (" or "set (" (any case): the line that
 // opens the first set of files ends the header of a clrmamepro dat.
 [[nodiscard]] bool OpensClrMameSet(const char* line);
@@ -25,6 +27,12 @@ void ReadClrMameHeader(char* openingLine);
 // nodump are left out of the entry's files. Sets nDatKind to clrmamepro; bHasMd5 stays 1 while
 // every rom carries an MD5 digest. Stops with the entries so far when memory runs out (message 13).
 [[nodiscard]] int krv_ReadClrMameDat();
+
+// The same for the loader's text of a dat file, which the header reader read: while a large
+// body is read in pieces, the parts read are given back to the system (DatabaseText::source
+// reads them again when the body must be read in one pass after all; a file that changed
+// meanwhile gives a log line and no entries). The text is not whole afterwards.
+[[nodiscard]] int krv_ReadClrMameDat(DatabaseText& text);
 
 // The values of one "rom ( ... )" line; texts point into the line.
 struct RomLine

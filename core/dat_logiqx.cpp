@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -477,9 +478,10 @@ bool OpensGameLine(const char* line, const char* limit)
 }
 
 // Reads the body in pieces when it is large: each piece is the document's prolog and root
-// start tag, its own games and the root's end tag. Returns the number of entries, or -1 when
-// the body is to be read in one pass.
-int ParseInPieces(const char* text, size_t length)
+// start tag, its own games and the root's end tag. With `owner` (the text's), the parts of the
+// pieces joined are given back to the system as the reading goes on. Returns the number of
+// entries, or -1 when the body is to be read in one pass (the text is whole again).
+int ParseInPieces(const char* text, size_t length, DatabaseText* owner)
 {
     const PieceSettings& settings = DatPieceSettings();
     if (settings.threads < 2 || length < settings.parallelFrom)
@@ -494,7 +496,10 @@ int ParseInPieces(const char* text, size_t length)
         return -1;
     spans.front().begin = 0;
     const std::string close = "</" + root.name + ">";
-    return ReadInPieces(
+    std::optional<TextRelease> release;
+    if (owner != nullptr)
+        release.emplace(*owner, root.end);
+    const int count = ReadInPieces(
         spans.size(), settings.threads,
         [&](size_t number)
         {
@@ -511,7 +516,27 @@ int ParseInPieces(const char* text, size_t length)
             outcome.count = state.count;
             outcome.usable = read && !state.failed;
             return outcome;
+        },
+        [&](size_t number)
+        {
+            if (release && number + 1 < spans.size())
+                release->ReleaseBefore(spans[number + 1].begin);
         });
+    if (count < 0 && release && !release->PutBack())
+    {
+        LogLine(kLogMessage, "The dat file changed while it was read: nothing loaded");
+        return 0;
+    }
+    return count;
+}
+
+int ReadBody(const char* text, size_t length, DatabaseText* owner)
+{
+    DbHeader& header = LoadedHeader();
+    header.nDatKind = kDatKindLogiqx;
+    header.bHasMd5 = 1;
+    const int count = ParseInPieces(text, length, owner);
+    return count >= 0 ? count : Parse(text, length, false);
 }
 
 } // namespace
@@ -534,9 +559,10 @@ int krv_ReadLogiqxHeader(const char* text, size_t length)
 
 int krv_ReadLogiqxDat(const char* text, size_t length)
 {
-    DbHeader& header = LoadedHeader();
-    header.nDatKind = kDatKindLogiqx;
-    header.bHasMd5 = 1;
-    const int count = ParseInPieces(text, length);
-    return count >= 0 ? count : Parse(text, length, false);
+    return ReadBody(text, length, nullptr);
+}
+
+int krv_ReadLogiqxDat(DatabaseText& text)
+{
+    return ReadBody(text.data.get(), text.length, &text);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+struct DatabaseText;
+
 // Kind that the dat-kind test of the loader gives a Logiqx XML dat (next to 1 KDB, 2 RomCenter,
 // 3 clrmamepro and 4 error of krv_ReadHeader).
 inline constexpr int kReadKindLogiqx = 5;
@@ -33,3 +35,9 @@ int krv_ReadLogiqxHeader(const char* text, size_t length);
 // is not well-formed XML gives message 20 with its line, column and expat's reason; the
 // entries completed before it stay. Memory running out gives message 13 and ends the reading.
 [[nodiscard]] int krv_ReadLogiqxDat(const char* text, size_t length);
+
+// The same for the loader's text of a dat file: while a large body is read in pieces, the
+// parts read are given back to the system (DatabaseText::source reads them again when the
+// body must be read in one pass after all; a file that changed meanwhile gives a log line
+// and no entries). The text is not whole afterwards.
+[[nodiscard]] int krv_ReadLogiqxDat(DatabaseText& text);

@@ -1,6 +1,7 @@
 #include "core/database_pieces.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "core/parallel_run.h"
+#include "platform/large_block.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
 
@@ -202,7 +204,8 @@ CutIntoPieces(const char* text, size_t begin, size_t end, size_t pieceBytes,
     return pieces;
 }
 
-int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read)
+int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read,
+                 const std::function<void(size_t number)>& joined)
 {
     const size_t entriesBefore = EntryArray().Size();
     const size_t filesBefore = FileArray().Size();
@@ -249,8 +252,12 @@ int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read)
         const bool fits = usable && Join(piece->db, names);
         if (fits)
             count += piece->outcome.count;
-        const std::lock_guard<std::mutex> lock(spareMutex);
-        spare.push_back(std::move(piece));
+        {
+            const std::lock_guard<std::mutex> lock(spareMutex);
+            spare.push_back(std::move(piece));
+        }
+        if (fits && joined)
+            joined(number);
         return fits;
     };
     RunInParallelInOrder(pieces, used, used + 2, readPiece, joinPiece);
@@ -268,4 +275,40 @@ int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read)
         return 0;
     }
     return count;
+}
+
+TextRelease::TextRelease(DatabaseText& text, size_t keep)
+    : m_text(text), m_keep(std::min(keep, text.length)), m_released(m_keep)
+{
+}
+
+void TextRelease::ReleaseBefore(size_t offset)
+{
+    if (!m_text.source.IsOpen())
+        return;
+    // Whole units of the address space (huge pages for a large text), so that no page the
+    // system holds is split and no part is left between two releases.
+    const uintptr_t unit = std::max<size_t>(DatPieceSettings().releaseBytes, 1);
+    const auto base = reinterpret_cast<uintptr_t>(m_text.data.get());
+    const uintptr_t begin = (base + m_released + unit - 1) / unit * unit;
+    const uintptr_t end = (base + std::min(offset, m_text.length)) / unit * unit;
+    if (end <= begin)
+        return;
+    char* const from = m_text.data.get() + (begin - base);
+    char* const released = ReleaseBlockPages(from, end - begin);
+    if (released != from) // else less than a page: it goes with the next part
+        m_released = static_cast<size_t>(released - m_text.data.get());
+}
+
+bool TextRelease::PutBack()
+{
+    if (m_released == m_keep)
+        return true;
+    const size_t count = m_released - m_keep;
+    if (m_text.source.Length() != static_cast<std::int64_t>(m_text.length) ||
+        m_text.source.ReadAt(static_cast<std::int64_t>(m_keep), m_text.data.get() + m_keep,
+                             count) != count)
+        return false;
+    m_released = m_keep;
+    return true;
 }

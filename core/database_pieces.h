@@ -25,6 +25,9 @@ struct PieceSettings
     // Threads at most, the calling one included (the process-wide settings start with no more
     // than the processors there are).
     unsigned threads = 8;
+    // A text that can be read again from its file is given back to the system in parts of at
+    // least this many bytes as its pieces are joined (TextRelease).
+    size_t releaseBytes = size_t{2} << 20;
 };
 
 // The process-wide settings (tests make pieces small to compare the two readings).
@@ -55,7 +58,36 @@ struct PieceOutcome
 using PieceReader = std::function<PieceOutcome(size_t number)>;
 
 // Reads `pieces` pieces with `read` on up to `threads` threads and joins them into the current
-// database in order; the joined pieces' bHasMd5 is and-ed into the current header. Returns the
+// database in order; the joined pieces' bHasMd5 is and-ed into the current header, and
+// `joined(number)` (when given) is called after each piece has been joined. Returns the
 // entries appended, or -1 when a piece was not usable (the current database is then as it
 // was). Memory running out while joining: message 13 and the entries joined so far.
-[[nodiscard]] int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read);
+[[nodiscard]] int ReadInPieces(size_t pieces, unsigned threads, const PieceReader& read,
+                               const std::function<void(size_t number)>& joined = {});
+
+// Gives the text of a body read in pieces back to the system as the pieces are joined, so that
+// a large dat's text and the database made of it are not held whole at the same time. Every
+// piece reads the text's first `keep` bytes (the document's start) and its own part; the parts
+// of the pieces joined are read again only when the body has to be read in one pass after all,
+// and PutBack reads them from the text's file first. A text whose file is not open (a container
+// member) is kept whole.
+class TextRelease
+{
+public:
+    TextRelease(DatabaseText& text, size_t keep);
+    TextRelease(const TextRelease&) = delete;
+    TextRelease& operator=(const TextRelease&) = delete;
+
+    // No part of the text before `offset` will be read again: gives back the whole pages from
+    // `keep` up to it once releaseBytes (DatPieceSettings) of them have gathered.
+    void ReleaseBefore(size_t offset);
+
+    // Reads every part given back from the file again. False when the file no longer has the
+    // text's length or cannot be read: the text is then not whole.
+    [[nodiscard]] bool PutBack();
+
+private:
+    DatabaseText& m_text;
+    const size_t m_keep;
+    size_t m_released; // [m_keep, m_released) given back
+};

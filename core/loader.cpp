@@ -22,7 +22,7 @@ namespace
 // Reads the body that follows the header, by the kind the header reader found. This is the
 // one place where the database formats are told apart. Returns the records read, or -1 for a
 // kind no reader handles.
-int ReadBody(int kind, const DatabaseText& text)
+int ReadBody(int kind, DatabaseText& text)
 {
     switch (kind)
     {
@@ -31,9 +31,9 @@ int ReadBody(int kind, const DatabaseText& text)
     case static_cast<int>(HeaderKind::RomCenter):
         return krv_ReadRomCenterDat();
     case static_cast<int>(HeaderKind::ClrMame):
-        return krv_ReadClrMameDat();
+        return krv_ReadClrMameDat(text);
     case kReadKindLogiqx:
-        return krv_ReadLogiqxDat(text.data.get(), text.length);
+        return krv_ReadLogiqxDat(text);
     default:
         return -1;
     }

@@ -1,7 +1,9 @@
 #include "platform/large_block.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -24,4 +26,15 @@ void* AllocateLargeBlock(std::size_t bytes)
 void FreeLargeBlock(void* block) noexcept
 {
     std::free(block);
+}
+
+char* ReleaseBlockPages(char* from, std::size_t bytes) noexcept
+{
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(from);
+    const std::uintptr_t begin = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + bytes) / page * page;
+    if (end <= begin || madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED) != 0)
+        return from;
+    return from + (end - start);
 }

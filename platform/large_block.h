@@ -11,3 +11,9 @@
 
 // Frees a block of AllocateLargeBlock (null does nothing).
 void FreeLargeBlock(void* block) noexcept;
+
+// Gives the whole pages inside [from, from + bytes) back to the system, so that they no longer
+// count as the process's memory; they read as zero afterwards (until written again). For a part
+// of a block the caller owns (AllocateLargeBlock or the heap) that it will not read again, or
+// will fill again first. Returns the end of the pages given back, `from` when there were none.
+char* ReleaseBlockPages(char* from, std::size_t bytes) noexcept;

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/dat_clrmame.h"
+#include "core/dat_logiqx.h"
 #include "core/database_pieces.h"
+#include "core/kdb_reader.h"
 #include "tests/support/dat_helpers.h"
 
 namespace
@@ -178,9 +183,33 @@ protected:
         DatTest::TearDown();
     }
 
-    // Loads `text` with `settings`, after the database `before` (read in one pass).
+    // Reads `text` as the loader reads a dat file: written to a file and read from it into
+    // `whole`, whose parts the body reader may give back as it goes and read again. `between`
+    // runs after the file was read.
+    int ReadFromFile(const std::string& text, DatabaseText& whole,
+                     const std::function<void()>& between = {})
+    {
+        m_dir.Write("pieces.dat", text);
+        if (!ReadWholeFile((m_dir.Path() + "pieces.dat").c_str(), whole))
+            return -2;
+        if (between)
+            between();
+        char* data = whole.data.get();
+        if (IsLogiqxDat(std::string_view(data, whole.length)))
+        {
+            (void)krv_ReadLogiqxHeader(data, whole.length);
+            return krv_ReadLogiqxDat(whole);
+        }
+        // The only other kind read in pieces.
+        if (krv_ReadHeader(data, whole.length) != static_cast<int>(HeaderKind::ClrMame))
+            return -1;
+        return krv_ReadClrMameDat(whole);
+    }
+
+    // Loads `text` with `settings`, after the database `before` (read in one pass); from a
+    // file that the reading gives back and reads again where `fromFile`.
     std::vector<std::string> Load(const std::string& text, const PieceSettings& settings,
-                                  const std::string& before = {})
+                                  const std::string& before = {}, bool fromFile = false)
     {
         ForgetDatabase();
         if (!before.empty())
@@ -192,13 +221,15 @@ protected:
         m_outlets.messages.clear();
         std::filesystem::remove(m_dir.Path() + "karvo.log");
         DatPieceSettings() = settings;
-        const int count = Read(text);
+        DatabaseText whole;
+        const int count = fromFile ? ReadFromFile(text, whole) : Read(text);
         DatPieceSettings() = m_settings;
         return Digest(count, m_outlets.messages, LogText());
     }
 
     // Compares the one-pass load of `text` with loads in pieces of several sizes and thread
-    // counts; reports the first line that differs.
+    // counts, from memory and from a file whose text is given back after every piece joined;
+    // reports the first line that differs.
     void ExpectSameInPieces(const std::string& text, const std::string& before = {})
     {
         PieceSettings one;
@@ -209,18 +240,34 @@ protected:
         {
             for (unsigned threads : {2u, 8u})
             {
-                SCOPED_TRACE("pieces of " + std::to_string(pieceBytes) + " bytes, " +
-                             std::to_string(threads) + " threads");
-                PieceSettings pieces;
-                pieces.parallelFrom = 0;
-                pieces.pieceBytes = pieceBytes;
-                pieces.threads = threads;
-                const std::vector<std::string> got = Load(text, pieces, before);
-                ASSERT_EQ(got.size(), expected.size()) << got.back();
-                for (size_t i = 0; i < got.size(); ++i)
-                    ASSERT_EQ(got[i], expected[i]) << "line " << i;
+                for (bool fromFile : {false, true})
+                {
+                    SCOPED_TRACE("pieces of " + std::to_string(pieceBytes) + " bytes, " +
+                                 std::to_string(threads) + " threads" +
+                                 (fromFile ? ", from a file given back" : ""));
+                    PieceSettings pieces;
+                    pieces.parallelFrom = 0;
+                    pieces.pieceBytes = pieceBytes;
+                    pieces.threads = threads;
+                    pieces.releaseBytes = 1;
+                    const std::vector<std::string> got = Load(text, pieces, before, fromFile);
+                    ASSERT_EQ(got.size(), expected.size()) << got.back();
+                    for (size_t i = 0; i < got.size(); ++i)
+                        ASSERT_EQ(got[i], expected[i]) << "line " << i;
+                }
             }
         }
+    }
+
+    // Settings that cut a text at every set and give back every part joined.
+    static PieceSettings GivingBack()
+    {
+        PieceSettings pieces;
+        pieces.parallelFrom = 0;
+        pieces.pieceBytes = 1;
+        pieces.threads = 4;
+        pieces.releaseBytes = 1;
+        return pieces;
     }
 
     PieceSettings m_settings; // the process-wide settings before the test
@@ -393,4 +440,119 @@ TEST_F(DatPieces, LargeFilesAreReadWholeInParts)
         EXPECT_FALSE(ReadWholeFile(m_dir.Path().c_str(), text)); // a folder
     }
     WholeFileReadSettings() = saved;
+}
+
+// The parts of a dat file's text that the pieces joined have read are given back to the
+// system while the body is read (they read as zero afterwards): the text and the database
+// made of it are not held whole at once. The document's start, which every piece reads,
+// stays; so does the whole text of a container member, which has no file to read it again.
+TEST_F(DatPieces, PartsOfADatFileReadAreGivenBack)
+{
+    ForgetDatabase();
+    ASSERT_GT(Read(ClrMameDat(3000)), 0);
+    const std::string logiqx = AsLogiqx();
+    for (const std::string& text : {logiqx, ClrMameDat(3000)})
+    {
+        DatPieceSettings() = GivingBack();
+        ForgetDatabase();
+        DatabaseText whole;
+        const int count = ReadFromFile(text, whole);
+        EXPECT_GT(count, 2000);
+        ASSERT_EQ(whole.length, text.size());
+        const size_t middle = text.size() / 2;
+        EXPECT_EQ(std::string(whole.data.get() + middle, 4096), std::string(4096, '\0'));
+        const bool xml = IsLogiqxDat(text);
+        if (xml) // the document's start, as it was
+        {
+            EXPECT_EQ(std::string(whole.data.get(), 200), text.substr(0, 200));
+        }
+
+        // A text without its file is left whole (the clrmamepro reader cuts its lines, in
+        // the one-pass reading only).
+        ForgetDatabase();
+        EXPECT_EQ(ReadFromFile(text, whole, [&] { whole.source.Close(); }), count);
+        EXPECT_EQ(std::string(whole.data.get() + middle, 4096), text.substr(middle, 4096));
+        if (xml)
+        {
+            EXPECT_EQ(std::string(whole.data.get(), whole.length), text);
+        }
+    }
+}
+
+// A body that must be read in one pass after most of its text was given back (damage near its
+// end) is read from its file again; a file whose length changed since the text was read gives
+// no entries and a log line, never entries made of a text that is not the file's.
+TEST_F(DatPieces, TextGivenBackIsReadAgainForTheOnePassOrNotAtAll)
+{
+    ForgetDatabase();
+    ASSERT_GT(Read(ClrMameDat(3000)), 0);
+    std::string logiqx = AsLogiqx();
+    logiqx.insert(logiqx.rfind("\t<game"), "\t<game name=\"x\">\n");
+    std::string clrmame = ClrMameDat(3000);
+    clrmame.insert(clrmame.rfind("game ("), "game (\n\tdisk (\n\t\tname y\ngame (\n\tname z\n)\n");
+    for (const std::string& text : {logiqx, clrmame})
+    {
+        PieceSettings one;
+        one.threads = 1;
+        const std::vector<std::string> expected = Load(text, one);
+        EXPECT_EQ(Load(text, GivingBack(), {}, true), expected);
+
+        DatPieceSettings() = GivingBack();
+        ForgetDatabase();
+        m_outlets.messages.clear();
+        DatabaseText whole;
+        EXPECT_EQ(ReadFromFile(text, whole, [&] { m_dir.Write("pieces.dat", text + "\n"); }), 0);
+        EXPECT_EQ(EntryArray().Size(), 0u);
+        EXPECT_EQ(FileArray().Size(), 0u);
+        EXPECT_TRUE(m_outlets.messages.empty());
+        EXPECT_NE(LogText().find("changed while it was read"), std::string::npos) << LogText();
+    }
+}
+
+// What is given back lies between the kept start and the offset named, in whole units of the
+// address space, and PutBack makes the text whole again.
+TEST_F(DatPieces, TextIsGivenBackOnlyBetweenItsStartAndTheOffsetNamed)
+{
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += static_cast<char>('a' + i % 26);
+    m_dir.Write("release.dat", bytes);
+    const size_t page = 4096;
+    struct Case
+    {
+        size_t keep;
+        size_t releaseBytes;
+        std::vector<size_t> offsets;
+    };
+    for (const Case& c : std::vector<Case>{{100, 1, {50000, 50001, 120000}},
+                                           {9000, 1, {9100, 30000, 200000}},
+                                           {0, 16384, {70000, 140000}},
+                                           {100, size_t{2} << 20, {200000}}})
+    {
+        SCOPED_TRACE("keep " + std::to_string(c.keep) + ", units of " +
+                     std::to_string(c.releaseBytes));
+        DatabaseText text;
+        ASSERT_TRUE(ReadWholeFile((m_dir.Path() + "release.dat").c_str(), text));
+        PieceSettings settings = m_settings;
+        settings.releaseBytes = c.releaseBytes;
+        DatPieceSettings() = settings;
+        TextRelease release(text, c.keep);
+        size_t zeros = 0;
+        for (size_t offset : c.offsets)
+        {
+            release.ReleaseBefore(offset);
+            const std::string_view now(text.data.get(), text.length);
+            EXPECT_EQ(now.substr(0, c.keep), std::string_view(bytes).substr(0, c.keep));
+            EXPECT_EQ(now.substr(offset), std::string_view(bytes).substr(offset));
+            zeros = static_cast<size_t>(std::count(now.begin(), now.end(), '\0'));
+            for (size_t at = 0; at < text.length; ++at)
+                ASSERT_TRUE(now[at] == bytes[at] || now[at] == '\0') << at;
+        }
+        if (c.releaseBytes < text.length)
+            EXPECT_GE(zeros, c.offsets.back() - c.keep - 2 * std::max(page, c.releaseBytes));
+        else
+            EXPECT_EQ(zeros, 0u);
+        ASSERT_TRUE(release.PutBack());
+        EXPECT_EQ(std::string(text.data.get(), text.length), bytes);
+    }
 }
