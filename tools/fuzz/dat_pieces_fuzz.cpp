@@ -1,18 +1,21 @@
-// Any bytes as a clrmamepro or Logiqx XML dat, read twice: once in one pass and once cut into
-// small pieces read on several threads (the first two bytes choose the piece size and the
-// threads). Both readings must give the same count, header, texts with their indices, entries
-// and files.
+// Any bytes as a clrmamepro or Logiqx XML dat, read three times: once in one pass, once cut
+// into small pieces read on several threads (the first two bytes choose the piece size and the
+// threads), and once so again from a file, as the loader reads it, with the text given back
+// after every piece joined (and read again from the file when the one pass is needed). All
+// readings must give the same count, header, texts with their indices, entries and files.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "core/container.h"
 #include "core/dat_clrmame.h"
 #include "core/dat_logiqx.h"
 #include "core/database_pieces.h"
 #include "core/kdb_reader.h"
 #include "tools/fuzz/dat_fuzz_text.h"
+#include "tools/fuzz/fuzz_input_file.h"
 
 namespace
 {
@@ -30,18 +33,24 @@ struct Digest
     }
 };
 
-// Reads the input as the loader would and returns a digest of everything the reading gave.
-uint64_t ReadAndDigest(const uint8_t* data, size_t size)
+// Reads the input as the loader would (from a file, with `file`) and returns a digest of
+// everything the reading gave.
+uint64_t ReadAndDigest(const uint8_t* data, size_t size, const FuzzInputFile* file = nullptr)
 {
     std::vector<char> text = datfuzz::Text(data, size);
+    DatabaseText whole;
+    if (file != nullptr && (!file->Write({}, data, size) || !ReadWholeFile(file->Path(), whole) ||
+                            whole.length != size))
+        __builtin_trap();
+    char* read = file != nullptr ? whole.data.get() : text.data();
     int count = -1;
-    if (IsLogiqxDat(std::string_view(text.data(), size)))
+    if (IsLogiqxDat(std::string_view(read, size)))
     {
-        (void)krv_ReadLogiqxHeader(text.data(), size);
-        count = krv_ReadLogiqxDat(text.data(), size);
+        (void)krv_ReadLogiqxHeader(read, size);
+        count = file != nullptr ? krv_ReadLogiqxDat(whole) : krv_ReadLogiqxDat(read, size);
     }
-    else if (krv_ReadHeader(text.data(), size) == static_cast<int>(HeaderKind::ClrMame))
-        count = krv_ReadClrMameDat();
+    else if (krv_ReadHeader(read, size) == static_cast<int>(HeaderKind::ClrMame))
+        count = file != nullptr ? krv_ReadClrMameDat(whole) : krv_ReadClrMameDat();
     Digest d;
     d.Add(static_cast<uint64_t>(static_cast<int64_t>(count)));
     const DbHeader& h = LoadedHeader();
@@ -83,6 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DatPieceSettings() = pieces;
     const uint64_t cut = ReadAndDigest(data + 2, size - 2);
     if (whole != cut)
+        __builtin_trap();
+    static const FuzzInputFile s_file("dat_pieces");
+    pieces.releaseBytes = 1;
+    DatPieceSettings() = pieces;
+    if (ReadAndDigest(data + 2, size - 2, &s_file) != whole)
         __builtin_trap();
     return 0;
 }
