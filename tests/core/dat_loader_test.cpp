@@ -11,6 +11,7 @@
 
 #include "core/catalogue.h"
 #include "core/dat_logiqx.h"
+#include "core/database_pieces.h"
 #include "core/db_tables.h"
 #include "core/identify_options.h"
 #include "core/loader.h"
@@ -145,6 +146,53 @@ TEST_F(DatLoader, MalformedXmlDatKeepsWhatWasRead)
     ASSERT_EQ(m_outlets.messages.size(), 1u);
     EXPECT_EQ(m_outlets.messages[0], "Err: Entry is corrupt: line 5, column 0: no element found");
     EXPECT_EQ(Name(0), "one");
+}
+
+// A large dat is read in pieces whose text is given back as they are joined; the load gives
+// what one pass gives, also when a damage at the end makes the body be read in one pass after
+// all (from the file again).
+TEST_F(DatLoader, DatsReadInPiecesWhoseTextIsGivenBackLoadAsInOnePass)
+{
+    std::string games = "<?xml version=\"1.0\"?>\n<datafile>\n";
+    for (int i = 0; i < 400; ++i)
+        games += "\t<game name=\"Game " + std::to_string(i) + "\">\n\t\t<rom name=\"g" +
+                 std::to_string(i) + ".bin\" size=\"" + std::to_string(i) + "\" crc=\"" +
+                 std::to_string(10000 + i) + "\"/>\n\t</game>\n";
+    const std::string lynx = ReadDataText("dat-real/no-intro - Atari - Lynx.dat");
+    ASSERT_FALSE(lynx.empty());
+    for (const std::string& text : {games + "</datafile>\n", games + "\t<game name=\"cut\">\n",
+                                    lynx, lynx.substr(0, lynx.size() - 40)})
+    {
+        SCOPED_TRACE(text.substr(0, 60));
+        const PieceSettings saved = DatPieceSettings();
+        auto load = [&](const PieceSettings& settings)
+        {
+            ResetDatabaseState();
+            SetText(Settings().szHomeDir, m_dir.Path());
+            m_outlets.messages.clear();
+            DatPieceSettings() = settings;
+            std::vector<std::string> got = {std::to_string(LoadOnly("pieces", text))};
+            DatPieceSettings() = saved;
+            for (size_t i = 0; i < EntryCount(); ++i)
+            {
+                const DbEntry& e = krv_GetEntry(i);
+                got.push_back(Name(i) + " " + std::to_string(e.nFiles) + " " +
+                              (e.nFiles > 0 ? std::to_string(e.pFiles[0].crc) : ""));
+            }
+            got.insert(got.end(), m_outlets.messages.begin(), m_outlets.messages.end());
+            return got;
+        };
+        PieceSettings one;
+        one.threads = 1;
+        PieceSettings pieces;
+        pieces.parallelFrom = 0;
+        pieces.pieceBytes = 1;
+        pieces.threads = 4;
+        pieces.releaseBytes = 1;
+        const std::vector<std::string> expected = load(one);
+        EXPECT_GT(expected.size(), 50u);
+        EXPECT_EQ(load(pieces), expected);
+    }
 }
 
 // Dats whose headers give one system name: the one whose file has that name (without regard to
