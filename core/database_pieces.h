@@ -8,7 +8,8 @@
 // one pass gives it), file names taken over without copying. A piece that meets anything out
 // of the ordinary (text that is not well-formed, a block still open at its end, memory running
 // out) makes the whole body be read again in one pass, so that what is loaded and every message
-// are those of the one-pass reading.
+// are those of the one-pass reading. The text of a dat file is given back to the system part by
+// part as the pieces that read it are joined (TextRelease).
 
 #include <cstddef>
 #include <functional>
