@@ -304,10 +304,25 @@ bool TextRelease::PutBack()
 {
     if (m_released == m_keep)
         return true;
+    if (m_text.source.Length() != static_cast<std::int64_t>(m_text.length))
+        return false;
+    // In parts on several threads, as ReadWholeFile reads a large file.
     const size_t count = m_released - m_keep;
-    if (m_text.source.Length() != static_cast<std::int64_t>(m_text.length) ||
-        m_text.source.ReadAt(static_cast<std::int64_t>(m_keep), m_text.data.get() + m_keep,
-                             count) != count)
+    const WholeFileReading& settings = WholeFileReadSettings();
+    const size_t parts = count >= settings.partsFrom ? std::max(settings.parts, 1u) : 1;
+    const size_t step = (count + parts - 1) / parts;
+    std::vector<char> got(parts, 0);
+    RunInParallel(parts, parts,
+                  [&](size_t part)
+                  {
+                      const size_t begin = m_keep + std::min(count, part * step);
+                      const size_t bytes = std::min(m_released - begin, step);
+                      got[part] = m_text.source.ReadAt(static_cast<std::int64_t>(begin),
+                                                       m_text.data.get() + begin, bytes) == bytes
+                                      ? 1
+                                      : 0;
+                  });
+    if (std::find(got.begin(), got.end(), 0) != got.end())
         return false;
     m_released = m_keep;
     return true;

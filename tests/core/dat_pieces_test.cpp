@@ -523,11 +523,12 @@ TEST_F(DatPieces, TextIsGivenBackOnlyBetweenItsStartAndTheOffsetNamed)
         size_t keep;
         size_t releaseBytes;
         std::vector<size_t> offsets;
+        unsigned parts; // that PutBack reads in
     };
-    for (const Case& c : std::vector<Case>{{100, 1, {50000, 50001, 120000}},
-                                           {9000, 1, {9100, 30000, 200000}},
-                                           {0, 16384, {70000, 140000}},
-                                           {100, size_t{2} << 20, {200000}}})
+    for (const Case& c : std::vector<Case>{{100, 1, {50000, 50001, 120000}, 1},
+                                           {9000, 1, {9100, 30000, 200000}, 3},
+                                           {0, 16384, {70000, 140000}, 7},
+                                           {100, size_t{2} << 20, {200000}, 1}})
     {
         SCOPED_TRACE("keep " + std::to_string(c.keep) + ", units of " +
                      std::to_string(c.releaseBytes));
@@ -552,7 +553,12 @@ TEST_F(DatPieces, TextIsGivenBackOnlyBetweenItsStartAndTheOffsetNamed)
             EXPECT_GE(zeros, c.offsets.back() - c.keep - 2 * std::max(page, c.releaseBytes));
         else
             EXPECT_EQ(zeros, 0u);
-        ASSERT_TRUE(release.PutBack());
+        // Read again in one part and in several (as a large file is).
+        const WholeFileReading saved = WholeFileReadSettings();
+        WholeFileReadSettings() = WholeFileReading{0, c.parts};
+        const bool whole = release.PutBack();
+        WholeFileReadSettings() = saved;
+        ASSERT_TRUE(whole);
         EXPECT_EQ(std::string(text.data.get(), text.length), bytes);
     }
 }
