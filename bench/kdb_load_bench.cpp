@@ -4,15 +4,19 @@
 // times are wall-clock times (the body may be read on several threads). The second benchmark
 // loads the same database as the deflated member of a database container, as the loader reads
 // it: the member inflated into its buffer, then header, body and index pass; the third inflates
-// that member alone, with zlib and with libdeflate (which the zip reader uses for it).
+// that member alone: zlib's inflate in one call and ISA-L's inflater in steps of 1 MiB from
+// memory, and the zip reader's whole read (libdeflate) and read in pieces (ISA-L) from the
+// container file.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -25,7 +29,9 @@
 #include "platform/outlets.h"
 #include "ui/settings.h"
 
-#include <libdeflate.h>
+#include "fileaccess/zip_reader.h"
+
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 namespace
@@ -259,14 +265,31 @@ void BM_LoadKdbFromContainer(benchmark::State& state)
     FreeModel();
 }
 
-// The deflated member of 200,000 records inflated alone, from memory into a buffer touched
-// beforehand. Argument: 0 zlib's inflate in one call, 1 libdeflate in one call.
+// The deflated member of 200,000 records inflated alone into a buffer touched beforehand.
+// Argument: 0 zlib's inflate in one call and 1 ISA-L's inflater in steps of 1 MiB, both from
+// memory; 2 the zip reader's whole read (libdeflate in one call) and 3 its read in pieces (ISA-L;
+// the sink takes each piece and does nothing with it), both from the container file in the page
+// cache.
 void BM_InflateMember(benchmark::State& state)
 {
     const Generated g = Generate(200000);
     const std::string packed = Deflate(g.text);
     std::vector<unsigned char> out(g.text.size());
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp != nullptr ? tmp : "/tmp") + "/kdb_inflate_bench.kdb";
+    ZipReaderPtr reader;
+    const ZipEntry* entry = nullptr;
+    if (state.range(0) >= 2)
+    {
+        reader = WriteContainer(path, g.text) ? OpenZip(path.c_str()) : nullptr;
+        entry = reader ? NextZipEntry(*reader) : nullptr;
+        if (entry == nullptr)
+        {
+            state.SkipWithError("container not written");
+            return;
+        }
+    }
+    std::unique_ptr<inflate_state> isal(new inflate_state);
     bool same = true;
     for (auto _ : state)
     {
@@ -283,19 +306,45 @@ void BM_InflateMember(benchmark::State& state)
             produced = z.total_out;
             inflateEnd(&z);
         }
+        else if (state.range(0) == 1)
+        {
+            isal_inflate_init(isal.get());
+            isal->crc_flag = ISAL_DEFLATE;
+            isal->next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(packed.data()));
+            isal->avail_in = static_cast<uint32_t>(packed.size());
+            while (same && isal->block_state != ISAL_BLOCK_FINISH)
+            {
+                isal->next_out = out.data() + isal->total_out;
+                isal->avail_out = static_cast<uint32_t>(
+                    std::min<size_t>(out.size() - isal->total_out, size_t(1) << 20));
+                same = isal_inflate(isal.get()) == ISAL_DECOMP_OK &&
+                       (isal->avail_out == 0 || isal->block_state == ISAL_BLOCK_FINISH);
+            }
+            produced = isal->total_out;
+        }
+        else if (state.range(0) == 2)
+        {
+            same = same && ReadZipEntry(*reader, *entry, out.data(), out.size()) == kZipOk;
+            produced = out.size();
+        }
         else
         {
-            same =
-                same && libdeflate_deflate_decompress(d, packed.data(), packed.size(), out.data(),
-                                                      out.size(), &produced) == LIBDEFLATE_SUCCESS;
+            same = same && ReadZipEntryPieces(*reader, *entry,
+                                              [&](const unsigned char* data, size_t size)
+                                              {
+                                                  benchmark::DoNotOptimize(data);
+                                                  produced += size;
+                                                  return true;
+                                              }) == kZipOk;
         }
         same = same && produced == g.text.size();
     }
-    libdeflate_free_decompressor(d);
-    if (!same || std::memcmp(out.data(), g.text.data(), out.size()) != 0)
+    if (!same || (state.range(0) != 3 && std::memcmp(out.data(), g.text.data(), out.size()) != 0))
         state.SkipWithError("inflated text differs");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g.text.size()));
     state.counters["packed_MB"] = static_cast<double>(packed.size()) / 1e6;
+    CloseZip(reader);
+    std::remove(path.c_str());
 }
 
 // The generated text in UTF-8: the same records with the separator C2 AC.
@@ -383,7 +432,7 @@ BENCHMARK(BM_LoadKdb)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();
-BENCHMARK(BM_InflateMember)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InflateMember)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadKdbFromContainer)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)

@@ -5,8 +5,8 @@
 #include "fileaccess/zip_format.h"
 #include "platform/read_progress.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -25,12 +25,15 @@ constexpr const char* s_unsupported =
 // Input chunk of the inflate loop, at most (one byte more is allocated for the closing zero
 // byte): a large member is read in few calls, a small one needs no more than its own size.
 constexpr std::size_t s_inflateChunk = 256 * 1024;
-// The most zlib is given to write at once (a piece handed to a sink, or the next stretch of the
-// caller's buffer), so that the progress of a large member moves in steps of this size.
+// The most the stream inflater is given to write at once (a piece handed to a sink, or the next
+// stretch of the caller's buffer), so that the progress of a large member moves in steps of this
+// size.
 constexpr std::size_t s_outputPiece = ReadProgress::Piece();
 // A member read whole whose compressed data are no larger is inflated in one call from one
-// input buffer (libdeflate, several times zlib's speed), unless the run is shown its progress;
-// a larger one is inflated as a stream, so that its input never costs more than one chunk.
+// input buffer (libdeflate), unless the run is shown its progress; a larger one is inflated as a
+// stream (ISA-L), so that its input never costs more than one chunk. On whole members libdeflate
+// is the faster of the two on most contents (ISA-L on database text); ISA-L is several times as
+// fast as zlib's stream inflate.
 constexpr std::uint64_t s_wholeInflateLimit = std::uint64_t(64) << 20;
 
 // The reader's file as the directory reader sees it.
@@ -53,8 +56,9 @@ private:
     std::uint64_t m_length;
 };
 
-// Where inflate writes: the caller's buffer, moved along, or one piece handed to a sink
-// whenever it is full. Never more than `declared` bytes in all.
+// Where the inflater writes: the caller's buffer, moved along, or one piece handed to a sink
+// whenever it is full; never more than `declared` bytes in all. Once they are there the
+// inflater is given a few spare bytes: whatever it writes there is more than declared.
 class InflateOutput
 {
 public:
@@ -67,68 +71,70 @@ public:
     {
     }
 
-    // Gives the stream its next output space (none once the declared size is reached). False
-    // when the sink asked to stop.
-    bool Refill(z_stream& stream)
+    // Gives the inflater its next output space. False when the sink asked to stop.
+    bool Refill(inflate_state& state)
     {
+        if (m_sink != nullptr && m_filled == s_outputPiece && !Flush())
+        {
+            return false;
+        }
+        m_inSpare = m_done == m_declared;
+        if (m_inSpare)
+        {
+            state.next_out = m_spare;
+            m_given = sizeof m_spare;
+        }
+        else
+        {
+            const std::size_t room = m_sink != nullptr ? s_outputPiece - m_filled : s_outputPiece;
+            state.next_out = m_sink != nullptr ? m_buffer + m_filled : m_buffer + m_done;
+            m_given =
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(room, m_declared - m_done));
+        }
+        state.avail_out = m_given;
+        return true;
+    }
+
+    // Counts what the inflater wrote since Refill; false when that was more than declared.
+    bool Took(const inflate_state& state)
+    {
+        const std::uint32_t written = m_given - state.avail_out;
+        m_given = state.avail_out;
+        if (m_inSpare)
+        {
+            return written == 0;
+        }
+        m_done += written;
         if (m_sink != nullptr)
         {
-            if (!Flush(stream))
-            {
-                return false;
-            }
-            stream.next_out = m_buffer;
-            stream.avail_out = static_cast<uInt>(
-                std::min<std::uint64_t>(s_outputPiece, m_declared - stream.total_out));
-            return true;
+            m_filled += written;
         }
-        stream.next_out = m_buffer + stream.total_out;
-        stream.avail_out = static_cast<uInt>(
-            std::min<std::uint64_t>(s_outputPiece, m_declared - stream.total_out));
         return true;
     }
 
     // Hands what the piece holds to the sink.
-    bool Flush(z_stream& stream)
+    bool Flush()
     {
-        if (m_sink == nullptr || stream.next_out == nullptr || stream.next_out == m_buffer)
+        if (m_sink == nullptr || m_filled == 0)
         {
             return true;
         }
-        const auto bytes = static_cast<std::size_t>(stream.next_out - m_buffer);
-        stream.next_out = m_buffer;
+        const std::size_t bytes = m_filled;
+        m_filled = 0;
         return (*m_sink)(m_buffer, bytes);
     }
+
+    [[nodiscard]] std::uint64_t Done() const { return m_done; }
 
 private:
     unsigned char* m_buffer;
     std::uint64_t m_declared;
     const ZipDataSink* m_sink = nullptr;
-};
-
-// Ends the inflate stream on every path unless it was ended explicitly.
-class InflateGuard
-{
-public:
-    explicit InflateGuard(z_stream& stream) : m_stream(stream) {}
-    ~InflateGuard()
-    {
-        if (m_active)
-        {
-            inflateEnd(&m_stream);
-        }
-    }
-    InflateGuard(const InflateGuard&) = delete;
-    InflateGuard& operator=(const InflateGuard&) = delete;
-    bool End()
-    {
-        m_active = false;
-        return inflateEnd(&m_stream) == Z_OK;
-    }
-
-private:
-    z_stream& m_stream;
-    bool m_active = true;
+    std::uint64_t m_done = 0;
+    std::size_t m_filled = 0;  // in the piece
+    std::uint32_t m_given = 0; // output space the inflater has not used yet
+    bool m_inSpare = false;
+    unsigned char m_spare[8] = {};
 };
 
 struct DecompressorDeleter
@@ -159,6 +165,10 @@ public:
     bool listingEnded = false;
     ZipEntry entry;
     ZipDiagnosticHook diagnostics;
+    // Kept from member to member: the inflater's state (some 100 KB) and the input chunk.
+    std::unique_ptr<inflate_state> inflater;
+    std::unique_ptr<unsigned char[]> inputChunk;
+    std::size_t inputCapacity = 0;
 
     void Fail(const char* step, const char* explanation) const
     {
@@ -174,7 +184,7 @@ public:
     // Inflates the entry's data into `output`, telling `progress` how far it got;
     // `sinkStopped` tells a stop asked by the sink.
     bool Inflate(const ZipEntry& e, std::int64_t offset, InflateOutput& output,
-                 ReadProgress& progress, bool& sinkStopped) const;
+                 ReadProgress& progress, bool& sinkStopped);
     // Inflates the entry's data into `buffer` (of its uncompressed size) in one call, with the
     // same checks as Inflate.
     WholeInflate InflateWhole(const ZipEntry& e, std::int64_t offset, unsigned char* buffer) const;
@@ -209,28 +219,38 @@ std::int64_t ZipReader::DataOffset(const ZipEntry& e, bool& damaged) const
 }
 
 bool ZipReader::Inflate(const ZipEntry& e, std::int64_t offset, InflateOutput& output,
-                        ReadProgress& progress, bool& sinkStopped) const
+                        ReadProgress& progress, bool& sinkStopped)
 {
     sinkStopped = false;
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+    if (!inflater)
     {
-        return false;
+        inflater.reset(new (std::nothrow) inflate_state);
+        if (!inflater)
+        {
+            return false;
+        }
     }
-    InflateGuard guard(stream);
+    inflate_state& state = *inflater;
+    isal_inflate_init(&state);
+    state.crc_flag = ISAL_DEFLATE;
     const auto chunk =
         static_cast<std::size_t>(std::min<std::uint64_t>(e.compressedSize, s_inflateChunk));
-    std::unique_ptr<unsigned char[]> input(new (std::nothrow) unsigned char[chunk + 1]);
-    if (!input)
+    if (inputCapacity < chunk + 1)
     {
-        return false;
+        inputChunk.reset(new (std::nothrow) unsigned char[chunk + 1]);
+        inputCapacity = inputChunk ? chunk + 1 : 0;
+        if (!inputChunk)
+        {
+            return false;
+        }
     }
+    unsigned char* const input = inputChunk.get();
     std::uint64_t remaining = e.compressedSize;
     while (remaining != 0)
     {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunk));
-        const std::size_t got = file.ReadAt(offset, input.get(), want);
+        const std::size_t got = file.ReadAt(offset, input, want);
         if (got != want)
         {
             // The compressed data run past the end of the file.
@@ -240,44 +260,44 @@ bool ZipReader::Inflate(const ZipEntry& e, std::int64_t offset, InflateOutput& o
         std::size_t inputLength = got;
         if (lastRead)
         {
-            // One zero byte more lets inflate finish a stream whose last code ends at the
+            // One zero byte more lets the inflater finish a stream whose last code ends at the
             // very last input bit.
             input[got] = 0;
             ++inputLength;
         }
-        stream.next_in = input.get();
-        stream.avail_in = static_cast<uInt>(inputLength);
+        state.next_in = input;
+        state.avail_in = static_cast<std::uint32_t>(inputLength);
         for (;;)
         {
-            if (stream.avail_out == 0 && !output.Refill(stream))
+            if (!output.Refill(state))
             {
                 sinkStopped = true;
                 return false;
             }
-            const int result = inflate(&stream, Z_NO_FLUSH);
-            progress.Reached(stream.total_out);
-            if (result == Z_STREAM_END)
+            const int result = isal_inflate(&state);
+            if (!output.Took(state))
             {
-                const bool ended = guard.End();
-                if (!output.Flush(stream))
+                return false; // the data decode to more than declared
+            }
+            progress.Reached(output.Done());
+            if (result != ISAL_DECOMP_OK)
+            {
+                return false;
+            }
+            if (state.block_state == ISAL_BLOCK_FINISH)
+            {
+                if (!output.Flush())
                 {
                     sinkStopped = true;
                     return false;
                 }
-                return ended && stream.total_out == e.uncompressedSize && lastRead;
+                // A stream that ends before the last input chunk has more than a chunk of
+                // other data behind it.
+                return output.Done() == e.uncompressedSize && lastRead;
             }
-            if (result == Z_BUF_ERROR && stream.avail_in == 0)
+            if (state.avail_in == 0 && state.avail_out != 0)
             {
                 break; // wants more input
-            }
-            if (result != Z_OK)
-            {
-                // Z_BUF_ERROR with input left: the data decode to more than declared.
-                return false;
-            }
-            if (stream.avail_in == 0 && stream.avail_out != 0)
-            {
-                break;
             }
         }
         remaining -= got;

@@ -43,10 +43,10 @@ ZipBytes BytesOf(const std::string& text)
     return ZipBytes(text.begin(), text.end());
 }
 
-ZipBytes DeflateRaw(const ZipBytes& data)
+ZipBytes DeflateRaw(const ZipBytes& data, int level, int strategy)
 {
     z_stream s{};
-    deflateInit2(&s, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    deflateInit2(&s, level, Z_DEFLATED, -MAX_WBITS, 9, strategy);
     ZipBytes out(deflateBound(&s, static_cast<uLong>(data.size())) + 16);
     s.next_in = const_cast<Bytef*>(data.data());
     s.avail_in = static_cast<uInt>(data.size());

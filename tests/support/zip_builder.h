@@ -10,8 +10,9 @@
 
 using ZipBytes = std::vector<std::uint8_t>;
 
-// Raw deflate (no zlib or gzip wrapper) of `data`, at the best compression.
-ZipBytes DeflateRaw(const ZipBytes& data);
+// Raw deflate (no zlib or gzip wrapper) of `data`, at the best compression unless `level` says
+// otherwise, with zlib's `strategy` (0 its default; Z_FIXED, Z_RLE, Z_HUFFMAN_ONLY).
+ZipBytes DeflateRaw(const ZipBytes& data, int level = 9, int strategy = 0);
 
 ZipBytes BytesOf(const std::string& text);
 
