@@ -165,7 +165,7 @@ public:
     bool listingEnded = false;
     ZipEntry entry;
     ZipDiagnosticHook diagnostics;
-    // Kept from member to member: the inflater's state (some 100 KB) and the input chunk.
+    // Kept from member to member: the stream inflater's state (87 KB) and its input chunk.
     std::unique_ptr<inflate_state> inflater;
     std::unique_ptr<unsigned char[]> inputChunk;
     std::size_t inputCapacity = 0;

@@ -5,7 +5,10 @@
 // deflated (method 8) entries with "version needed" up to 4.5 (zip64) and no encryption can be
 // extracted; zip64 archives and members (4 GiB and more, or beyond 4 GiB in the file) are read,
 // multi-volume archives are not. The directory structures are read by fileaccess/zip_directory.h,
-// which the zip writer shares.
+// which the zip writer shares. A deflated member read whole is inflated in one call
+// (libdeflate); one read in pieces, with its progress shown, or too large to read whole as a
+// stream (ISA-L's igzip), under the same rules. A reader serves one thread at a time: it keeps
+// the stream inflater's state from one read to the next.
 
 #include <cstddef>
 #include <cstdint>
