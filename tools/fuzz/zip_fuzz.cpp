@@ -5,8 +5,8 @@
 // inflated by zlib under the reader's rules (tests/support/zip_inflate_reference.h): the run
 // aborts when the whole read, the read in pieces and zlib give different results or different
 // bytes (except for a member whose Huffman codes are malformed, which zlib refuses and the
-// reader may read: see IsMalformedCodeSet). The input is also taken as the deflate data of the
-// one member of an archive made around it and compared the same way (its first byte chooses
+// reader may read in pieces: see IsMalformedCodeSet). The input is also taken as the deflate data
+// of the one member of an archive made around it and compared the same way (its first byte chooses
 // the declared size: what zlib inflates the rest to, or one byte less or more).
 
 #include "fileaccess/archive_stream.h"
@@ -52,9 +52,10 @@ private:
 };
 
 // zlib's explanations of a block whose Huffman code lengths do not make a complete prefix code
-// (too many codes of a length, or too few). zlib refuses such a block; ISA-L builds its tables
-// from the lengths as they are and reads on, so a member whose codes are malformed but still
-// decode to the declared size may be read (its CRC32 is then what tells it).
+// (too many codes of a length, or too few). zlib and libdeflate refuse such a block; ISA-L
+// builds its tables from the lengths as they are and reads on, so a member whose codes are
+// malformed but still decode to the declared size may be read as a stream (its CRC32 is then
+// what tells it).
 bool IsMalformedCodeSet(const char* message)
 {
     return message != nullptr && (std::strcmp(message, "invalid code lengths set") == 0 ||
@@ -96,10 +97,15 @@ Verdict ZlibVerdict(const std::uint8_t* data, std::size_t size, const ZipEntry& 
     return IsMalformedCodeSet(message) ? Verdict::MalformedCodes : Verdict::Damaged;
 }
 
-// Aborts when a read's `result` and `bytes` are not what zlib's verdict allows.
+// Aborts when a read's `result` and `bytes` are not what zlib's verdict allows; malformed codes
+// are allowed either way only to a read by the stream inflater (`stream`).
 void Check(Verdict verdict, const std::vector<unsigned char>& expected, int result,
-           const std::vector<std::uint8_t>& bytes)
+           const std::vector<std::uint8_t>& bytes, bool stream)
 {
+    if (verdict == Verdict::MalformedCodes && !stream)
+    {
+        verdict = Verdict::Damaged;
+    }
     switch (verdict)
     {
     case Verdict::Sound:
@@ -152,8 +158,10 @@ void ReadAndCompare(ZipReader& reader, const ZipEntry& e, const std::uint8_t* da
         }
         return;
     }
-    Check(verdict, expected, whole, buffer);
-    Check(verdict, expected, inPieces, pieces);
+    // A whole read of a plausible size is inflated in one call (libdeflate), a read in pieces as
+    // a stream (ISA-L).
+    Check(verdict, expected, whole, buffer, false);
+    Check(verdict, expected, inPieces, pieces, true);
 }
 
 void Put(std::string& out, std::uint32_t value, int bytes)
