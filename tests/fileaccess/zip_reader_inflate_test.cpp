@@ -126,6 +126,7 @@ protected:
 std::vector<Member> Members()
 {
     const ZipBytes words = Words(3u << 20, 1);
+    const ZipBytes packedWords = DeflateRaw(words, 6);
     const ZipBytes random = Random(200000, 2);
     const ZipBytes text = Words(100000, 3);
     const ZipBytes packedText = DeflateRaw(text, 6);
@@ -140,15 +141,17 @@ std::vector<Member> Members()
         Sound("random (stored blocks chosen by zlib)", random, 9),
         Sound("random, several input chunks", bigRandom, 6),
         Sound("zeros, 6 MiB", ZipBytes(6u << 20, 0), 9),
-        Sound("stored blocks only", Words(300000, 5), 0),
-        Sound("fixed Huffman blocks", Words(300000, 6), 6, Z_FIXED),
-        Sound("runs only", Words(300000, 7), 6, Z_RLE),
-        Sound("literals only", Words(300000, 8), 6, Z_HUFFMAN_ONLY),
+        Sound("stored blocks only", Words(1500000, 5), 0),
+        Sound("fixed Huffman blocks", Words(1500000, 6), 6, Z_FIXED),
+        Sound("runs only", Words(1500000, 7), 6, Z_RLE),
+        Sound("literals only", Words(1500000, 8), 6, Z_HUFFMAN_ONLY),
         {"declared one byte short", packedText, text.size() - 1},
         {"declared one byte long", packedText, text.size() + 1},
         {"declared empty", packedText, 0},
         {"declared a piece long", packedText, text.size() + (1u << 20)},
         {"empty stream declared one byte", DeflateRaw({}, 6), 1},
+        {"3 MiB, cut in half", Cut(packedWords, packedWords.size() / 2), words.size()},
+        {"3 MiB, declared a byte short", packedWords, words.size() - 1},
         {"cut after one byte", Cut(packedText, 1), text.size()},
         {"cut in half", Cut(packedText, packedText.size() / 2), text.size()},
         {"last byte cut", Cut(packedText, packedText.size() - 1), text.size()},
@@ -238,7 +241,8 @@ TEST_F(ZipInflateTest, EveryWayOfReadingGivesWhatZlibGives)
             EXPECT_TRUE(pieces == expected) << "read in pieces";
         }
 
-        // Whole again, in a run that shows the progress of what it reads.
+        // Whole again, in a run that shows the progress of what it reads: a member of 1 MiB or
+        // more is then inflated as a stream into the buffer.
         RunOptions options;
         options.globalOpts = OPT_PROGRESS;
         RunSystem system;
