@@ -21,7 +21,7 @@ kib=${KIB:-128}
 runs=${RUNS:-3}
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j 6 --target karvo >/dev/null
+cmake --build --preset release -j 4 --target karvo >/dev/null
 karvo=$PWD/build/release/karvo
 
 work=${1:-$(mktemp -d)}

@@ -85,8 +85,9 @@ unsigned ReadAhead::WorkersFor(std::uint32_t workers)
     return cores != 0 ? cores : 1;
 }
 
-std::vector<std::size_t> ReadAhead::Select(const WalkListing& listing, unsigned workers,
-                                           const std::function<bool(const std::string&)>& wanted)
+std::vector<std::size_t>
+ReadAhead::Select(const WalkListing& listing, unsigned workers,
+                  const std::function<bool(std::size_t, const std::string&)>& wanted)
 {
     const std::size_t count = listing.items.size();
     std::vector<char> keep(count, 0);
@@ -101,7 +102,7 @@ std::vector<std::size_t> ReadAhead::Select(const WalkListing& listing, unsigned 
         const std::size_t end = count * (slice + 1) / threads;
         for (std::size_t i = first; i < end; ++i)
         {
-            keep[i] = wanted(listing.Path(i)) ? 1 : 0;
+            keep[i] = wanted(i, listing.Path(i)) ? 1 : 0;
         }
     };
     std::vector<std::thread> helpers;

@@ -127,12 +127,12 @@ public:
     // The number of workers a run's options ask for: `workers`, or one per core when 0.
     [[nodiscard]] static unsigned WorkersFor(std::uint32_t workers);
 
-    // The numbers of the items of `listing` for which `wanted(path of the item)` holds, in
-    // increasing order, asked on up to `workers` threads at once (`wanted` must be safe to call
-    // from several threads).
+    // The numbers of the items of `listing` for which `wanted(item number, path of the item)`
+    // holds, in increasing order, asked on up to `workers` threads at once (`wanted` must be safe
+    // to call from several threads, each item once).
     [[nodiscard]] static std::vector<std::size_t>
     Select(const WalkListing& listing, unsigned workers,
-           const std::function<bool(const std::string& path)>& wanted);
+           const std::function<bool(std::size_t item, const std::string& path)>& wanted);
 
 private:
     void Work();

@@ -523,6 +523,9 @@ RebuildCounts RebuildFolder(RunContext& context, const char* folder)
         databases.OpenScanCache(folder, context.options.Has(OPT_RECURSIVE), "*.zip");
         const std::uint32_t walkFlags = context.options.globalOpts & OPT_RECURSIVE;
         const WalkListing listing = ListWalk(folder, "*.zip", walkFlags, &state.counts.passedOver);
+        // Set archives are written and source archives shrunk as the run goes: each archive is
+        // looked at in its turn.
+        databases.FilesChanging();
         databases.ReadAheadOf(listing, ReadAhead::WorkersFor(context.options.workers));
         StepWalk(listing, RebuildOneArchive, walkFlags, 0, &databases);
         databases.EndReadAhead(); // before the listing goes

@@ -290,6 +290,16 @@ void LogAlreadyPlaced(const std::string& path)
 #pragma GCC diagnostic pop
 }
 
+// PlaceFile for the file in hand. From here on the run changes files: a move may leave a link the
+// walk comes to later leading nowhere.
+int PlaceCurrent(RunDatabases& databases, const char* fileName, const char* folder,
+                 const char* newName, const std::string& destination, bool numberedRetry,
+                 const RetrySkip* skip, std::string* placedPath)
+{
+    databases.FilesChanging();
+    return PlaceFile(fileName, folder, newName, destination, numberedRetry, skip, placedPath);
+}
+
 void HandleDuplicate(RunDatabases& databases, const char* fileName, const char* folder,
                      const DbEntry& e, const std::string& name)
 {
@@ -319,8 +329,8 @@ void HandleDuplicate(RunDatabases& databases, const char* fileName, const char* 
         }
         std::string placedPath;
         placed = !LinkWouldBreak(fileName, folder, dupes) &&
-                 PlaceFile(fileName, folder, target.c_str(), dupes, true, &s_skipStandardNames,
-                           &placedPath) == 0;
+                 PlaceCurrent(databases, fileName, folder, target.c_str(), dupes, true,
+                              &s_skipStandardNames, &placedPath) == 0;
         if (!placed)
         {
             LogLine(kLogFailure, "Wrn: duplicate %s not moved to %s", source.c_str(),
@@ -361,8 +371,9 @@ void HandleNew(RunDatabases& databases, const char* fileName, const char* folder
             ++t_counts->left;
             return;
         }
-        else if (const int err = PlaceFile(fileName, folder, name.c_str(), destination, false,
-                                           &s_skipStandardNames, &placedPath);
+        else if (const int err =
+                     PlaceCurrent(databases, fileName, folder, name.c_str(), destination, false,
+                                  &s_skipStandardNames, &placedPath);
                  err != 0)
         {
             // A failed move is logged where it fails; a failed copy is said here, the same way.

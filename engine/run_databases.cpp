@@ -114,12 +114,16 @@ void RunDatabases::ReadAheadOf(const WalkListing& listing, unsigned workers)
     for (const Database& d : m_databases)
         if (d.active) // a way of reading no database uses is never asked for
             readings[d.reading] = m_readings[d.reading].how;
+    m_listing = &listing;
     // The files the cache answers in every way need no reading: the pool is given the others.
     std::vector<std::size_t> items;
     if (m_cache && m_cache->Answering())
     {
+        m_asked.assign(listing.items.size(), Asked());
+        m_askedNs = NowNs();
         items = ReadAhead::Select(listing, workers,
-                                  [this](const std::string& path) { return !CacheAnswers(path); });
+                                  [this](std::size_t item, const std::string& path)
+                                  { return !AskCache(item, path); });
     }
     else
     {
@@ -129,22 +133,26 @@ void RunDatabases::ReadAheadOf(const WalkListing& listing, unsigned workers)
     }
     if (items.size() < 2)
         return; // one file or none to read: the run reads it in its turn
-    m_listing = &listing;
     m_ahead = std::make_unique<ReadAhead>(listing, std::move(items), std::move(readings), workers,
                                           CurrentRun());
 }
 
-bool RunDatabases::CacheAnswers(const std::string& path) const
+bool RunDatabases::AskCache(std::size_t item, const std::string& path)
 {
-    FileStamp stamp;
-    if (!StampRegularFile(path.c_str(), stamp))
+    Asked& asked = m_asked[item];
+    asked.stamped = StampRegularFile(path.c_str(), asked.stamp);
+    if (!asked.stamped)
         return false;
-    const std::string absolute = Absolute(path);
+    asked.absolute = Absolute(path);
+    asked.known = m_cache->Known(asked.absolute, asked.stamp);
+    if (asked.known == ScanCache::kNone)
+        return false;
+    const ScanRecord& record = m_cache->Record(asked.known);
     for (const Database& d : m_databases)
     {
         const Reading& r = m_readings[d.reading];
         if (d.active &&
-            m_cache->Find(absolute, stamp, ScanReading::Of(r.how.image, r.how.options)) == nullptr)
+            ScanCache::Find(record, ScanReading::Of(r.how.image, r.how.options)) == nullptr)
             return false;
     }
     return true;
@@ -156,6 +164,7 @@ void RunDatabases::EndReadAhead()
     m_listing = nullptr;
     m_cursor = 0;
     m_result.reset();
+    m_asked.clear();
 }
 
 std::string RunDatabases::Absolute(std::string_view path) const
@@ -210,8 +219,8 @@ ScanRecord RunDatabases::FileRecord(const FileStamp& stamp) const
 {
     ScanRecord record;
     record.stamp = stamp;
-    if (const ScanRecord* known = m_cache->Known(m_cachePath, m_stamp); known != nullptr)
-        record.lists = known->lists;
+    if (m_known != ScanCache::kNone)
+        record.lists = m_cache->Record(m_known).lists;
     for (const ScanList& list : m_read)
     {
         bool replaced = false;
@@ -238,7 +247,7 @@ void RunDatabases::FinishFile()
     if (!m_read.empty())
         m_cache->Keep(m_cachePath, FileRecord(m_stamp));
     else if (m_answered)
-        m_cache->Seen(m_cachePath);
+        m_cache->Seen(m_known);
 }
 
 void RunDatabases::Placed(const std::string& path)
@@ -273,35 +282,57 @@ void RunDatabases::NewFile(const char* folder, const char* fileName)
     m_stamped = false;
     m_looked = false;
     m_keyed = false;
+    m_known = ScanCache::kNone;
     m_answered = false;
     m_readDisk = false;
     m_gone = false;
     m_read.clear();
-    if (m_cache || m_ahead)
-    {
-        // Taken before the file is looked at: the cache's key, and what a result read ahead
-        // must still be.
-        const std::int64_t now = NowNs();
-        m_stamped = StampRegularFile(m_path.c_str(), m_stamp);
-        m_settled = m_stamped && ScanStampSettled(m_stamp, now);
-    }
-    if (m_cache)
-    {
-        m_cachePath = Absolute(m_path);
-        m_keyed = m_stamped;
-    }
     m_result.reset();
-    if (m_ahead)
+    // The item of the listing this file is: the run steps through it in order.
+    bool listed = false;
+    if (m_listing != nullptr)
     {
-        // The item of the listing this file is: the run steps through it in order.
         const std::string_view name = fileName != nullptr ? fileName : "";
         const std::string_view in = folder != nullptr ? folder : "";
         const auto& items = m_listing->items;
         while (m_cursor < items.size() &&
                !(items[m_cursor].name == name && *items[m_cursor].folder == in))
             ++m_cursor;
-        if (m_cursor < items.size())
-            m_result = m_ahead->Take(m_cursor++);
+        listed = m_cursor < items.size();
+    }
+    Asked* const asked = listed && !m_asked.empty() && m_askedHold && m_asked[m_cursor].stamped
+                             ? &m_asked[m_cursor]
+                             : nullptr;
+    if (asked != nullptr)
+    {
+        // Looked at before the run started, and no step of the run has changed a file since.
+        m_stamped = true;
+        m_stamp = asked->stamp;
+        m_settled = ScanStampSettled(m_stamp, m_askedNs);
+        m_cachePath.swap(asked->absolute);
+        m_keyed = true;
+        m_known = asked->known;
+    }
+    else if (m_cache || m_ahead)
+    {
+        // Taken before the file is looked at: the cache's key, and what a result read ahead
+        // must still be.
+        const std::int64_t now = NowNs();
+        m_stamped = StampRegularFile(m_path.c_str(), m_stamp);
+        m_settled = m_stamped && ScanStampSettled(m_stamp, now);
+        if (m_cache)
+        {
+            m_cachePath = Absolute(m_path);
+            m_keyed = m_stamped;
+            if (m_keyed)
+                m_known = m_cache->Known(m_cachePath, m_stamp);
+        }
+    }
+    if (listed)
+    {
+        if (m_ahead)
+            m_result = m_ahead->Take(m_cursor);
+        ++m_cursor;
     }
 }
 
@@ -321,6 +352,7 @@ const DbFile* RunDatabases::List(std::size_t d)
             m_stamped = stamped;
             m_stamp = now;
             m_keyed = false;
+            m_known = ScanCache::kNone;
             m_read.clear();
         }
     }
@@ -328,7 +360,10 @@ const DbFile* RunDatabases::List(std::size_t d)
     if (!r.identified && m_keyed)
     {
         const ScanReading reading = ScanReading::Of(r.how.image, r.how.options);
-        if (const ScanList* known = m_cache->Find(m_cachePath, m_stamp, reading); known != nullptr)
+        if (const ScanList* known = m_known == ScanCache::kNone
+                                        ? nullptr
+                                        : ScanCache::Find(m_cache->Record(m_known), reading);
+            known != nullptr)
         {
             r.identified = true;
             r.found = ScanMembersToIdentification(known->members, r.how.options.md5);

@@ -63,6 +63,9 @@ public:
     void ReadAheadOf(const WalkListing& listing, unsigned workers);
     // Ends the reading ahead: the workers stop and are joined.
     void EndReadAhead();
+    // The run's steps are about to change files of the walk (move, copy or rewrite them): from
+    // now on each file is looked at in its turn, not as it was found before the run started.
+    void FilesChanging() { m_askedHold = false; }
     // Opens the scan cache of the run's home folder, unless the run's options turn it off; with
     // OPT_CLEAR_HAVE nothing is answered from it. The run walks `folder` (in its subfolders too
     // when `recursive`) for the files whose names match `pattern` (null: every file).
@@ -123,9 +126,19 @@ private:
     // The record of the current file: the lists the cache knew for its key and those read.
     [[nodiscard]] ScanRecord FileRecord(const FileStamp& stamp) const;
     [[nodiscard]] std::string Absolute(std::string_view path) const;
-    // Whether the scan cache answers every way of reading of the databases taking part for the
-    // file at `path`, as it stands now. Thread-safe.
-    [[nodiscard]] bool CacheAnswers(const std::string& path) const;
+    // Looks at item `item` of the listing (at `path`) before the run starts: its stamp, its
+    // absolute path and its record in the scan cache, kept for its turn. Whether the cache
+    // answers every way of reading of the databases taking part. Thread-safe, each item once.
+    [[nodiscard]] bool AskCache(std::size_t item, const std::string& path);
+
+    // What was found of one item of the listing before the run started.
+    struct Asked
+    {
+        bool stamped = false; // a regular file, `stamp` holds
+        FileStamp stamp;
+        std::string absolute;
+        ScanCache::Id known = ScanCache::kNone;
+    };
 
     std::vector<Database> m_databases;
     std::vector<Reading> m_readings;
@@ -136,6 +149,11 @@ private:
     const WalkListing* m_listing = nullptr;
     std::size_t m_cursor = 0;
     std::optional<ReadAheadResult> m_result;
+    // What was asked of each item before the run (empty when nothing was), the clock then, and
+    // whether it still stands: no step of the run has changed files since.
+    std::vector<Asked> m_asked;
+    std::int64_t m_askedNs = 0;
+    bool m_askedHold = true;
 
     // The scan cache of the run (null without one) and the current file's part in it.
     std::unique_ptr<ScanCache> m_cache;
@@ -144,13 +162,14 @@ private:
     std::string m_cachePath;     // the current file's absolute path
     // The current file's stamp, taken in its turn when the cache or the read-ahead needs it.
     FileStamp m_stamp;
-    bool m_stamped = false;       // m_stamp holds and the file is a regular one
-    bool m_looked = false;        // some way of reading was asked for the current file
-    bool m_keyed = false;         // m_stamp holds and the run has a cache
-    bool m_settled = false;       // what is read of it may be recorded
-    bool m_answered = false;      // some list came from the cache
-    bool m_readDisk = false;      // some list was read from the file
-    bool m_gone = false;          // the run moved it away
-    std::vector<ScanList> m_read; // lists read from the file that may be recorded
+    ScanCache::Id m_known = ScanCache::kNone; // its record read at Open (m_keyed)
+    bool m_stamped = false;                   // m_stamp holds and the file is a regular one
+    bool m_looked = false;                    // some way of reading was asked for the current file
+    bool m_keyed = false;                     // m_stamp holds and the run has a cache
+    bool m_settled = false;                   // what is read of it may be recorded
+    bool m_answered = false;                  // some list came from the cache
+    bool m_readDisk = false;                  // some list was read from the file
+    bool m_gone = false;                      // the run moved it away
+    std::vector<ScanList> m_read;             // lists read from the file that may be recorded
     unsigned m_fromCache = 0;
 };

@@ -68,7 +68,7 @@ private:
     std::string& m_out;
 };
 
-void WriteRecord(Writer& w, const std::string& path, const ScanRecord& record)
+void WriteRecord(Writer& w, std::string_view path, const ScanRecord& record)
 {
     w.U32(static_cast<std::uint32_t>(path.size()));
     w.Bytes(path.data(), path.size());
@@ -108,7 +108,7 @@ void WriteRecord(Writer& w, const std::string& path, const ScanRecord& record)
 }
 
 // Whether the record can be written so that the reader takes it back as it is.
-bool Writable(const std::string& path, const ScanRecord& record)
+bool Writable(std::string_view path, const ScanRecord& record)
 {
     if (path.empty() || path.size() > kMaxPathBytes || path[0] != '/' ||
         path.find('\0') != std::string::npos || record.lists.empty())
@@ -128,9 +128,10 @@ bool Writable(const std::string& path, const ScanRecord& record)
     return true;
 }
 
-bool ReadList(ByteCursor& in, ScanList& list)
+// Reads one list, its way of reading into `r`; with `list` null its members are only checked and
+// passed over.
+bool ReadList(ByteCursor& in, ScanReading& r, ScanList* list)
 {
-    ScanReading& r = list.reading;
     r.image = static_cast<std::int32_t>(in.U32());
     r.compatibility = static_cast<std::int32_t>(in.U32());
     r.normalisationType = static_cast<std::int32_t>(in.U32());
@@ -142,83 +143,158 @@ bool ReadList(ByteCursor& in, ScanList& list)
     const std::uint32_t count = in.U32();
     if (!in.Ok() || count == 0 || count > in.Left() / kMinMemberBytes)
         return false;
-    list.members.resize(count);
+    if (list != nullptr)
+        list->members.resize(count);
     for (std::uint32_t i = 0; i < count; ++i)
     {
-        ScanMember& m = list.members[i];
         const std::uint8_t memberFlags = in.Byte();
         if ((memberFlags & ~kMemberNamed) != 0)
             return false;
-        m.named = memberFlags != 0;
-        if (m.named)
+        const bool named = memberFlags != 0;
+        const std::uint8_t* name = nullptr;
+        std::uint16_t length = 0;
+        if (named)
         {
-            const std::uint16_t length = in.U16();
-            const std::uint8_t* name = in.Take(length);
+            length = in.U16();
+            name = in.Take(length);
             if (name == nullptr || std::memchr(name, 0, length) != nullptr)
                 return false;
-            m.name.assign(reinterpret_cast<const char*>(name), length);
         }
-        m.crc = in.U32();
-        m.size = in.U64();
-        m.nRange = in.U64();
-        m.attr = in.Byte();
-        m.have = in.Byte();
-        if (r.md5)
-        {
-            const std::uint8_t* digest = in.Take(sizeof m.md5);
-            if (digest == nullptr)
-                return false;
-            std::memcpy(m.md5, digest, sizeof m.md5);
-        }
+        const std::uint8_t* fixed = in.Take(4 + 8 + 8 + 1 + 1);
+        const std::uint8_t* digest = r.md5 ? in.Take(16) : nullptr;
+        if (fixed == nullptr || (r.md5 && digest == nullptr))
+            return false;
+        ByteCursor values(fixed, 4 + 8 + 8 + 1 + 1);
+        const std::uint32_t crc = values.U32();
         // Every record but the last has a CRC; the last is the ending record.
         const bool last = i + 1 == count;
-        if (!in.Ok() || (last ? (m.crc != 0 || m.named) : m.crc == 0))
+        if (last ? (crc != 0 || named) : crc == 0)
             return false;
+        if (list == nullptr)
+            continue;
+        ScanMember& m = list->members[i];
+        m.named = named;
+        if (named)
+            m.name.assign(reinterpret_cast<const char*>(name), length);
+        m.crc = crc;
+        m.size = values.U64();
+        m.nRange = values.U64();
+        m.attr = values.Byte();
+        m.have = values.Byte();
+        if (digest != nullptr)
+            std::memcpy(m.md5, digest, sizeof m.md5);
     }
     return true;
 }
 
-bool ReadBody(ByteCursor& in, std::uint32_t count, ScanRecords& records)
+// Whether two of a record's `count` ways of reading are the same.
+bool SameReadingTwice(const ScanReading* readings, std::size_t count)
 {
+    for (std::size_t l = 1; l < count; ++l)
+        for (std::size_t k = 0; k < l; ++k)
+            if (readings[k] == readings[l])
+                return true;
+    return false;
+}
+
+// Checks the body's `count` records and finds where each lies, without decoding their lists.
+bool IndexBody(std::string_view body, std::uint32_t count, std::vector<ScanCache::Loaded>& loaded)
+{
+    const auto* base = reinterpret_cast<const std::uint8_t*>(body.data());
+    ByteCursor in(base, body.size());
     // Room for the records the header announces, as many as the body can hold (a path of one
     // byte, its stamp, one list of one member).
     constexpr std::size_t kMinRecordBytes = 4 + 1 + 5 * 8 + 1 + 3 * 4 + 1 + 4 + kMinMemberBytes;
-    records.reserve(std::min<std::size_t>(count, in.Left() / kMinRecordBytes));
-    std::string previous;
+    loaded.reserve(std::min<std::size_t>(count, in.Left() / kMinRecordBytes));
+    std::string_view previous;
     for (std::uint32_t n = 0; n < count; ++n)
     {
+        ScanCache::Loaded record;
+        record.begin = body.size() - in.Left();
         const std::uint32_t length = in.U32();
         if (!in.Ok() || length == 0 || length > kMaxPathBytes)
             return false;
         const std::uint8_t* bytes = in.Take(length);
         if (bytes == nullptr || bytes[0] != '/' || std::memchr(bytes, 0, length) != nullptr)
             return false;
-        std::string path(reinterpret_cast<const char*>(bytes), length);
+        const std::string_view path(reinterpret_cast<const char*>(bytes), length);
         // Sorted and unique, as the writer puts them.
         if (n != 0 && !(previous < path))
             return false;
-        ScanRecord record;
+        record.path = path;
         record.stamp.device = in.U64();
         record.stamp.inode = in.U64();
         record.stamp.size = in.U64();
         record.stamp.modifiedNs = static_cast<std::int64_t>(in.U64());
         record.stamp.changedNs = static_cast<std::int64_t>(in.U64());
+        record.lists = body.size() - in.Left();
         const std::uint8_t lists = in.Byte();
         if (!in.Ok() || lists == 0)
             return false;
-        record.lists.resize(lists);
+        ScanReading readings[255];
         for (std::uint8_t l = 0; l < lists; ++l)
-        {
-            if (!ReadList(in, record.lists[l]))
+            if (!ReadList(in, readings[l], nullptr))
                 return false;
-            for (std::uint8_t k = 0; k < l; ++k)
-                if (record.lists[k].reading == record.lists[l].reading)
-                    return false;
-        }
+        if (SameReadingTwice(readings, lists))
+            return false;
+        record.end = body.size() - in.Left();
+        record.hash = std::hash<std::string_view>()(path);
         previous = path;
-        records.emplace(std::move(path), std::move(record));
+        loaded.push_back(record);
     }
     return in.Ok() && in.Left() == 0;
+}
+
+// The lists of a record IndexBody checked.
+void DecodeRecord(std::string_view body, const ScanCache::Loaded& loaded, ScanRecord& record)
+{
+    ByteCursor in(reinterpret_cast<const std::uint8_t*>(body.data()) + loaded.lists,
+                  loaded.end - loaded.lists);
+    record.stamp = loaded.stamp;
+    record.lists.resize(in.Byte());
+    for (ScanList& list : record.lists)
+        (void)ReadList(in, list.reading, &list);
+}
+
+// Checks a whole cache file; on None `body` is its records and `loaded` says where each lies.
+ScanFileFault IndexFile(std::string_view bytes, std::string_view& body,
+                        std::vector<ScanCache::Loaded>& loaded)
+{
+    loaded.clear();
+    if (bytes.size() < sizeof kMagic)
+        return bytes == std::string_view(kMagic, bytes.size()) ? ScanFileFault::Truncated
+                                                               : ScanFileFault::Foreign;
+    if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return ScanFileFault::Foreign;
+    if (bytes.size() < kHeaderBytes)
+        return ScanFileFault::Truncated;
+    ByteCursor header(reinterpret_cast<const std::uint8_t*>(bytes.data()) + sizeof kMagic,
+                      kHeaderBytes - sizeof kMagic);
+    const std::uint32_t version = header.U32();
+    const std::uint32_t count = header.U32();
+    const std::uint64_t bodyLength = header.U64();
+    const std::uint32_t crc = header.U32();
+    const std::uint32_t programLength = header.U32();
+    if (version != kFormatVersion)
+        return ScanFileFault::Version;
+    const std::size_t rest = bytes.size() - kHeaderBytes;
+    if (programLength > kMaxProgramBytes || programLength > rest ||
+        bodyLength > rest - programLength)
+        return ScanFileFault::Truncated;
+    if (bodyLength != rest - programLength)
+        return ScanFileFault::Body; // bytes after the body
+    const std::string_view program = bytes.substr(kHeaderBytes, programLength);
+    if (program != ProgramText())
+        return ScanFileFault::Program;
+    body = bytes.substr(kHeaderBytes + programLength);
+    if (Crc32Update(body.data(), body.size(), 0) != crc)
+        return ScanFileFault::Checksum;
+    if (!IndexBody(body, count, loaded))
+    {
+        loaded.clear();
+        return ScanFileFault::Body;
+    }
+    return ScanFileFault::None;
 }
 
 } // namespace
@@ -266,84 +342,68 @@ const char* ScanFileFaultText(ScanFileFault fault)
 ScanFileFault ParseScanCache(std::string_view bytes, ScanRecords& records)
 {
     records.clear();
-    if (bytes.size() < sizeof kMagic)
-        return bytes == std::string_view(kMagic, bytes.size()) ? ScanFileFault::Truncated
-                                                               : ScanFileFault::Foreign;
-    if (std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-        return ScanFileFault::Foreign;
-    if (bytes.size() < kHeaderBytes)
-        return ScanFileFault::Truncated;
-    ByteCursor header(reinterpret_cast<const std::uint8_t*>(bytes.data()) + sizeof kMagic,
-                      kHeaderBytes - sizeof kMagic);
-    const std::uint32_t version = header.U32();
-    const std::uint32_t count = header.U32();
-    const std::uint64_t bodyLength = header.U64();
-    const std::uint32_t crc = header.U32();
-    const std::uint32_t programLength = header.U32();
-    if (version != kFormatVersion)
-        return ScanFileFault::Version;
-    const std::size_t rest = bytes.size() - kHeaderBytes;
-    if (programLength > kMaxProgramBytes || programLength > rest ||
-        bodyLength > rest - programLength)
-        return ScanFileFault::Truncated;
-    if (bodyLength != rest - programLength)
-        return ScanFileFault::Body; // bytes after the body
-    const std::string_view program = bytes.substr(kHeaderBytes, programLength);
-    if (program != ProgramText())
-        return ScanFileFault::Program;
-    const std::string_view body = bytes.substr(kHeaderBytes + programLength);
-    if (Crc32Update(body.data(), body.size(), 0) != crc)
-        return ScanFileFault::Checksum;
-    ByteCursor in(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
-    if (!ReadBody(in, count, records))
-    {
-        records.clear();
-        return ScanFileFault::Body;
-    }
-    return ScanFileFault::None;
+    std::string_view body;
+    std::vector<ScanCache::Loaded> loaded;
+    const ScanFileFault fault = IndexFile(bytes, body, loaded);
+    records.reserve(loaded.size());
+    for (const ScanCache::Loaded& item : loaded)
+        DecodeRecord(body, item, records[std::string(item.path)]);
+    return fault;
 }
 
 namespace
 {
-// The bytes of a cache file holding the records `records` point to (paths unique), sorted by
-// path; records the reader would not take back are left out.
-std::string SerialiseRecords(std::vector<const ScanRecords::value_type*> records)
+// One record of the file to write: a record read at Open, as the bytes it was read as, or a
+// record to serialise.
+struct Outgoing
 {
-    std::vector<const ScanRecords::value_type*> sorted;
-    sorted.reserve(records.size());
-    for (const auto* item : records)
-        if (Writable(item->first, item->second))
-            sorted.push_back(item);
-    std::sort(sorted.begin(), sorted.end(),
-              [](const auto* a, const auto* b) { return a->first < b->first; });
-    std::string body;
-    Writer w(body);
-    for (const auto* item : sorted)
-        WriteRecord(w, item->first, item->second);
+    std::string_view path;
+    const ScanRecord* record = nullptr;
+    std::string_view bytes;
+};
 
+// The bytes of a cache file holding `records` (paths unique), sorted by path; records the reader
+// would not take back are left out.
+std::string SerialiseRecords(std::vector<Outgoing> records)
+{
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [](const Outgoing& r)
+                                 { return r.record != nullptr && !Writable(r.path, *r.record); }),
+                  records.end());
+    std::sort(records.begin(), records.end(),
+              [](const Outgoing& a, const Outgoing& b) { return a.path < b.path; });
     const std::string program = ProgramText();
     const std::size_t programLength = std::min(program.size(), std::size_t(kMaxProgramBytes));
-    std::string out;
-    out.reserve(kHeaderBytes + programLength + body.size());
-    Writer h(out);
+    std::string out(kHeaderBytes, '\0');
+    out.append(program.data(), programLength);
+    Writer w(out);
+    for (const Outgoing& r : records)
+    {
+        if (r.record != nullptr)
+            WriteRecord(w, r.path, *r.record);
+        else
+            out.append(r.bytes);
+    }
+    const std::size_t bodyAt = kHeaderBytes + programLength;
+    std::string header;
+    Writer h(header);
     h.Bytes(kMagic, sizeof kMagic);
     h.U32(kFormatVersion);
-    h.U32(static_cast<std::uint32_t>(sorted.size()));
-    h.U64(body.size());
-    h.U32(Crc32Update(body.data(), body.size(), 0));
+    h.U32(static_cast<std::uint32_t>(records.size()));
+    h.U64(out.size() - bodyAt);
+    h.U32(Crc32Update(out.data() + bodyAt, out.size() - bodyAt, 0));
     h.U32(static_cast<std::uint32_t>(programLength));
-    h.Bytes(program.data(), programLength);
-    out += body;
+    out.replace(0, kHeaderBytes, header);
     return out;
 }
 } // namespace
 
 std::string SerialiseScanCache(const ScanRecords& records)
 {
-    std::vector<const ScanRecords::value_type*> all;
+    std::vector<Outgoing> all;
     all.reserve(records.size());
-    for (const auto& item : records)
-        all.push_back(&item);
+    for (const auto& [path, record] : records)
+        all.push_back(Outgoing{path, &record, {}});
     return SerialiseRecords(std::move(all));
 }
 
@@ -402,15 +462,19 @@ bool ScanWalkScope::Covers(std::string_view path) const
     return MatchesPattern(name.c_str(), pattern);
 }
 
+ScanCache::~ScanCache() = default;
+
 ScanCache::Opened ScanCache::Open(const std::string& path, bool answer)
 {
     Opened opened;
     m_path = path;
     m_answer = answer;
     m_fileValid = false;
+    m_bytes.clear();
+    m_body = {};
     m_loaded.clear();
-    std::string bytes;
-    const int err = ReadWholeFile(path, bytes, kMaxFileBytes);
+    m_slots.clear();
+    const int err = ReadWholeFile(path, m_bytes, kMaxFileBytes);
     if (err == ENOENT)
         return opened;
     opened.existed = true;
@@ -419,28 +483,58 @@ ScanCache::Opened ScanCache::Open(const std::string& path, bool answer)
         opened.error = err;
         return opened;
     }
-    opened.fault = ParseScanCache(bytes, m_loaded);
+    opened.fault = IndexFile(m_bytes, m_body, m_loaded);
     m_fileValid = opened.fault == ScanFileFault::None;
+    // The index: twice as many slots as records at least, a power of two.
+    std::size_t slots = 16;
+    while (slots < 2 * m_loaded.size())
+        slots *= 2;
+    m_slots.assign(slots, 0);
+    for (std::size_t n = 0; n < m_loaded.size(); ++n)
+    {
+        std::size_t at = m_loaded[n].hash & (slots - 1);
+        while (m_slots[at] != 0)
+            at = (at + 1) & (slots - 1);
+        m_slots[at] = static_cast<Id>(n + 1);
+    }
+    m_decoded = std::make_unique<ScanRecord[]>(m_loaded.size());
+    m_decodedOnce = std::make_unique<std::once_flag[]>(m_loaded.size());
+    m_state.assign(m_loaded.size(), 0);
     return opened;
 }
 
-const ScanRecord* ScanCache::Known(const std::string& path, const FileStamp& stamp) const
+ScanCache::Id ScanCache::Lookup(std::string_view path, std::size_t hash) const
 {
-    if (!m_answer)
-        return nullptr;
-    const auto found = m_loaded.find(path);
-    return found != m_loaded.end() && found->second.stamp == stamp ? &found->second : nullptr;
+    if (m_slots.empty())
+        return kNone;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t at = hash & mask; m_slots[at] != 0; at = (at + 1) & mask)
+    {
+        const Id id = m_slots[at] - 1;
+        if (m_loaded[id].hash == hash && m_loaded[id].path == path)
+            return id;
+    }
+    return kNone;
 }
 
-const ScanList* ScanCache::Find(const std::string& path, const FileStamp& stamp,
-                                const ScanReading& reading) const
+ScanCache::Id ScanCache::Known(std::string_view path, const FileStamp& stamp) const
 {
-    const ScanRecord* record = Known(path, stamp);
-    if (record == nullptr)
-        return nullptr;
-    // The list of exactly this reading first, else one with MD5 that also answers it.
+    if (!m_answer)
+        return kNone;
+    const Id id = Lookup(path, std::hash<std::string_view>()(path));
+    return id != kNone && m_loaded[id].stamp == stamp ? id : kNone;
+}
+
+const ScanRecord& ScanCache::Record(Id id) const
+{
+    std::call_once(m_decodedOnce[id], [&] { DecodeRecord(m_body, m_loaded[id], m_decoded[id]); });
+    return m_decoded[id];
+}
+
+const ScanList* ScanCache::Find(const ScanRecord& record, const ScanReading& reading)
+{
     const ScanList* best = nullptr;
-    for (const ScanList& list : record->lists)
+    for (const ScanList& list : record.lists)
     {
         if (list.reading == reading)
             return &list;
@@ -450,26 +544,35 @@ const ScanList* ScanCache::Find(const std::string& path, const FileStamp& stamp,
     return best;
 }
 
-void ScanCache::Seen(const std::string& path)
+const ScanList* ScanCache::Find(std::string_view path, const FileStamp& stamp,
+                                const ScanReading& reading) const
+{
+    const Id id = Known(path, stamp);
+    return id == kNone ? nullptr : Find(Record(id), reading);
+}
+
+void ScanCache::Seen(Id id)
 {
     const std::lock_guard<std::mutex> hold(m_lock);
-    m_seen.insert(path);
-    m_forgotten.erase(path);
+    m_state[id] = static_cast<std::uint8_t>((m_state[id] | kSeen) & ~kForgotten);
 }
 
 void ScanCache::Keep(const std::string& path, ScanRecord record)
 {
+    const Id id = Lookup(path, std::hash<std::string_view>()(path));
     const std::lock_guard<std::mutex> hold(m_lock);
-    m_forgotten.erase(path);
+    if (id != kNone)
+        m_state[id] = static_cast<std::uint8_t>((m_state[id] | kKept) & ~kForgotten);
     m_kept[path] = std::move(record);
 }
 
 void ScanCache::Forget(const std::string& path)
 {
+    const Id id = Lookup(path, std::hash<std::string_view>()(path));
     const std::lock_guard<std::mutex> hold(m_lock);
     m_kept.erase(path);
-    m_seen.erase(path);
-    m_forgotten.insert(path);
+    if (id != kNone)
+        m_state[id] = kForgotten;
 }
 
 void ScanCache::CountAnswered()
@@ -490,51 +593,61 @@ std::size_t ScanCache::KeptCount() const
     return m_kept.size();
 }
 
-std::vector<const ScanRecords::value_type*> ScanCache::Merged(const ScanWalkScope* scope,
-                                                              bool& asLoaded) const
+std::string ScanCache::Merged(const ScanWalkScope* scope, bool& asLoaded) const
 {
     const std::lock_guard<std::mutex> hold(m_lock);
-    std::vector<const ScanRecords::value_type*> out;
+    std::vector<Outgoing> out;
     out.reserve(m_loaded.size() + m_kept.size());
-    for (const auto& item : m_loaded)
-    {
-        const std::string& path = item.first;
-        if (m_forgotten.count(path) != 0 || m_kept.count(path) != 0)
-            continue;
-        if (scope != nullptr && scope->Covers(path) && m_seen.count(path) == 0)
-            continue; // a file the walk would have passed is gone
-        out.push_back(&item);
-    }
     // The same records as the file holds: none dropped, every one kept the same as read.
-    asLoaded = m_fileValid && out.size() + m_kept.size() == m_loaded.size();
-    for (const auto& item : m_kept)
+    asLoaded = m_fileValid;
+    for (std::size_t n = 0; n < m_loaded.size(); ++n)
     {
-        out.push_back(&item);
+        const Loaded& item = m_loaded[n];
+        const std::uint8_t state = m_state[n];
+        if ((state & kKept) != 0)
+            continue; // written from m_kept
+        // A file the walk would have passed and did not pass is gone.
+        if ((state & kForgotten) != 0 ||
+            ((state & kSeen) == 0 && scope != nullptr && scope->Covers(item.path)))
+        {
+            asLoaded = false;
+            continue;
+        }
+        out.push_back(
+            Outgoing{item.path, nullptr, m_body.substr(item.begin, item.end - item.begin)});
+    }
+    for (const auto& [path, record] : m_kept)
+    {
+        out.push_back(Outgoing{path, &record, {}});
         if (asLoaded)
         {
-            const auto loaded = m_loaded.find(item.first);
-            asLoaded = loaded != m_loaded.end() && loaded->second == item.second;
+            const Id id = Lookup(path, std::hash<std::string_view>()(path));
+            asLoaded = id != kNone && Record(id) == record;
         }
     }
-    return out;
+    if (asLoaded)
+        return {};
+    if (!m_fileValid && out.empty())
+    {
+        // Nothing to remember: a missing file stays missing; a damaged one is replaced by an
+        // empty cache.
+        struct stat info = {};
+        if (::lstat(m_path.c_str(), &info) != 0)
+        {
+            asLoaded = true;
+            return {};
+        }
+    }
+    return SerialiseRecords(std::move(out));
 }
 
 int ScanCache::Save(const ScanWalkScope* scope)
 {
     // Nothing is written when that is what the file already holds.
     bool asLoaded = false;
-    const std::vector<const ScanRecords::value_type*> merged = Merged(scope, asLoaded);
+    const std::string bytes = Merged(scope, asLoaded);
     if (asLoaded)
         return 0;
-    if (!m_fileValid && merged.empty())
-    {
-        // Nothing to remember: a missing file stays missing; a damaged one is replaced by an
-        // empty cache.
-        struct stat info = {};
-        if (::lstat(m_path.c_str(), &info) != 0)
-            return 0;
-    }
-    const std::string bytes = SerialiseRecords(merged);
     const std::size_t slash = m_path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);

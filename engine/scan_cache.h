@@ -25,11 +25,11 @@
 #include "platform/file_stamp.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // A file whose last modification lies this close to the moment it is looked at is read but not
@@ -143,9 +143,17 @@ struct ScanWalkScope
 // The scan cache of one run: the records read from the file at the start (only read during the
 // run, so lookups are safe from several threads at once) and what the run learns, merged and
 // written at the end.
+//
+// The file's bytes are kept for the run. Open checks every record and indexes them by path (a
+// hash of the path in a table of their numbers); a record's lists are decoded when it is first
+// asked for, and a record the run leaves as it was is written back as the bytes it was read as.
 class ScanCache
 {
 public:
+    // The number of a record read at Open; kNone for none.
+    using Id = std::uint32_t;
+    static constexpr Id kNone = ~Id(0);
+
     // How opening went, for the log.
     struct Opened
     {
@@ -154,22 +162,31 @@ public:
         int error = 0; // errno of a file that exists but cannot be read
     };
 
+    ScanCache() = default;
+    ScanCache(const ScanCache&) = delete;
+    ScanCache& operator=(const ScanCache&) = delete;
+    ~ScanCache();
+
     // Reads the cache file `path`. With `answer` false (runs that start from nothing,
     // OPT_CLEAR_HAVE) lookups find nothing, but records of files the run does not see are kept.
     Opened Open(const std::string& path, bool answer);
 
-    // The list of the file `path` with `stamp`, read a way that answers `reading`; null when the
-    // cache has none. Safe from several threads at once (the records read at Open only).
-    [[nodiscard]] const ScanList* Find(const std::string& path, const FileStamp& stamp,
+    // The record read at Open for `path` when its stamp is `stamp`, else kNone. Safe from several
+    // threads at once, as are Record and Find.
+    [[nodiscard]] Id Known(std::string_view path, const FileStamp& stamp) const;
+    // What record `id` (one Known gave) holds, decoded on its first use.
+    [[nodiscard]] const ScanRecord& Record(Id id) const;
+    // The list of `record` read a way that answers `reading` (its own way first, else one with
+    // MD5 that also answers it); null when it has none.
+    [[nodiscard]] static const ScanList* Find(const ScanRecord& record, const ScanReading& reading);
+    // Find in the record read at Open for `path` when its stamp is `stamp`.
+    [[nodiscard]] const ScanList* Find(std::string_view path, const FileStamp& stamp,
                                        const ScanReading& reading) const;
     // Whether Find can answer anything: records were read at Open and the run may use them.
     [[nodiscard]] bool Answering() const { return m_answer && !m_loaded.empty(); }
-    // The record read at Open for `path` when its stamp is `stamp`, else null. Thread-safe as
-    // Find.
-    [[nodiscard]] const ScanRecord* Known(const std::string& path, const FileStamp& stamp) const;
 
-    // The run has seen `path` and its record read at Open still holds. Thread-safe.
-    void Seen(const std::string& path);
+    // The run has seen the file of record `id` and the record still holds. Thread-safe.
+    void Seen(Id id);
     // The run learnt the record of `path` (replacing what was known). Thread-safe.
     void Keep(const std::string& path, ScanRecord record);
     // `path` is gone (moved by the run): its record is dropped. Thread-safe.
@@ -187,20 +204,46 @@ public:
     [[nodiscard]] std::size_t KeptCount() const;
     [[nodiscard]] const std::string& Path() const { return m_path; }
 
+    // One record of the file as Open found it: its path and stamp, where its bytes lie in the
+    // body and where its lists start.
+    struct Loaded
+    {
+        std::string_view path;
+        FileStamp stamp;
+        std::size_t begin = 0; // the record's bytes in the body
+        std::size_t end = 0;
+        std::size_t lists = 0; // the count of lists
+        std::size_t hash = 0;  // of the path
+    };
+
 private:
-    // The records the file will hold (what Save writes), as pointers into the records read and
-    // kept; `asLoaded` when they are those the file holds now (nothing to write).
-    [[nodiscard]] std::vector<const ScanRecords::value_type*> Merged(const ScanWalkScope* scope,
-                                                                     bool& asLoaded) const;
+    // The record read at Open for `path` (whatever the run may answer), else kNone.
+    [[nodiscard]] Id Lookup(std::string_view path, std::size_t hash) const;
+    // The bytes of the file Save writes; `asLoaded` when they are those the file holds now
+    // (nothing to write).
+    [[nodiscard]] std::string Merged(const ScanWalkScope* scope, bool& asLoaded) const;
+
+    // What the run did with a record read at Open.
+    enum : std::uint8_t
+    {
+        kSeen = 1,      // the file was seen and the record holds
+        kKept = 2,      // a record of m_kept replaces it
+        kForgotten = 4, // the file is gone
+    };
 
     std::string m_path;
     bool m_answer = true;
     bool m_fileValid = false; // the file read at Open was a valid cache
-    ScanRecords m_loaded;
+    std::string m_bytes;      // the file read at Open
+    std::string_view m_body;  // its records
+    std::vector<Loaded> m_loaded;
+    std::vector<Id> m_slots; // the index: record number + 1 by hash of the path, 0 for none
+    // Records decoded on first use (Record), once each.
+    std::unique_ptr<ScanRecord[]> m_decoded;
+    std::unique_ptr<std::once_flag[]> m_decodedOnce;
 
-    mutable std::mutex m_lock; // guards what follows
+    mutable std::mutex m_lock;         // guards what follows
+    std::vector<std::uint8_t> m_state; // per record read at Open
     ScanRecords m_kept;
-    std::unordered_set<std::string> m_seen;
-    std::unordered_set<std::string> m_forgotten;
     unsigned m_answered = 0;
 };

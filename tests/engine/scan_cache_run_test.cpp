@@ -427,6 +427,37 @@ TEST_F(ScanCacheRun, ACachedRunWithWorkersEndsAsOneThreadEnds)
     EXPECT_EQ(caches[1].count(m_dir.Path() + "Test/Sys/Gamma.bin"), 1u);
 }
 
+TEST_F(ScanCacheRun, AFileAMoveChangedIsLookedAtAgainInItsTurn)
+{
+    // Both files are in the cache, and the workers look at both before the run starts; the
+    // rename then moves alpha.bin away, which leaves "zz link.bin" (a link to it, later in the
+    // walk) leading nowhere. In its turn the link is looked at again and passed over, as one
+    // thread passes it over, instead of being answered as it was before the move.
+    const std::uint32_t workers[] = {1, 8};
+    RenameCounts counts[2];
+    std::map<std::string, std::string> trees[2];
+    for (int w = 0; w < 2; ++w)
+    {
+        SCOPED_TRACE(workers[w]);
+        EmptyHome();
+        Settings().dwWorkers = workers[w];
+        Put("in/alpha.bin", s_games[0].second);
+        Put("in/beta.bin", s_games[1].second);
+        fs::create_symlink(In() + "alpha.bin", In() + "zz link.bin");
+        EXPECT_EQ(Scan(In(), 0).files, 3u);
+        counts[w] = Scan(In());
+        trees[w] = Tree(m_dir);
+        trees[w]["karvo.log"] = Log();
+        trees[w]["cache"] = CacheRecords(Cache()).count(In() + "zz link.bin") != 0 ? "yes" : "no";
+    }
+    EXPECT_EQ(counts[0].fromCache, 2u);
+    EXPECT_EQ(counts[0].passedOver, 1u);
+    EXPECT_EQ(counts[1].fromCache, counts[0].fromCache);
+    EXPECT_EQ(counts[1].passedOver, counts[0].passedOver);
+    EXPECT_EQ(counts[1].duplicates, counts[0].duplicates);
+    EXPECT_EQ(trees[0], trees[1]);
+}
+
 TEST_F(ScanCacheRun, AnArchiveTheRunRewroteIsReadAgainInItsTurn)
 {
     // A rebuild of the system folder: a.zip's Alpha goes into Alpha.zip, which the walk passes
