@@ -1,12 +1,12 @@
 #include "core/have_lists.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "core/database.h"
 #include "core/db_tables.h"
@@ -330,44 +330,75 @@ int WriteListsSingle()
     return CommitAll(files) ? 1 : 0;
 }
 
-// Reads the 4- or 16-byte records of the cache from the current position to its end; a
-// shorter piece at the end is left out. False when the memory for them is not available.
-template <size_t N> bool ReadRecords(std::FILE* file, PodArray<std::array<uint8_t, N>>& records)
+// A file's MD5 digest as the cache's records are looked up: two 64-bit words.
+struct Md5Key
 {
-    std::array<uint8_t, N> record;
-    while (std::fread(record.data(), 1, N, file) == N)
+    uint64_t first = 0;
+    uint64_t second = 0;
+
+    friend bool operator<(const Md5Key& a, const Md5Key& b)
     {
-        if (!records.Append(record))
-        {
-            ReportMessage(kMsgOutOfMemory, static_cast<unsigned>((records.Size() + 1) * N));
-            return false;
-        }
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
     }
-    return true;
+    friend bool operator==(const Md5Key&, const Md5Key&) = default;
+};
+
+Md5Key Md5KeyOf(const uint8_t* md5)
+{
+    Md5Key key;
+    std::memcpy(&key.first, md5, 8);
+    std::memcpy(&key.second, md5 + 8, 8);
+    return key;
 }
 
-template <size_t N> void SortRecords(PodArray<std::array<uint8_t, N>>& records)
+// A CRC32 as the cache stores it: 4 bytes, least significant first.
+uint32_t CrcOf(const uint8_t* bytes)
+{
+    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
+           (uint32_t(bytes[3]) << 24);
+}
+
+// Reads the 4-byte (CRC32) or 16-byte (MD5) records of the cache from the current position to
+// its end, as keys; a shorter piece at the end is left out. False when the memory for them is
+// not available.
+template <typename Key> bool ReadRecords(std::FILE* file, PodArray<Key>& records)
+{
+    constexpr size_t N = std::is_same_v<Key, Md5Key> ? 16 : 4;
+    uint8_t chunk[N * 4096];
+    size_t held = 0;
+    for (;;)
+    {
+        const size_t got = std::fread(chunk + held, 1, sizeof chunk - held, file);
+        held += got;
+        size_t at = 0;
+        for (; at + N <= held; at += N)
+        {
+            Key key;
+            if constexpr (N == 16)
+                key = Md5KeyOf(chunk + at);
+            else
+                key = CrcOf(chunk + at);
+            if (!records.Append(key))
+            {
+                ReportMessage(kMsgOutOfMemory, static_cast<unsigned>((records.Size() + 1) * N));
+                return false;
+            }
+        }
+        std::memmove(chunk, chunk + at, held - at);
+        held -= at;
+        if (got == 0)
+            return true;
+    }
+}
+
+template <typename Key> void SortRecords(PodArray<Key>& records)
 {
     std::sort(records.begin(), records.end());
 }
 
-template <size_t N>
-bool Holds(const PodArray<std::array<uint8_t, N>>& records, const std::array<uint8_t, N>& value)
+template <typename Key> bool Holds(const PodArray<Key>& records, const Key& value)
 {
     return std::binary_search(records.begin(), records.end(), value);
-}
-
-std::array<uint8_t, 4> CrcBytes(uint32_t crc)
-{
-    return {static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8),
-            static_cast<uint8_t>(crc >> 16), static_cast<uint8_t>(crc >> 24)};
-}
-
-std::array<uint8_t, 16> Md5Bytes(const uint8_t* md5)
-{
-    std::array<uint8_t, 16> bytes;
-    std::memcpy(bytes.data(), md5, bytes.size());
-    return bytes;
 }
 
 struct CloseFile
@@ -433,8 +464,8 @@ int krv_ReadHaveList()
     if (!md5 && !crcHeader && std::fseek(file.get(), 0, SEEK_SET) != 0)
         return 0;
 
-    PodArray<std::array<uint8_t, 16>> digests;
-    PodArray<std::array<uint8_t, 4>> crcs;
+    PodArray<Md5Key> digests;
+    PodArray<uint32_t> crcs;
     if (!(md5 ? ReadRecords(file.get(), digests) : ReadRecords(file.get(), crcs)))
         return 0;
     file.reset();
@@ -452,7 +483,7 @@ int krv_ReadHaveList()
         for (uint32_t f = 0; f < FileCount(e); ++f)
         {
             DbFile& record = e.pFiles[f];
-            if (md5 ? Holds(digests, Md5Bytes(record.md5)) : Holds(crcs, CrcBytes(record.crc)))
+            if (md5 ? Holds(digests, Md5KeyOf(record.md5)) : Holds(crcs, record.crc))
                 record.bHave = 1;
             have += record.bHave != 0 ? 1 : 0;
         }

@@ -24,17 +24,18 @@ unsigned char LowerAscii(unsigned char c)
     return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
 }
 
-// Sorted order of the entries of one folder: without regard to case, then by bytes.
+// Sorted order of the entries of one folder: without regard to case, then by bytes. Equal bytes
+// are passed over without lowering them.
 bool NameBefore(const std::string& a, const std::string& b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i)
     {
-        const unsigned char x = LowerAscii(static_cast<unsigned char>(a[i]));
-        const unsigned char y = LowerAscii(static_cast<unsigned char>(b[i]));
-        if (x != y)
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y && LowerAscii(x) != LowerAscii(y))
         {
-            return x < y;
+            return LowerAscii(x) < LowerAscii(y);
         }
     }
     if (a.size() != b.size())
@@ -180,13 +181,20 @@ std::uint64_t ListFolder(const std::string& folder, const char* pattern, std::ui
         }
     }
     dir.reset();
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return NameBefore(a.name, b.name); });
+    // The entries stay where they are; their places are sorted.
+    std::vector<Entry*> sorted(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        sorted[i] = &entries[i];
+    }
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Entry* a, const Entry* b) { return NameBefore(a->name, b->name); });
 
     const std::string* folderText = &list.folders.emplace_back(folder);
     std::uint64_t count = 1;
-    for (Entry& entry : entries)
+    for (Entry* const place : sorted)
     {
+        Entry& entry = *place;
         if (entry.kind == EntryKind::Folder)
         {
             if ((walkFlags & OPT_RECURSIVE) != 0)

@@ -420,6 +420,9 @@ TEST_F(ScanCacheRun, ACachedRunWithWorkersEndsAsOneThreadEnds)
         trees[w] = Tree(m_dir);
         trees[w]["karvo.log"] = Log(); // with its scan cache lines
         caches[w] = CacheRecords(Cache());
+        // The records the run left as they were are written back as the bytes they were read
+        // as: the file is what writing every record anew gives.
+        EXPECT_EQ(m_dir.Read("karvo.scan"), SerialiseScanCache(Cache()));
     }
     EXPECT_EQ(trees[0], trees[1]);
     EXPECT_EQ(caches[0], caches[1]);

@@ -88,6 +88,22 @@ TEST_F(WalkTest, OrderWithAndWithoutRecursion)
     }
 }
 
+TEST_F(WalkTest, NamesAreOrderedWithoutRegardToCaseThenShorterFirstThenByBytes)
+{
+    // Lowered, "[" and "_" come before the letters (in bytes "A" to "Z" come before them); a name
+    // that the other starts with comes first; names that differ only in case come in byte
+    // order; bytes above ASCII come after "z".
+    const std::vector<std::string> expected = {"[.bin",  "_x.bin", "a.bin", "ab",
+                                               "Ab.bin", "aB.bin", "ABC",   "Ax.bin",
+                                               "ax.bin", "b.bin",  "Z.bin", "\xC3\xA9.bin"};
+    for (auto name = expected.rbegin(); name != expected.rend(); ++name)
+        m_dir.Write("names/" + *name, "x");
+    Visit visit;
+    visit.root = m_dir.Path() + "names/";
+    WalkFolder(visit.root.c_str(), Record, nullptr, 0, 0, &visit);
+    EXPECT_EQ(visit.seen, expected);
+}
+
 TEST_F(WalkTest, CountsFoldersOpenedAndFilesCollected)
 {
     MakeTree(m_dir);
