@@ -75,6 +75,40 @@ void IdentifyReport::Replay(std::size_t& capacity) const
     }
 }
 
+ListingAside::ListingAside(std::string folder, const char* pattern, std::uint32_t walkFlags)
+    : m_options(*CurrentRun().options), m_system(*CurrentRun().system), m_folder(std::move(folder)),
+      m_pattern(pattern), m_walkFlags(walkFlags)
+{
+    m_thread = std::thread(
+        [this]
+        {
+            ProgressSink noProgress;
+            const CurrentRunScope scope(
+                RunHandles{&m_options, &m_system, &m_report, &noProgress, nullptr});
+            m_listing = ListWalk(m_folder.c_str(), m_pattern, m_walkFlags, &m_skipped);
+        });
+}
+
+ListingAside::~ListingAside()
+{
+    if (m_thread.joinable())
+    {
+        m_thread.join();
+    }
+}
+
+WalkListing ListingAside::Take(unsigned* skipped)
+{
+    m_thread.join();
+    std::size_t capacity = 0;
+    m_report.Replay(capacity);
+    if (skipped != nullptr)
+    {
+        *skipped += m_skipped;
+    }
+    return std::move(m_listing);
+}
+
 unsigned ReadAhead::WorkersFor(std::uint32_t workers)
 {
     if (workers != 0)

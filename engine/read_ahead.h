@@ -93,6 +93,36 @@ private:
     std::vector<Event> m_events;
 };
 
+// The listing of a run's walk (ListWalk of platform/walk.h) made on a thread of its own while
+// the run's thread prepares the rest (the match index, the scan cache). What the listing logs is
+// told when the run takes it, where the run would have listed the walk itself; the listing is
+// made from the run's options and system as they are when it starts.
+class ListingAside
+{
+public:
+    // Starts listing `folder` (kept as given), the files matching `pattern` (null: every file),
+    // with the walk flags `walkFlags`, for the current run of this thread.
+    ListingAside(std::string folder, const char* pattern, std::uint32_t walkFlags);
+    ~ListingAside();
+    ListingAside(const ListingAside&) = delete;
+    ListingAside& operator=(const ListingAside&) = delete;
+
+    // The listing, once it is made; what it logged is told now and the entries it passed over
+    // are added to `skipped`. Once only.
+    [[nodiscard]] WalkListing Take(unsigned* skipped);
+
+private:
+    RunOptions m_options;
+    RunSystem m_system;
+    std::string m_folder;
+    const char* m_pattern;
+    std::uint32_t m_walkFlags;
+    IdentifyReport m_report;
+    unsigned m_skipped = 0;
+    WalkListing m_listing;
+    std::thread m_thread;
+};
+
 // A file's identification in every way of reading, with what each reported.
 struct ReadAheadResult
 {

@@ -520,9 +520,11 @@ RebuildCounts RebuildFolder(RunContext& context, const char* folder)
         {
             krv_ResetHave();
         }
-        databases.OpenScanCache(folder, context.options.Has(OPT_RECURSIVE), "*.zip");
         const std::uint32_t walkFlags = context.options.globalOpts & OPT_RECURSIVE;
-        const WalkListing listing = ListWalk(folder, "*.zip", walkFlags, &state.counts.passedOver);
+        // Listed while the scan cache is read.
+        ListingAside aside(folder != nullptr ? folder : "", "*.zip", walkFlags);
+        databases.OpenScanCache(folder, context.options.Has(OPT_RECURSIVE), "*.zip");
+        const WalkListing listing = aside.Take(&state.counts.passedOver);
         // Set archives are written and source archives shrunk as the run goes: each archive is
         // looked at in its turn.
         databases.FilesChanging();

@@ -1,6 +1,7 @@
 #include "engine/rename.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -517,18 +518,21 @@ RenameCounts RenameFolder(RunContext& context, const char* folder)
         return counts;
     }
     LogMd5MatchingOff();
-    (void)BuildMatchIndex();
     // The steps join the folder text and file names directly.
     std::string folderText = folder != nullptr ? folder : "";
     if (folderText.empty() || folderText.back() != '/')
         folderText += '/';
-    databases.OpenScanCache(folderText.c_str(), context.options.Has(OPT_RECURSIVE), nullptr);
+    // Listed while the match index is built and the scan cache read.
+    std::optional<ListingAside> listing;
     if (databases.AnyActive())
+        listing.emplace(folderText, nullptr, context.options.globalOpts);
+    (void)BuildMatchIndex();
+    databases.OpenScanCache(folderText.c_str(), context.options.Has(OPT_RECURSIVE), nullptr);
+    if (listing)
     {
-        const WalkListing listing =
-            ListWalk(folderText.c_str(), nullptr, context.options.globalOpts, &counts.passedOver);
-        databases.ReadAheadOf(listing, ReadAhead::WorkersFor(context.options.workers));
-        StepWalk(listing, RenameOneFile, context.options.globalOpts, 0, &databases);
+        const WalkListing walk = listing->Take(&counts.passedOver);
+        databases.ReadAheadOf(walk, ReadAhead::WorkersFor(context.options.workers));
+        StepWalk(walk, RenameOneFile, context.options.globalOpts, 0, &databases);
         databases.EndReadAhead(); // before the listing goes
     }
     databases.CloseScanCache(databases.AnyActive() && counts.skipped == 0);

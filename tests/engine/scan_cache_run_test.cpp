@@ -249,6 +249,27 @@ TEST_F(ScanCacheRun, ADamagedOrForeignCacheIsIgnoredAndWrittenAnew)
     }
 }
 
+TEST_F(ScanCacheRun, WhatTheListingSaysComesAfterWhatTheCacheSays)
+{
+    // The walk is listed while the scan cache is read: the line about the damaged cache still
+    // comes first, then the entries the listing passed over, in the walk's order.
+    PutCollection();
+    ASSERT_EQ(::mkfifo((In() + "a pipe.bin").c_str(), 0600), 0);
+    fs::create_symlink(In() + "nowhere", In() + "m link.bin");
+    m_dir.Write("karvo.scan", "damaged");
+    const RenameCounts counts = Scan(In(), 0);
+    EXPECT_EQ(counts.passedOver, 2u);
+    const std::string log = Log();
+    const std::size_t cache = log.find("Scan cache " + CachePath() + " is not a scan cache");
+    const std::size_t pipe = log.find("Skipped " + In() + "a pipe.bin: a named pipe");
+    const std::size_t link = log.find("Skipped " + In() + "m link.bin: a symbolic link");
+    ASSERT_NE(cache, std::string::npos) << log;
+    ASSERT_NE(pipe, std::string::npos) << log;
+    ASSERT_NE(link, std::string::npos) << log;
+    EXPECT_LT(cache, pipe);
+    EXPECT_LT(pipe, link);
+}
+
 TEST_F(ScanCacheRun, ClearRunsAndTheSwitchReadEveryFile)
 {
     PutCollection();
