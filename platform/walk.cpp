@@ -24,25 +24,17 @@ unsigned char LowerAscii(unsigned char c)
     return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
 }
 
-// Sorted order of the entries of one folder: without regard to case, then by bytes. Equal bytes
-// are passed over without lowering them.
-bool NameBefore(const std::string& a, const std::string& b)
+// The key that sorts the entries of one folder: the name with ASCII letters lowered. Entries come
+// in the order of their keys compared as bytes (so a key that another starts with comes first),
+// and entries of the same key in the order of their names' bytes.
+std::string SortKey(std::string_view name)
 {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i)
+    std::string key(name);
+    for (char& c : key)
     {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x != y && LowerAscii(x) != LowerAscii(y))
-        {
-            return LowerAscii(x) < LowerAscii(y);
-        }
+        c = static_cast<char>(LowerAscii(static_cast<unsigned char>(c)));
     }
-    if (a.size() != b.size())
-    {
-        return a.size() < b.size();
-    }
-    return a < b;
+    return key;
 }
 
 struct DirCloser
@@ -158,6 +150,7 @@ std::uint64_t ListFolder(const std::string& folder, const char* pattern, std::ui
         std::string name;
         EntryKind kind;
         std::string reason;
+        std::string key; // SortKey(name)
     };
     std::vector<Entry> entries;
     const int dirFd = ::dirfd(dir.get());
@@ -177,7 +170,7 @@ std::uint64_t ListFolder(const std::string& folder, const char* pattern, std::ui
         const EntryKind kind = KindOf(dirFd, *entry, reason);
         if (kind != EntryKind::Other)
         {
-            entries.push_back({entry->d_name, kind, std::move(reason)});
+            entries.push_back({entry->d_name, kind, std::move(reason), SortKey(entry->d_name)});
         }
     }
     dir.reset();
@@ -188,7 +181,11 @@ std::uint64_t ListFolder(const std::string& folder, const char* pattern, std::ui
         sorted[i] = &entries[i];
     }
     std::sort(sorted.begin(), sorted.end(),
-              [](const Entry* a, const Entry* b) { return NameBefore(a->name, b->name); });
+              [](const Entry* a, const Entry* b)
+              {
+                  const int order = a->key.compare(b->key);
+                  return order != 0 ? order < 0 : a->name < b->name;
+              });
 
     const std::string* folderText = &list.folders.emplace_back(folder);
     std::uint64_t count = 1;
