@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <type_traits>
 
 #include "core/database.h"
@@ -127,15 +128,26 @@ bool CreateAll(ListFile (&files)[3], const std::string& folder, std::string_view
     return true;
 }
 
-// Finishes the three files and puts them in place only when all three were written whole.
+// Finishes the three files and puts them in place only when all three were written whole. They
+// are flushed to the disk at once, each on a thread of its own.
 bool CommitAll(ListFile (&files)[3])
 {
-    for (ListFile& f : files)
+    int errors[3] = {};
     {
-        if (!f.Finish())
+        std::thread others[2];
+        for (int k = 1; k < 3; ++k)
+            others[k - 1] =
+                std::thread([&files, &errors, k] { errors[k] = files[k].Finish() ? 0 : errno; });
+        errors[0] = files[0].Finish() ? 0 : errno;
+        for (std::thread& t : others)
+            t.join();
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        if (errors[k] != 0)
         {
-            LogLine(kLogMessage, "Err: Cannot write file [%s]: %s", f.Path().c_str(),
-                    std::strerror(errno));
+            LogLine(kLogMessage, "Err: Cannot write file [%s]: %s", files[k].Path().c_str(),
+                    std::strerror(errors[k]));
             return false;
         }
     }
