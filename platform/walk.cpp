@@ -24,19 +24,6 @@ unsigned char LowerAscii(unsigned char c)
     return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
 }
 
-// The key that sorts the entries of one folder: the name with ASCII letters lowered. Entries come
-// in the order of their keys compared as bytes (so a key that another starts with comes first),
-// and entries of the same key in the order of their names' bytes.
-std::string SortKey(std::string_view name)
-{
-    std::string key(name);
-    for (char& c : key)
-    {
-        c = static_cast<char>(LowerAscii(static_cast<unsigned char>(c)));
-    }
-    return key;
-}
-
 struct DirCloser
 {
     void operator()(DIR* dir) const { ::closedir(dir); }
@@ -145,14 +132,19 @@ std::uint64_t ListFolder(const std::string& folder, const char* pattern, std::ui
         }
         return 0;
     }
+    // The names (each followed by a NUL) in one block, their sort keys at the same places in
+    // another; the reasons of the entries passed over apart.
     struct Entry
     {
-        std::string name;
+        std::uint32_t at;
+        std::uint32_t length;
         EntryKind kind;
-        std::string reason;
-        std::string key; // SortKey(name)
+        std::uint32_t reason; // into `reasons`, for an entry passed over
     };
     std::vector<Entry> entries;
+    std::string block;
+    std::string keys;
+    std::vector<std::string> reasons;
     const int dirFd = ::dirfd(dir.get());
     for (;;)
     {
@@ -168,49 +160,67 @@ std::uint64_t ListFolder(const std::string& folder, const char* pattern, std::ui
         }
         std::string reason;
         const EntryKind kind = KindOf(dirFd, *entry, reason);
-        if (kind != EntryKind::Other)
+        if (kind == EntryKind::Other)
         {
-            entries.push_back({entry->d_name, kind, std::move(reason), SortKey(entry->d_name)});
+            continue;
+        }
+        const std::size_t length = std::strlen(entry->d_name);
+        entries.push_back({static_cast<std::uint32_t>(block.size()),
+                           static_cast<std::uint32_t>(length), kind,
+                           static_cast<std::uint32_t>(reasons.size())});
+        if (kind == EntryKind::Skipped)
+        {
+            reasons.push_back(std::move(reason));
+        }
+        block.append(entry->d_name, length + 1);
+        for (std::size_t i = 0; i <= length; ++i)
+        {
+            keys.push_back(
+                static_cast<char>(LowerAscii(static_cast<unsigned char>(entry->d_name[i]))));
         }
     }
     dir.reset();
-    // The entries stay where they are; their places are sorted.
-    std::vector<Entry*> sorted(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-    {
-        sorted[i] = &entries[i];
-    }
-    std::sort(sorted.begin(), sorted.end(),
-              [](const Entry* a, const Entry* b)
+    const auto key = [&keys](const Entry& e)
+    { return std::string_view(keys).substr(e.at, e.length); };
+    const auto name = [&block](const Entry& e)
+    { return std::string_view(block).substr(e.at, e.length); };
+    // Entries come in the order of their keys compared as bytes (so a key that another starts
+    // with comes first), entries of the same key in the order of their names' bytes.
+    std::sort(entries.begin(), entries.end(),
+              [&](const Entry& a, const Entry& b)
               {
-                  const int order = a->key.compare(b->key);
-                  return order != 0 ? order < 0 : a->name < b->name;
+                  const int order = key(a).compare(key(b));
+                  return order != 0 ? order < 0 : name(a) < name(b);
               });
 
     const std::string* folderText = &list.folders.emplace_back(folder);
+    // The items' names point into the block where the listing keeps it.
+    const std::string& names = list.names.emplace_back(std::move(block));
     std::uint64_t count = 1;
-    for (Entry* const place : sorted)
+    for (const Entry& entry : entries)
     {
-        Entry& entry = *place;
+        const std::string_view entryName = std::string_view(names).substr(entry.at, entry.length);
         if (entry.kind == EntryKind::Folder)
         {
             if ((walkFlags & OPT_RECURSIVE) != 0)
             {
-                count +=
-                    ListFolder(folder + entry.name + "/", pattern, walkFlags, list, skipped, false);
+                std::string subfolder = folder;
+                subfolder += entryName;
+                subfolder += '/';
+                count += ListFolder(subfolder, pattern, walkFlags, list, skipped, false);
             }
         }
         else if (entry.kind == EntryKind::Skipped)
         {
-            if (skipped != nullptr && MatchesPattern(entry.name.c_str(), pattern))
+            if (skipped != nullptr && MatchesPattern(entryName.data(), pattern))
             {
-                LogSkippedFile(folder + entry.name, entry.reason);
+                LogSkippedFile(folder + std::string(entryName), reasons[entry.reason]);
                 ++*skipped;
             }
         }
-        else if (MatchesPattern(entry.name.c_str(), pattern))
+        else if (MatchesPattern(entryName.data(), pattern))
         {
-            list.items.push_back({std::move(entry.name), folderText});
+            list.items.push_back({entryName, folderText});
             ++count;
         }
     }
@@ -292,7 +302,7 @@ void StepWalk(const WalkListing& listing, WalkStep step, std::uint32_t walkFlags
     {
         if (step != nullptr)
         {
-            (void)step(item.name.c_str(), item.folder->c_str(), walkFlags, value, context);
+            (void)step(item.name.data(), item.folder->c_str(), walkFlags, value, context);
         }
         if (progress)
         {

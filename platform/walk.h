@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The per-file step: the file's name, its folder text (ending in "/"), the walk flags, and the
@@ -39,15 +40,21 @@ struct WalkListing
 {
     struct Item
     {
-        std::string name;
+        std::string_view name;     // into `names`, followed by a NUL there
         const std::string* folder; // into `folders`
     };
     std::deque<std::string> folders;
+    std::deque<std::string> names; // the names of each folder, one block per folder
     std::vector<Item> items;
     std::uint64_t count = 0; // folders opened plus files collected
 
     // The whole path of item i: its folder text and its name.
-    [[nodiscard]] std::string Path(std::size_t i) const { return *items[i].folder + items[i].name; }
+    [[nodiscard]] std::string Path(std::size_t i) const
+    {
+        std::string path = *items[i].folder;
+        path += items[i].name;
+        return path;
+    }
 };
 
 // The two halves of WalkFolder, for a run that looks at the list before the steps run (to read
