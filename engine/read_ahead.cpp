@@ -127,7 +127,7 @@ ReadAhead::Select(const WalkListing& listing, unsigned workers,
     std::vector<char> keep(count, 0);
     // Slices of a few thousand items (some milliseconds each): a thread costs more than asking
     // for a few, and on a busy machine every thread waits for a processor.
-    constexpr std::size_t kSlice = 2048;
+    constexpr std::size_t kSlice = 1024;
     const std::size_t threads =
         std::min<std::size_t>(std::max(1u, workers), (count + kSlice - 1) / kSlice);
     const auto ask = [&](std::size_t slice)

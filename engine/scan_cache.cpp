@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -498,7 +499,7 @@ ScanCache::Opened ScanCache::Open(const std::string& path, bool answer)
         m_slots[at] = static_cast<Id>(n + 1);
     }
     m_decoded = std::make_unique<ScanRecord[]>(m_loaded.size());
-    m_decodedOnce = std::make_unique<std::once_flag[]>(m_loaded.size());
+    m_decodedState = std::make_unique<std::atomic<std::uint8_t>[]>(m_loaded.size());
     m_state.assign(m_loaded.size(), 0);
     return opened;
 }
@@ -527,7 +528,23 @@ ScanCache::Id ScanCache::Known(std::string_view path, const FileStamp& stamp) co
 
 const ScanRecord& ScanCache::Record(Id id) const
 {
-    std::call_once(m_decodedOnce[id], [&] { DecodeRecord(m_body, m_loaded[id], m_decoded[id]); });
+    std::atomic<std::uint8_t>& state = m_decodedState[id];
+    if (state.load(std::memory_order_acquire) != 2)
+    {
+        std::uint8_t before = 0;
+        if (state.compare_exchange_strong(before, 1, std::memory_order_acquire))
+        {
+            DecodeRecord(m_body, m_loaded[id], m_decoded[id]);
+            state.store(2, std::memory_order_release);
+        }
+        else
+        {
+            // Another thread decodes it (two paths of the walk are never one record, so this
+            // is rare): a moment's wait.
+            while (state.load(std::memory_order_acquire) != 2)
+                std::this_thread::yield();
+        }
+    }
     return m_decoded[id];
 }
 

@@ -24,6 +24,7 @@
 #include "fileaccess/identify.h"
 #include "platform/file_stamp.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -238,9 +239,10 @@ private:
     std::string_view m_body;  // its records
     std::vector<Loaded> m_loaded;
     std::vector<Id> m_slots; // the index: record number + 1 by hash of the path, 0 for none
-    // Records decoded on first use (Record), once each.
+    // Records decoded on first use (Record), once each: per record 0 before, 1 while one thread
+    // decodes it, 2 after.
     std::unique_ptr<ScanRecord[]> m_decoded;
-    std::unique_ptr<std::once_flag[]> m_decodedOnce;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> m_decodedState;
 
     mutable std::mutex m_lock;         // guards what follows
     std::vector<std::uint8_t> m_state; // per record read at Open
