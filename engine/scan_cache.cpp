@@ -48,24 +48,21 @@ class Writer
 public:
     explicit Writer(std::string& out) : m_out(out) {}
     void Byte(std::uint8_t v) { m_out.push_back(static_cast<char>(v)); }
-    void U16(std::uint16_t v)
-    {
-        Byte(static_cast<std::uint8_t>(v));
-        Byte(static_cast<std::uint8_t>(v >> 8));
-    }
-    void U32(std::uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            Byte(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    void U64(std::uint64_t v)
-    {
-        U32(static_cast<std::uint32_t>(v));
-        U32(static_cast<std::uint32_t>(v >> 32));
-    }
+    void U16(std::uint16_t v) { Little(v, 2); }
+    void U32(std::uint32_t v) { Little(v, 4); }
+    void U64(std::uint64_t v) { Little(v, 8); }
     void Bytes(const void* data, std::size_t n) { m_out.append(static_cast<const char*>(data), n); }
 
 private:
+    // The `n` low bytes of `v`, least significant first.
+    void Little(std::uint64_t v, std::size_t n)
+    {
+        char bytes[8];
+        for (std::size_t i = 0; i < n; ++i)
+            bytes[i] = static_cast<char>(v >> (8 * i));
+        m_out.append(bytes, n);
+    }
+
     std::string& m_out;
 };
 
