@@ -352,7 +352,6 @@ struct Md5Key
     {
         return a.first != b.first ? a.first < b.first : a.second < b.second;
     }
-    friend bool operator==(const Md5Key&, const Md5Key&) = default;
 };
 
 Md5Key Md5KeyOf(const uint8_t* md5)
