@@ -205,6 +205,7 @@ bool IndexBody(std::string_view body, std::uint32_t count, std::vector<ScanCache
     constexpr std::size_t kMinRecordBytes = 4 + 1 + 5 * 8 + 1 + 3 * 4 + 1 + 4 + kMinMemberBytes;
     loaded.reserve(std::min<std::size_t>(count, in.Left() / kMinRecordBytes));
     std::string_view previous;
+    ScanReading readings[255]; // of one record's lists
     for (std::uint32_t n = 0; n < count; ++n)
     {
         ScanCache::Loaded record;
@@ -229,7 +230,6 @@ bool IndexBody(std::string_view body, std::uint32_t count, std::vector<ScanCache
         const std::uint8_t lists = in.Byte();
         if (!in.Ok() || lists == 0)
             return false;
-        ScanReading readings[255];
         for (std::uint8_t l = 0; l < lists; ++l)
             if (!ReadList(in, readings[l], nullptr))
                 return false;
@@ -472,6 +472,12 @@ ScanCache::Opened ScanCache::Open(const std::string& path, bool answer)
     m_body = {};
     m_loaded.clear();
     m_slots.clear();
+    // Room for the whole file at once (read in pieces into a growing text, it would be copied
+    // over and over).
+    struct stat info = {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        static_cast<std::uint64_t>(info.st_size) <= kMaxFileBytes)
+        m_bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
     const int err = ReadWholeFile(path, m_bytes, kMaxFileBytes);
     if (err == ENOENT)
         return opened;
