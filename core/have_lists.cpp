@@ -348,11 +348,18 @@ struct Md5Key
     uint64_t first = 0;
     uint64_t second = 0;
 
-    friend bool operator<(const Md5Key& a, const Md5Key& b)
-    {
-        return a.first != b.first ? a.first < b.first : a.second < b.second;
-    }
+    friend bool operator==(const Md5Key&, const Md5Key&) = default;
 };
+
+// A 64-bit word of a key for the set's hash.
+uint64_t KeyWord(const Md5Key& key)
+{
+    return key.first ^ key.second;
+}
+uint64_t KeyWord(uint32_t crc)
+{
+    return crc;
+}
 
 Md5Key Md5KeyOf(const uint8_t* md5)
 {
@@ -402,15 +409,59 @@ template <typename Key> bool ReadRecords(std::FILE* file, PodArray<Key>& records
     }
 }
 
-template <typename Key> void SortRecords(PodArray<Key>& records)
+// The records of the cache as a set: open addressing over at least twice as many slots as
+// records (a power of two), each key placed by a multiplicative hash of its bits.
+template <typename Key> class KeySet
 {
-    std::sort(records.begin(), records.end());
-}
+public:
+    // False when the memory for the slots is not available.
+    bool Build(const PodArray<Key>& records)
+    {
+        size_t slots = 16;
+        m_shift = 60;
+        while (slots < 2 * records.Size())
+        {
+            slots *= 2;
+            --m_shift;
+        }
+        Key* keys = m_keys.Grow(slots);
+        uint8_t* used = m_used.Grow(slots);
+        if (keys == nullptr || used == nullptr)
+            return false;
+        std::memset(used, 0, slots);
+        m_mask = slots - 1;
+        for (const Key& key : records)
+        {
+            size_t at = Slot(key);
+            while (used[at] != 0 && !(keys[at] == key))
+                at = (at + 1) & m_mask;
+            keys[at] = key;
+            used[at] = 1;
+        }
+        return true;
+    }
 
-template <typename Key> bool Holds(const PodArray<Key>& records, const Key& value)
-{
-    return std::binary_search(records.begin(), records.end(), value);
-}
+    [[nodiscard]] bool Holds(const Key& key) const
+    {
+        if (m_used.Size() == 0)
+            return false;
+        for (size_t at = Slot(key); m_used[at] != 0; at = (at + 1) & m_mask)
+            if (m_keys[at] == key)
+                return true;
+        return false;
+    }
+
+private:
+    [[nodiscard]] size_t Slot(const Key& key) const
+    {
+        return static_cast<size_t>((KeyWord(key) * 0x9E3779B97F4A7C15ull) >> m_shift) & m_mask;
+    }
+
+    PodArray<Key> m_keys;
+    PodArray<uint8_t> m_used;
+    size_t m_mask = 0;
+    unsigned m_shift = 60;
+};
 
 struct CloseFile
 {
@@ -480,8 +531,14 @@ int krv_ReadHaveList()
     if (!(md5 ? ReadRecords(file.get(), digests) : ReadRecords(file.get(), crcs)))
         return 0;
     file.reset();
-    SortRecords(digests);
-    SortRecords(crcs);
+    KeySet<Md5Key> digestSet;
+    KeySet<uint32_t> crcSet;
+    if (!(md5 ? digestSet.Build(digests) : crcSet.Build(crcs)))
+    {
+        ReportMessage(kMsgOutOfMemory,
+                      static_cast<unsigned>(md5 ? digests.Size() * 2 * 17 : crcs.Size() * 2 * 5));
+        return 0;
+    }
     // The cache is the database's own: it marks the files of the database loaded last (all
     // entries when none was recorded), never those of databases loaded with it before.
     const std::vector<LoadedDatabase>& loaded = LoadedDatabases();
@@ -494,7 +551,7 @@ int krv_ReadHaveList()
         for (uint32_t f = 0; f < FileCount(e); ++f)
         {
             DbFile& record = e.pFiles[f];
-            if (md5 ? Holds(digests, Md5KeyOf(record.md5)) : Holds(crcs, record.crc))
+            if (md5 ? digestSet.Holds(Md5KeyOf(record.md5)) : crcSet.Holds(record.crc))
                 record.bHave = 1;
             have += record.bHave != 0 ? 1 : 0;
         }

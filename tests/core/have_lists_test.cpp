@@ -164,6 +164,30 @@ TEST_F(HaveLists, CacheReadsBackIntoTheSamePresence)
     }
 }
 
+TEST_F(HaveLists, ACacheOfManyRecordsMarksExactlyTheFilesItHolds)
+{
+    // 10,000 single-file entries whose CRC32s differ only in their high bits, every third one
+    // present: the cache (more records than one piece of reading holds) brings back exactly those.
+    for (const bool md5 : {false, true})
+    {
+        SCOPED_TRACE(md5 ? "md5" : "crc");
+        std::vector<MemoryEntry> entries;
+        for (uint32_t i = 0; i < 10000; ++i)
+            entries.push_back({"E" + std::to_string(i), {MakeFile((i + 1) << 16, 100 + i)}});
+        LoadMemoryDb(entries, kMatchMultiFile, md5);
+        std::vector<uint32_t> expected(entries.size(), 0);
+        for (size_t i = 0; i < entries.size(); i += 3)
+        {
+            Have(i, {0});
+            expected[i] = 1;
+        }
+        ASSERT_EQ(krv_WriteLists(), 1);
+        LoadMemoryDb(entries, kMatchMultiFile, md5);
+        ASSERT_EQ(krv_ReadHaveList(), 1);
+        EXPECT_EQ(HaveCounts(), expected);
+    }
+}
+
 TEST_F(HaveLists, HeaderlessAndDamagedCachesAreRead)
 {
     LoadMemoryDb(FiveEntries());
