@@ -97,6 +97,36 @@ bool ReadContainerMember(const char* path, int position, DatabaseText& text,
     return ReadCurrentMember(*stream, text);
 }
 
+MemberPieces
+ReadContainerMemberPieces(const char* path, int position,
+                          const std::function<void(const char* name, uint64_t size)>& opened,
+                          const std::function<bool(const char* data, size_t size)>& sink)
+{
+    if (position < 1)
+        return MemberPieces::Failed;
+    std::unique_ptr<ArchiveStream> stream = OpenArchive(path, CurrentRun().options->compatibility);
+    if (!stream)
+        return MemberPieces::Failed;
+    if (stream->Kind() != ArchiveKind::Zip)
+        return MemberPieces::NotPieces;
+    for (int i = 0; i < position; ++i)
+        if (!stream->NextMember())
+            return MemberPieces::Failed;
+    opened(stream->memberName, stream->memberSize);
+    std::uint32_t crc = 0;
+    std::uint64_t delivered = 0;
+    const bool read = stream->ReadMemberPieces(
+        [&](const unsigned char* data, size_t size)
+        {
+            crc = Crc32Update(data, size, crc);
+            delivered += size;
+            return sink(reinterpret_cast<const char*>(data), size);
+        });
+    return read && delivered == stream->memberSize && crc == stream->memberCrc
+               ? MemberPieces::Delivered
+               : MemberPieces::Failed;
+}
+
 WholeFileReading& WholeFileReadSettings()
 {
     static WholeFileReading settings;

@@ -4,6 +4,7 @@
 // kind the archive streams read) and loose dat files.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,23 @@ bool ForEachContainerMember(const char* path, bool readText,
 // read.
 [[nodiscard]] bool ReadContainerMember(const char* path, int position, DatabaseText& text,
                                        std::string& memberName);
+
+// How a reading of a container member in pieces ended.
+enum class MemberPieces
+{
+    Delivered, // every byte was delivered and the member's CRC32 is right
+    Failed,    // no container, no such member, damaged or wrong data, or the sink stopped it
+    NotPieces, // the container is no zip archive: its members are read whole
+};
+
+// Delivers member number `position` (from 1) of the container at `path` to `sink` piece by
+// piece while it is read (a deflated member as it is inflated, in pieces of at most 1 MiB),
+// after `opened(name, size)` has been told its name and stated size. The CRC32 is computed as
+// the pieces come and compared at the end. Nothing of the member is held beyond a piece.
+[[nodiscard]] MemberPieces
+ReadContainerMemberPieces(const char* path, int position,
+                          const std::function<void(const char* name, uint64_t size)>& opened,
+                          const std::function<bool(const char* data, size_t size)>& sink);
 
 // Reads the file at `path` whole into `text`; false when it cannot be opened or read.
 // Allocation failure reports message 13. A file of `partsFrom` bytes or more is read in

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <string>
@@ -21,6 +22,7 @@
 #include "core/db_tables.h"
 #include "core/parallel_run.h"
 #include "core/string_pool.h"
+#include "core/text_arena.h"
 #include "core/text_numbers.h"
 #include "core/text_scan.h"
 #include "platform/current_run.h"
@@ -165,12 +167,17 @@ int KdbNamedFields(int version)
 
 int krv_ReadHeader(char* text, size_t length)
 {
+    return krv_ReadHeader(text, length, DetectEncoding(std::string_view(text, length)));
+}
+
+int krv_ReadHeader(char* text, size_t length, TextEncoding encoding)
+{
     DbHeader& h = LoadedHeader();
     h.nNormType = 0;
     h.nKdbVersion = 0;
     int kind = static_cast<int>(HeaderKind::Kdb);
     LineScanner& lines = Lines();
-    lines.Start(text, length);
+    lines.Start(text, length, encoding);
     if (lines.AtEnd())
         return static_cast<int>(HeaderKind::Error);
     while (char* line = lines.Next())
@@ -392,23 +399,24 @@ void ParsePartIn(DbEntry& entry, const char* text, TextEncoding encoding)
 
 // ---- The body reader
 //
-// A body is read in three steps. The calling thread cuts the lines through the shared line
-// scanner. Pieces of consecutive lines are then read, each on its own, into records of the
-// piece whose texts are numbered by a table of the piece in the order they first occur there.
-// The calling thread then adds each piece's texts to the string pool, piece after piece, so
-// that every text gets the index a reading line after line gives it, and reports the messages
-// in line order. Last, the records are written into the entry and file arrays with the pool's
-// indices, again each piece on its own. Bodies of many lines are read in up to eight pieces at
-// once.
+// A body is read in pieces of whole lines, each on its own: a piece cuts its lines and fields
+// and reads its records into records of its own, whose texts are numbered by a table of the
+// piece in the order they first occur there. One thread then joins the pieces in their order:
+// it adds each piece's texts to the string pool, so that every text gets the index a reading
+// line after line gives it, reports the piece's messages and gives the piece its place in the
+// entry and file arrays; the piece then writes its records there with the pool's indices, on
+// its own again. A whole text in memory is cut into pieces at once (krv_ReadKdb); a text that
+// arrives piece by piece (KdbStream) is cut as its lines become whole, and each piece's bytes
+// are freed once it is placed.
 
 namespace
 {
 constexpr size_t s_maxThreads = 8;
-// Bodies of fewer lines are read in one piece on the calling thread.
-constexpr size_t s_parallelLines = 16384;
+// Bodies of fewer bytes are read in one piece on the calling thread.
+constexpr size_t s_parallelBytes = size_t{1} << 20;
+// Bytes of a piece of a large body.
+constexpr size_t s_pieceBytes = size_t{1} << 20;
 std::atomic<size_t> s_pieceLines{0}; // SetKdbPieceLines
-// File names of fewer bytes are stored on the calling thread.
-constexpr size_t s_ownThreadNames = size_t{1} << 20;
 
 struct BodyFormat
 {
@@ -416,12 +424,6 @@ struct BodyFormat
     std::string_view separator;
     int version;
     int namedFields;
-};
-
-struct BodyLine
-{
-    char* text;
-    size_t length; // up to its break or its first NUL byte
 };
 
 // A field of a record: NUL-terminated in the buffer, `length` bytes before the NUL.
@@ -641,8 +643,7 @@ struct CorruptLine
     const char* line;
 };
 
-// A file group as a piece keeps it until it is placed (smaller than DbFile, of which the
-// piece's records hold two arrays' worth for a moment).
+// A file group as a piece keeps it until it is placed (smaller than DbFile).
 struct PieceFile
 {
     uint8_t md5[16];
@@ -652,16 +653,22 @@ struct PieceFile
     uint8_t attr;
 };
 
+// Whole lines of a body, from `begin` to `end` (where a NUL or the next piece's first byte
+// follows), in the database text or in bytes of the piece's own.
 struct Piece
 {
-    const BodyLine* lines = nullptr;
-    size_t lineCount = 0;
+    char* begin = nullptr;
+    char* end = nullptr;
+    PodArray<char> own;     // the piece's bytes and a NUL, when they are its own
+    bool checkUtf8 = false; // the text is taken as UTF-8 until a piece proves otherwise
+    bool invalidUtf8 = false;
     size_t maxRecords = SIZE_MAX;
 
-    DbEntry* entries = nullptr; // room for one record per line, in the entry array
-    size_t records = 0;         // records written there, texts numbered by `texts`
+    PodArray<DbEntry> entries; // texts numbered by `texts`
     PodArray<PieceFile> files;
     PodArray<char> names; // the names, each followed by a NUL
+    TextArena nameBlock;  // the names in one block, once the piece is read
+    const char* nameBase = nullptr;
     PieceTexts texts;
     PodArray<CorruptLine> corrupt;
     bool lacksMd5 = false; // a file group without MD5 was read
@@ -671,10 +678,8 @@ struct Piece
     unsigned failedBytes = 0;
     size_t textsAtFailure = 0;
 
-    // Set by the merge.
-    size_t textCount = 0;        // texts taken into the pool
+    // Set by the join.
     PodArray<TextIndex> indices; // text number -> pool index (0 -> 0)
-    const char* nameBlock = nullptr;
     size_t firstEntry = 0;
     size_t firstFile = 0;
 
@@ -765,34 +770,52 @@ bool ReadRecord(Piece& piece, const RecordFields& fields, const BodyFormat& form
     ParseFlagsInto(e, fields[s_flagsField - 1].text, false, texts);
     ParseFlagsInto(e, fields[s_flags2Field - 1].text, true, texts);
     ParsePartIn(e, fields[s_partField - 1].text, encoding);
-    piece.entries[piece.records++] = e;
+    if (!piece.entries.Append(e))
+        return fail(sizeof(DbEntry) * (piece.entries.Size() + 1));
     return true;
 }
 
+// Cuts the piece's lines as the shared line scanner cuts them and reads its records; then puts
+// its file names into one block.
 void ReadPiece(Piece& piece, const BodyFormat& format)
 {
-    const std::string_view sep = format.separator;
-    RecordFields fields;
-    for (size_t i = 0; i < piece.lineCount; ++i)
+    const auto bytes = static_cast<size_t>(piece.end - piece.begin);
+    if (piece.checkUtf8 && !IsValidUtf8(std::string_view(piece.begin, bytes)))
     {
-        const BodyLine& line = piece.lines[i];
-        if (line.length < sep.size() || std::memcmp(line.text, sep.data(), sep.size()) != 0)
+        piece.invalidUtf8 = true;
+        return;
+    }
+    const std::string_view sep = format.separator;
+    LineScanner lines;
+    lines.Start(piece.begin, bytes, format.encoding);
+    RecordFields fields;
+    while (char* line = lines.Next())
+    {
+        const void* nul = std::memchr(line, '\0', lines.Length());
+        const size_t length = nul != nullptr
+                                  ? static_cast<size_t>(static_cast<const char*>(nul) - line)
+                                  : lines.Length();
+        if (length < sep.size() || std::memcmp(line, sep.data(), sep.size()) != 0)
         {
-            if (!piece.corrupt.Append(CorruptLine{piece.records, line.text}))
+            if (!piece.corrupt.Append(CorruptLine{piece.entries.Size(), line}))
             {
                 piece.Fail(sizeof(CorruptLine) * (piece.corrupt.Size() + 1));
-                return;
+                break;
             }
             continue;
         }
-        if (!fields.Cut(line.text + sep.size(), line.text + line.length, sep))
+        if (!fields.Cut(line + sep.size(), line + length, sep))
         {
-            piece.Fail(line.length);
-            return;
+            piece.Fail(length);
+            break;
         }
-        if (!ReadRecord(piece, fields, format) || piece.records >= piece.maxRecords)
-            return;
+        if (!ReadRecord(piece, fields, format) || piece.entries.Size() >= piece.maxRecords)
+            break;
     }
+    if (!piece.names.Empty() && piece.nameBlock.ReserveExactly(piece.names.Size() + 1) &&
+        (piece.nameBase = piece.nameBlock.Copy(
+             std::string_view(piece.names.Data(), piece.names.Size()))) != nullptr)
+        piece.names.Release();
 }
 
 // The text fields a record fills, renumbered from the piece's numbers to the pool's.
@@ -804,50 +827,279 @@ void Renumber(DbEntry& e, const TextIndex* indices)
     e.iTransNote = indices[e.iTransNote];
 }
 
-// Gives the piece's records the pool's indices where they are, and writes its files at their
-// place with their names; then frees what the piece held.
-void PlacePiece(Piece& piece, DbFile* files)
+bool IsBreak(char c)
 {
-    const TextIndex* indices = piece.indices.Data();
-    for (size_t i = 0; i < piece.records; ++i)
-        Renumber(piece.entries[i], indices);
-    DbFile* f = files + piece.firstFile;
-    for (size_t i = 0; i < piece.files.Size(); ++i, ++f)
+    return c == '\r' || c == '\n';
+}
+
+// The first line break in [from, end), or null.
+const char* FirstBreak(const char* from, const char* end)
+{
+    const auto left = static_cast<size_t>(end - from);
+    const char* lf = static_cast<const char*>(std::memchr(from, '\n', left));
+    const char* cr = static_cast<const char*>(
+        std::memchr(from, '\r', static_cast<size_t>((lf ? lf : end) - from)));
+    return cr != nullptr ? cr : lf;
+}
+
+// Where a piece of `lines` lines that begins at `begin` ends: after the first break byte behind
+// its last line; null when [begin, end) does not hold that many whole lines.
+const char* AfterLines(const char* begin, const char* end, size_t lines)
+{
+    const char* p = begin;
+    for (size_t i = 0; i < lines; ++i)
     {
-        const PieceFile& from = piece.files[i];
-        *f = DbFile{};
-        std::memcpy(f->md5, from.md5, sizeof f->md5);
-        f->crc = from.crc;
-        f->size = from.size;
-        f->bAttr = from.attr;
-        const size_t at = from.nameAt;
-        f->pszName = at == SIZE_MAX ? nullptr : piece.nameBlock + at;
+        while (p < end && IsBreak(*p))
+            ++p;
+        if (p == end)
+            return nullptr;
+        const char* brk = FirstBreak(p, end);
+        if (brk == nullptr)
+            return nullptr;
+        p = brk + 1;
     }
-    piece.files.Release();
-    piece.names.Release();
-    piece.indices.Release();
-    piece.texts.Release();
+    return p;
 }
 
-// Runs `work(piece)` for every piece on up to s_maxThreads threads (the calling one among
-// them).
-template <typename Work> void ForEachPiece(std::span<Piece> pieces, const Work& work)
+// After the last break byte in [begin, end), or null when there is none.
+const char* AfterLastBreak(const char* begin, const char* end)
 {
-    RunInParallel(pieces.size(), s_maxThreads, [&](size_t i) { work(pieces[i]); });
+    for (const char* p = end; p > begin; --p)
+        if (IsBreak(p[-1]))
+            return p;
+    return nullptr;
 }
 
-// Lines per piece for a body of `lines` lines.
-size_t PieceLines(size_t lines)
+unsigned Workers()
 {
-    const size_t forced = s_pieceLines.load();
-    if (forced != 0)
-        return forced;
-    if (lines < s_parallelLines)
-        return std::max<size_t>(lines, 1);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t pieces = std::min(s_maxThreads, static_cast<size_t>(cores));
-    return (lines + pieces - 1) / pieces;
+    return static_cast<unsigned>(
+        std::min<size_t>(s_maxThreads, std::max(1u, std::thread::hardware_concurrency())));
 }
+
+// A run of pieces of one body: read, joined in order, placed, as the block comment above says.
+class BodyReader
+{
+public:
+    // Starts the body after the header just read: a KDB of the loaded header's version in
+    // `encoding`, of about `textBytes` bytes (0: unknown); its pieces are read on threads of
+    // their own when `threaded`.
+    BodyReader(TextEncoding encoding, uint64_t textBytes, bool threaded)
+        : m_header(LoadedHeader()), m_entries(EntryArray()), m_files(FileArray()),
+          m_names(FileNameStore()), m_pool(Pool()), m_textBytes(textBytes),
+          m_pipeline(
+              threaded ? Workers() : 0, 2 * static_cast<size_t>(Workers()) + 2,
+              [this](Piece& piece) { ReadPiece(piece, m_format); },
+              [this](Piece& piece) { return Join(piece); }, [this](Piece& piece) { Place(piece); },
+              [this](const Piece& piece) { Dropped(piece); }, CurrentRun())
+    {
+        m_header.nDatKind = static_cast<int32_t>(DatKind::Kdb);
+        const int version = m_header.nKdbVersion;
+        m_header.bHasMd5 = version >= 96 ? 1 : 0;
+        m_format = BodyFormat{encoding, FieldSeparator(encoding), version, KdbNamedFields(version)};
+        // Outside "All Dats" mode the body goes into an emptied entry array; otherwise its first
+        // record ends the reading with message 21.
+        m_endAtFirst = !CurrentRun().options->Has(OPT_ALL_DATS) && !m_entries.Empty();
+    }
+
+    // A piece of the lines from `begin` to `end`; null when the memory is not available.
+    [[nodiscard]] std::unique_ptr<Piece> NewPiece(char* begin, char* end, bool checkUtf8) const
+    {
+        std::unique_ptr<Piece> piece(new (std::nothrow) Piece);
+        if (piece)
+        {
+            piece->begin = begin;
+            piece->end = end;
+            piece->checkUtf8 = checkUtf8;
+            piece->maxRecords = m_endAtFirst ? 1 : SIZE_MAX;
+        }
+        return piece;
+    }
+
+    // Hands the next piece over; false when no more are taken (the reading has ended early).
+    bool Push(std::unique_ptr<Piece> piece) { return m_pipeline.Push(std::move(piece)); }
+
+    // True once a piece has shown that the text is not UTF-8 as it was taken to be.
+    [[nodiscard]] bool Restart() const { return m_restart.load(); }
+
+    // A buffer for the bytes of a piece to come (one a placed piece gave back, when there is).
+    PodArray<char> TakeBuffer()
+    {
+        std::lock_guard<std::mutex> lock(m_shelfMutex);
+        if (m_shelf.empty())
+            return {};
+        PodArray<char> buffer = std::move(m_shelf.back());
+        m_shelf.pop_back();
+        buffer.Clear();
+        return buffer;
+    }
+
+    // Waits for every piece, gives message 21 where the body ends at its first record, and
+    // returns the number of records read.
+    int End()
+    {
+        m_pipeline.Finish();
+        if (m_restart.load())
+            return 0;
+        if (m_endAtFirst && m_records > 0)
+        {
+            ReportMessage(kMsgRecordCorrupt, static_cast<unsigned>(m_entries.Size()));
+            return 0;
+        }
+        return static_cast<int>(m_records);
+    }
+
+private:
+    using Next = PipelineJoin;
+
+    // Room for `count` records more in `array` without moving it while pieces are placed.
+    template <typename T> bool Room(PodArray<T>& array, size_t count, size_t estimate)
+    {
+        const size_t need = array.Size() + count;
+        if (need <= array.Capacity())
+            return true;
+        m_pipeline.WaitPlaced();
+        const size_t grown = array.Capacity() + array.Capacity() / 4;
+        return array.Reserve(std::max({need, grown, array.Size() + estimate})) ||
+               array.Reserve(need);
+    }
+
+    Next Join(Piece& piece)
+    {
+        if (piece.invalidUtf8)
+        {
+            m_restart.store(true);
+            return Next::Drop;
+        }
+        const PodArray<TextSlot>& texts = piece.texts.Texts();
+        const size_t textCount = piece.failed ? piece.textsAtFailure : texts.Size();
+        TextIndex* indices = piece.indices.Grow(textCount + 1);
+        if (indices != nullptr)
+        {
+            indices[0] = 0;
+            // The texts lie far apart in the buffer and the pool's table: fetched some ahead.
+            constexpr size_t ahead = 16;
+            for (size_t i = 0; i < textCount; ++i)
+            {
+                if (i + ahead < textCount)
+                {
+                    __builtin_prefetch(texts[i + ahead].text);
+                    m_pool.Prefetch(texts[i + ahead].hash);
+                }
+                indices[i + 1] =
+                    m_pool.Intern(std::string_view(texts[i].text, texts[i].length), texts[i].hash);
+            }
+        }
+        piece.texts.Release();
+        for (const CorruptLine& c : piece.corrupt)
+            ReportMessage(kMsgEntryCorrupt,
+                          std::string(::FieldText(c.line, m_format.encoding, m_scratch)).c_str());
+        if (piece.lacksMd5)
+            m_header.bHasMd5 = 0;
+        if (indices == nullptr)
+        {
+            ReportMessage(kMsgOutOfMemory,
+                          static_cast<unsigned>(sizeof(TextIndex) * (textCount + 1)));
+            return Next::Drop;
+        }
+        if (piece.nameBase == nullptr && !piece.names.Empty())
+        {
+            ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(piece.names.Size() + 1));
+            return Next::Drop;
+        }
+        // The first piece tells how many records and files the whole body has, about.
+        const size_t records = piece.entries.Size();
+        const size_t files = piece.files.Size();
+        size_t moreRecords = 0;
+        size_t moreFiles = 0;
+        const auto bytes = static_cast<size_t>(piece.end - piece.begin);
+        if (!m_estimated && records > 0 && m_textBytes > bytes)
+        {
+            m_estimated = true;
+            const double share = static_cast<double>(m_textBytes) / static_cast<double>(bytes);
+            moreRecords = static_cast<size_t>(static_cast<double>(records) * share * 1.03) + 16;
+            moreFiles = static_cast<size_t>(static_cast<double>(files) * share * 1.03) + 16;
+        }
+        if (!Room(m_entries, records, moreRecords) || !Room(m_files, files, moreFiles))
+        {
+            ReportMessage(kMsgOutOfMemory,
+                          static_cast<unsigned>(sizeof(DbEntry) * (m_entries.Size() + records)));
+            return Next::Drop;
+        }
+        if (!m_names.Adopt(piece.nameBlock))
+        {
+            ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(sizeof(char*)));
+            return Next::Drop;
+        }
+        piece.firstEntry = m_entries.Size();
+        piece.firstFile = m_files.Size();
+        (void)m_entries.Grow(records); // room made above: never fails, never moves
+        (void)m_files.Grow(files);
+        m_records += records;
+        if (piece.failed)
+        {
+            ReportMessage(kMsgOutOfMemory, piece.failedBytes);
+            return Next::Last;
+        }
+        return m_endAtFirst && records > 0 ? Next::Last : Next::Go;
+    }
+
+    // A piece read after the reading ended: it still tells whether the text is UTF-8.
+    void Dropped(const Piece& piece)
+    {
+        if (piece.invalidUtf8)
+            m_restart.store(true);
+    }
+
+    // Writes the piece's records and files at their place with the pool's indices, and gives
+    // its buffer back for a piece to come.
+    void Place(Piece& piece)
+    {
+        const TextIndex* indices = piece.indices.Data();
+        DbEntry* to = m_entries.Data() + piece.firstEntry;
+        for (size_t i = 0; i < piece.entries.Size(); ++i)
+        {
+            DbEntry e = piece.entries[i];
+            Renumber(e, indices);
+            to[i] = e;
+        }
+        DbFile* f = m_files.Data() + piece.firstFile;
+        for (size_t i = 0; i < piece.files.Size(); ++i, ++f)
+        {
+            const PieceFile& from = piece.files[i];
+            *f = DbFile{};
+            std::memcpy(f->md5, from.md5, sizeof f->md5);
+            f->crc = from.crc;
+            f->size = from.size;
+            f->bAttr = from.attr;
+            const size_t at = from.nameAt;
+            f->pszName = at == SIZE_MAX ? nullptr : piece.nameBase + at;
+        }
+        if (piece.own.Capacity() != 0)
+        {
+            std::lock_guard<std::mutex> lock(m_shelfMutex);
+            if (m_shelf.size() < s_maxThreads * 3)
+                m_shelf.push_back(std::move(piece.own));
+        }
+    }
+
+    DbHeader& m_header;
+    PodArray<DbEntry>& m_entries;
+    PodArray<DbFile>& m_files;
+    TextArena& m_names;
+    StringPool& m_pool;
+    BodyFormat m_format{};
+    bool m_endAtFirst = false;
+    uint64_t m_textBytes;
+    bool m_estimated = false;
+    size_t m_records = 0; // joined
+    std::atomic<bool> m_restart{false};
+    std::string m_scratch;
+    std::mutex m_shelfMutex;
+    std::vector<PodArray<char>> m_shelf;
+    OrderedPipeline<Piece> m_pipeline; // last: its threads end before the rest goes
+};
+
+char s_noText[1] = {'\0'};
 } // namespace
 
 void SetKdbPieceLines(size_t lines)
@@ -855,194 +1107,326 @@ void SetKdbPieceLines(size_t lines)
     s_pieceLines.store(lines);
 }
 
+KdbStreamCutting& KdbStreamSettings()
+{
+    static KdbStreamCutting settings;
+    return settings;
+}
+
 int krv_ReadKdb()
 {
-    DbHeader& h = LoadedHeader();
-    h.nDatKind = static_cast<int32_t>(DatKind::Kdb);
-    const int version = h.nKdbVersion;
-    h.bHasMd5 = version >= 96 ? 1 : 0;
     LineScanner& scanner = Lines();
-    const BodyFormat format{scanner.Encoding(), scanner.Separator(), version,
-                            KdbNamedFields(version)};
-    PodArray<DbEntry>& entries = EntryArray();
-    PodArray<DbFile>& files = FileArray();
-    // Outside "All Dats" mode the body goes into an emptied entry array; otherwise its first
-    // record ends the reading with message 21.
-    const bool endAtFirst = !CurrentRun().options->Has(OPT_ALL_DATS) && !entries.Empty();
-
-    PodArray<BodyLine> lines;
-    while (char* line = scanner.Next())
+    char* at = scanner.Position();
+    char* const end = scanner.End();
+    const size_t bytes = at != nullptr ? static_cast<size_t>(end - at) : 0;
+    const size_t forced = s_pieceLines.load();
+    BodyReader body(scanner.Encoding(), bytes, forced != 0 || bytes >= s_parallelBytes);
+    if (at == nullptr)
+        return body.End();
+    const size_t pieceBytes = bytes >= s_parallelBytes ? s_pieceBytes : bytes;
+    while (at < end)
     {
-        const void* nul = std::memchr(line, '\0', scanner.Length());
-        const size_t length = nul != nullptr
-                                  ? static_cast<size_t>(static_cast<const char*>(nul) - line)
-                                  : scanner.Length();
-        if (!lines.Append(BodyLine{line, length}))
+        const char* cut = forced != 0 ? AfterLines(at, end, forced)
+                          : static_cast<size_t>(end - at) > pieceBytes
+                              ? FirstBreak(at + pieceBytes, end)
+                              : nullptr;
+        if (cut != nullptr && forced == 0)
+            ++cut; // after the break byte
+        char* const pieceEnd = cut != nullptr ? at + (cut - at) : end;
+        std::unique_ptr<Piece> piece = body.NewPiece(at, pieceEnd, false);
+        if (!piece)
         {
-            ReportMessage(kMsgOutOfMemory,
-                          static_cast<unsigned>(sizeof(BodyLine) * (lines.Size() + 1)));
-            return 0;
-        }
-        if (endAtFirst && length >= format.separator.size() &&
-            std::memcmp(line, format.separator.data(), format.separator.size()) == 0)
+            ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(sizeof(Piece)));
             break;
-    }
-    if (lines.Empty())
-        return 0;
-
-    const size_t perPiece = PieceLines(lines.Size());
-    const size_t pieceCount = (lines.Size() + perPiece - 1) / perPiece;
-    std::unique_ptr<Piece[]> pieceArray(new (std::nothrow) Piece[pieceCount]);
-    if (!pieceArray)
-    {
-        ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(sizeof(Piece) * pieceCount));
-        return 0;
-    }
-    std::span<Piece> pieces(pieceArray.get(), pieceCount);
-    // Room for one record per line (and the terminator the index pass appends), each piece
-    // writing at its first line's place; gaps left by lines that are no records are closed
-    // afterwards.
-    const size_t entriesBefore = entries.Size();
-    DbEntry* entryPlace = entries.Grow(lines.Size() + 1);
-    if (entryPlace == nullptr)
-    {
-        ReportMessage(kMsgOutOfMemory,
-                      static_cast<unsigned>(sizeof(DbEntry) * (entriesBefore + lines.Size() + 1)));
-        return 0;
-    }
-    for (size_t i = 0; i < pieces.size(); ++i)
-    {
-        pieces[i].entries = entryPlace + i * perPiece;
-        pieces[i].lines = lines.Data() + i * perPiece;
-        pieces[i].lineCount = std::min(perPiece, lines.Size() - i * perPiece);
-        pieces[i].maxRecords = endAtFirst ? 1 : SIZE_MAX;
-    }
-    ForEachPiece(pieces, [&format](Piece& piece) { ReadPiece(piece, format); });
-    lines.Release();
-
-    // The file names go into their store on a thread of their own (copying them is mostly the
-    // fetching of fresh memory) while this one adds the texts to the pool, piece after piece.
-    TextArena& nameStore = FileNameStore();
-    auto copyNames = [pieces, &nameStore]()
-    {
-        for (Piece& piece : pieces)
-        {
-            if (piece.names.Empty())
-                continue;
-            piece.nameBlock =
-                nameStore.Copy(std::string_view(piece.names.Data(), piece.names.Size()));
-            if (piece.nameBlock != nullptr)
-                piece.names.Release();
         }
+        if (!body.Push(std::move(piece)))
+            break;
+        at = pieceEnd;
+    }
+    // The scanner ends where a reading line after line ends.
+    scanner.Start(end, 0, scanner.Encoding());
+    return body.End();
+}
+
+// ---- A text that arrives piece by piece
+
+namespace
+{
+// A header longer than this, or one without a separator line within it, is read whole.
+constexpr size_t s_headerLimit = size_t{1} << 20;
+} // namespace
+
+class KdbStream::Impl
+{
+public:
+    Impl(uint64_t textBytes, std::optional<TextEncoding> encoding, HeaderReader readHeader)
+        : m_textBytes(textBytes), m_known(encoding), m_readHeader(std::move(readHeader))
+    {
+        const KdbStreamCutting& cutting = KdbStreamSettings();
+        m_chunkBytes = cutting.chunkBytes;
+        m_pieceLines = s_pieceLines.load();
+        m_pieceBytes = cutting.pieceBytes != 0 ? cutting.pieceBytes : s_pieceBytes;
+        m_threaded = m_pieceLines != 0 || cutting.pieceBytes != 0 || textBytes >= s_parallelBytes;
+    }
+
+    bool Feed(const char* data, size_t size)
+    {
+        const size_t part = m_chunkBytes != 0 ? m_chunkBytes : size;
+        while (size > 0 && Taking())
+        {
+            const size_t n = std::min(part, size);
+            Take(data, n);
+            data += n;
+            size -= n;
+        }
+        return Taking();
+    }
+
+    Outcome End(bool delivered, int& records)
+    {
+        records = 0;
+        if (delivered && m_stage == Stage::Header)
+            m_stage = Stage::NotStreamed; // the whole text holds no separator line
+        if (delivered && (m_stage == Stage::Body || m_stage == Stage::Stopped))
+            CutPieces(true);
+        int read = 0;
+        if (m_body)
+        {
+            read = m_body->End();
+            if (m_body->Restart())
+                m_stage = Stage::Restart;
+        }
+        switch (m_stage)
+        {
+        case Stage::NotStreamed:
+            return Outcome::NotStreamed;
+        case Stage::Restart:
+            return Outcome::Restart;
+        default:
+            break;
+        }
+        if (!delivered || m_stage == Stage::Failed)
+            return Outcome::Failed;
+        records = read;
+        return Outcome::Read;
+    }
+
+private:
+    enum class Stage
+    {
+        Header,      // the bytes so far hold no whole separator line
+        Body,        // pieces go to the body reader
+        Stopped,     // the body has ended early: the rest is only looked at for its encoding
+        NotStreamed, // see Outcome
+        Restart,
+        Failed, // no memory for the bytes
     };
-    size_t nameBytes = 0;
-    for (const Piece& piece : pieces)
-        nameBytes += piece.names.Size();
-    std::thread nameCopier;
-    if (nameBytes >= s_ownThreadNames)
-    {
-        try
-        {
-            nameCopier = std::thread(copyNames);
-        }
-        catch (...)
-        {
-        }
-    }
-    if (!nameCopier.joinable())
-        copyNames();
 
-    // Room for every text of every piece at once (texts that several pieces share make this
-    // more than needed; they are few next to the names of a large database).
-    StringPool& pool = Pool();
-    size_t allTexts = 0;
-    for (const Piece& piece : pieces)
-        allTexts += piece.texts.Texts().Size();
-    (void)pool.Reserve(allTexts);
-    for (Piece& piece : pieces)
+    [[nodiscard]] bool Taking() const
     {
-        const PodArray<TextSlot>& texts = piece.texts.Texts();
-        const size_t textCount = piece.failed ? piece.textsAtFailure : texts.Size();
-        piece.textCount = textCount;
-        TextIndex* indices = piece.indices.Grow(textCount + 1);
-        if (indices == nullptr)
-            break;
-        indices[0] = 0;
-        // The texts lie far apart in the buffer and the pool's table: fetched some ahead.
-        constexpr size_t ahead = 16;
-        for (size_t i = 0; i < textCount; ++i)
+        return m_stage == Stage::Header || m_stage == Stage::Body || m_stage == Stage::Stopped;
+    }
+
+    // Appends bytes to the buffer and cuts what can be cut.
+    void Take(const char* data, size_t size)
+    {
+        char* to = m_buffer.Grow(size);
+        if (to == nullptr)
         {
-            if (i + ahead < textCount)
+            // The whole-text reading reports what memory is missing.
+            m_stage = m_stage == Stage::Header ? Stage::NotStreamed : Stage::Failed;
+            return;
+        }
+        std::memcpy(to, data, size);
+        if (m_stage == Stage::Header)
+            ReadHeaderIfWhole();
+        else
+            CutPieces(false);
+    }
+
+    // Reads the header once the buffer holds a whole line beginning with "--==--", the line the
+    // header reader stops at.
+    void ReadHeaderIfWhole()
+    {
+        const char* const text = m_buffer.Data();
+        const char* const end = text + m_buffer.Size();
+        const char* p = text + m_lineStart;
+        for (;;)
+        {
+            while (p < end && IsBreak(*p))
+                ++p;
+            m_lineStart = static_cast<size_t>(p - text);
+            const char* brk = p < end ? FirstBreak(p, end) : nullptr;
+            if (brk == nullptr)
             {
-                __builtin_prefetch(texts[i + ahead].text);
-                pool.Prefetch(texts[i + ahead].hash);
+                if (m_buffer.Size() > s_headerLimit)
+                    m_stage = Stage::NotStreamed;
+                return;
             }
-            indices[i + 1] =
-                pool.Intern(std::string_view(texts[i].text, texts[i].length), texts[i].hash);
+            if (brk - p >= 6 && std::memcmp(p, "--==--", 6) == 0)
+            {
+                StartBody(static_cast<size_t>(brk + 1 - text));
+                return;
+            }
+            p = brk + 1;
         }
-        piece.texts.Release();
-        if (piece.failed)
-            break;
     }
-    if (nameCopier.joinable())
-        nameCopier.join();
 
-    // The messages in line order, up to the first piece that ran out of memory.
-    std::string scratch;
-    size_t kept = 0;
-    size_t newEntries = 0;
-    size_t newFiles = 0;
-    for (Piece& piece : pieces)
+    // Reads the header from the bytes up to `headerEnd` and starts the body after it.
+    void StartBody(size_t headerEnd)
     {
-        for (const CorruptLine& c : piece.corrupt)
-            ReportMessage(kMsgEntryCorrupt,
-                          std::string(::FieldText(c.line, format.encoding, scratch)).c_str());
-        if (piece.lacksMd5)
-            h.bHasMd5 = 0;
-        if (piece.indices.Size() != piece.textCount + 1)
+        const char* const text = m_buffer.Data();
+        const size_t filled = m_buffer.Size();
+        if (m_known)
+            m_encoding = *m_known;
+        else
         {
-            ReportMessage(kMsgOutOfMemory,
-                          static_cast<unsigned>(sizeof(TextIndex) * (piece.textCount + 1)));
-            break;
+            // All whole lines so far decide, until a later piece proves them wrong.
+            const char* lastBreak = AfterLastBreak(text, text + filled);
+            const auto seen = static_cast<size_t>(lastBreak - text);
+            m_encoding = IsValidUtf8(std::string_view(text, seen)) ? TextEncoding::Utf8
+                                                                   : TextEncoding::Cp1252;
+            m_checkUtf8 = m_encoding == TextEncoding::Utf8;
         }
-        if (piece.nameBlock == nullptr && !piece.names.Empty())
+        PodArray<char> header;
+        char* copy = header.Grow(headerEnd + 1);
+        if (copy == nullptr)
         {
-            ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(piece.names.Size() + 1));
-            break;
+            m_stage = Stage::NotStreamed;
+            return;
         }
-        piece.firstEntry = newEntries;
-        piece.firstFile = newFiles;
-        newEntries += piece.records;
-        newFiles += piece.files.Size();
-        ++kept;
-        if (piece.failed)
+        std::memcpy(copy, text, headerEnd);
+        copy[headerEnd] = '\0';
+        const int kind = m_readHeader(copy, headerEnd, m_encoding);
+        // The scanner pointed into the copy: it ends where a reading line after line ends.
+        Lines().Start(s_noText, 0, m_encoding);
+        if (kind != static_cast<int>(HeaderKind::Kdb))
         {
-            ReportMessage(kMsgOutOfMemory, piece.failedBytes);
-            break;
+            m_stage = Stage::NotStreamed;
+            return;
         }
+        size_t bodyStart = headerEnd;
+        while (bodyStart < filled && IsBreak(text[bodyStart]))
+            ++bodyStart;
+        m_body.reset(new (std::nothrow) BodyReader(
+            m_encoding, m_textBytes - std::min<uint64_t>(m_textBytes, bodyStart), m_threaded));
+        if (!m_body)
+        {
+            m_stage = Stage::Failed;
+            return;
+        }
+        m_stage = Stage::Body;
+        if (!KeepFrom(bodyStart))
+            return;
+        CutPieces(false);
     }
-    pieces = pieces.first(kept);
 
-    DbFile* filePlace = nullptr;
-    if (newFiles > 0 && (filePlace = files.Grow(newFiles)) == nullptr)
+    // Drops the buffer's bytes before `from` (into a fresh buffer for the rest); false when the
+    // memory ran out.
+    bool KeepFrom(size_t from)
     {
-        entries.Truncate(entriesBefore);
-        ReportMessage(kMsgOutOfMemory,
-                      static_cast<unsigned>(sizeof(DbFile) * (files.Size() + newFiles)));
-        return 0;
+        PodArray<char> rest = m_body ? m_body->TakeBuffer() : PodArray<char>{};
+        const size_t left = m_buffer.Size() - from;
+        if (!rest.Reserve(std::max(m_pieceBytes + 1, left + 1)))
+        {
+            m_stage = Stage::Failed;
+            return false;
+        }
+        char* to = rest.Grow(left);
+        std::memcpy(to, m_buffer.Data() + from, left);
+        m_buffer = std::move(rest);
+        return true;
     }
-    ForEachPiece(pieces, [filePlace](Piece& piece) { PlacePiece(piece, filePlace); });
-    for (const Piece& piece : pieces)
+
+    // Cuts the whole lines of the buffer into pieces as they are due (`last`: all of it).
+    void CutPieces(bool last)
     {
-        DbEntry* to = entryPlace + piece.firstEntry;
-        if (piece.entries != to && piece.records > 0)
-            std::memmove(static_cast<void*>(to), piece.entries, sizeof(DbEntry) * piece.records);
+        while ((m_stage == Stage::Body || m_stage == Stage::Stopped) && !m_buffer.Empty())
+        {
+            const char* const text = m_buffer.Data();
+            const char* const end = text + m_buffer.Size();
+            const char* cut = nullptr;
+            if (m_pieceLines != 0)
+                cut = AfterLines(text, end, m_pieceLines);
+            else if (m_buffer.Size() >= m_pieceBytes)
+                cut = AfterLastBreak(text, end);
+            if (cut == nullptr && last)
+                cut = end;
+            if (cut == nullptr)
+                return;
+            Hand(static_cast<size_t>(cut - text));
+        }
     }
-    entries.Truncate(entriesBefore + newEntries);
-    if (endAtFirst && newEntries > 0)
+
+    // Hands the buffer's first `bytes` bytes over as a piece.
+    void Hand(size_t bytes)
     {
-        ReportMessage(kMsgRecordCorrupt, static_cast<unsigned>(entries.Size()));
-        return 0;
+        PodArray<char> rest = m_body->TakeBuffer();
+        const size_t left = m_buffer.Size() - bytes;
+        if (!rest.Reserve(std::max(m_pieceBytes + 1, left + 1)) || !m_buffer.Reserve(bytes + 1))
+        {
+            m_stage = Stage::Failed;
+            return;
+        }
+        std::memcpy(rest.Grow(left), m_buffer.Data() + bytes, left);
+        PodArray<char> own = std::move(m_buffer);
+        m_buffer = std::move(rest);
+        own.Truncate(bytes);
+        own.Data()[bytes] = '\0';
+        char* const begin = own.Data();
+        if (m_stage == Stage::Body)
+        {
+            std::unique_ptr<Piece> piece = m_body->NewPiece(begin, begin + bytes, m_checkUtf8);
+            if (!piece)
+            {
+                m_stage = Stage::Failed;
+                return;
+            }
+            piece->own = std::move(own);
+            if (m_body->Push(std::move(piece)))
+                return;
+            m_stage = Stage::Stopped;
+            if (m_body->Restart())
+            {
+                m_stage = Stage::Restart;
+                return;
+            }
+        }
+        // The body has ended early: the rest still decides the encoding.
+        if (m_checkUtf8 && !IsValidUtf8(std::string_view(begin, bytes)))
+            m_stage = Stage::Restart;
     }
-    return static_cast<int>(newEntries);
+
+    uint64_t m_textBytes;
+    std::optional<TextEncoding> m_known;
+    HeaderReader m_readHeader;
+    size_t m_chunkBytes = 0;
+    size_t m_pieceLines = 0;
+    size_t m_pieceBytes = 0;
+    bool m_threaded = false;
+
+    Stage m_stage = Stage::Header;
+    PodArray<char> m_buffer; // bytes not handed over yet
+    size_t m_lineStart = 0;  // header: where the first line not looked at begins
+    TextEncoding m_encoding = TextEncoding::Utf8;
+    bool m_checkUtf8 = false;
+    std::unique_ptr<BodyReader> m_body;
+};
+
+KdbStream::KdbStream(uint64_t textBytes, std::optional<TextEncoding> encoding,
+                     HeaderReader readHeader)
+    : m_impl(std::make_unique<Impl>(textBytes, encoding, std::move(readHeader)))
+{
+}
+
+KdbStream::~KdbStream() = default;
+
+bool KdbStream::Feed(const char* data, size_t size)
+{
+    return m_impl->Feed(data, size);
+}
+
+KdbStream::Outcome KdbStream::End(bool delivered, int& records)
+{
+    return m_impl->End(delivered, records);
 }

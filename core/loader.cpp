@@ -1,7 +1,12 @@
 #include "core/loader.h"
 
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/catalogue.h"
 #include "core/container.h"
@@ -13,6 +18,7 @@
 #include "core/matching.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
+#include "core/text_scan.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
 #include "platform/settings_record.h"
@@ -36,6 +42,206 @@ int ReadBody(int kind, DatabaseText& text)
         return krv_ReadLogiqxDat(text);
     default:
         return -1;
+    }
+}
+
+void RemoveTerminator()
+{
+    PodArray<DbEntry>& entries = EntryArray();
+    if (!entries.Empty() && IsTerminator(entries.Back()))
+        entries.PopBack();
+}
+
+// Puts the terminator back when a load ends without an index pass.
+void RestoreTerminator()
+{
+    PodArray<DbEntry>& entries = EntryArray();
+    if (entries.Empty() || !IsTerminator(entries.Back()))
+    {
+        DbEntry end{};
+        end.nIndex = -1;
+        (void)entries.Append(end); // without memory, krv_GetEntry gives a blank terminator
+    }
+}
+
+// Reads a database's header from `text`: as a whole text (its encoding detected over it), or as
+// the start of a text whose `encoding` is given (a Logiqx dat's header is not read then: such a
+// text is read whole).
+int ReadHeaderIn(char* text, size_t length, std::optional<TextEncoding> encoding)
+{
+    DbHeader& h = LoadedHeader();
+    int kind = 0;
+    if (IsLogiqxDat(std::string_view(text, length)))
+    {
+        if (encoding)
+            return kReadKindLogiqx;
+        kind = krv_ReadLogiqxHeader(text, length);
+    }
+    else
+        kind = encoding ? krv_ReadHeader(text, length, *encoding) : krv_ReadHeader(text, length);
+    if (h.szMnftr[0] == '\0')
+        SetHeaderText(h.szMnftr, kMnftrChars, MessageText(98));
+    StripManufacturer(h.szSystem, h.szMnftr);
+    return kind;
+}
+
+// The messages, log lines and status texts of a run held back in their order, until it is known
+// whether they are to be given at all (a load from a member read while it arrives: a member
+// that turns out damaged gives none).
+class HeldMessages final : public MessageSink
+{
+public:
+    explicit HeldMessages(MessageSink& to) : m_to(to) {}
+
+    void Message(const RunMessage& message) override { Hold(Held{Held::Message, message, 0}); }
+    void Log(int level, std::string_view line) override
+    {
+        Hold(Held{Held::Log, RunMessage{0, {}, std::string(line)}, level});
+    }
+    void Status(std::string_view text) override
+    {
+        Hold(Held{Held::Status, RunMessage{0, {}, std::string(text)}, 0});
+    }
+    bool Ask(std::string_view question) override { return m_to.Ask(question); }
+
+    [[nodiscard]] size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held.size();
+    }
+
+    // Gives the held ones from `from` up to `to` to the sink they were meant for.
+    void Release(size_t from, size_t to)
+    {
+        for (size_t i = from; i < to && i < m_held.size(); ++i)
+        {
+            const Held& held = m_held[i];
+            switch (held.kind)
+            {
+            case Held::Message:
+                m_to.Message(held.message);
+                break;
+            case Held::Log:
+                m_to.Log(held.level, held.message.text);
+                break;
+            case Held::Status:
+                m_to.Status(held.message.text);
+                break;
+            }
+        }
+    }
+
+private:
+    struct Held
+    {
+        enum Kind
+        {
+            Message,
+            Log,
+            Status,
+        } kind;
+        RunMessage message; // for a log line or a status text: its text
+        int level;
+    };
+
+    void Hold(Held held)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held.push_back(std::move(held));
+    }
+
+    MessageSink& m_to;
+    std::mutex m_mutex; // the body's messages come from a thread of the reader's
+    std::vector<Held> m_held;
+};
+
+enum class Streamed
+{
+    Loaded,
+    Failed,      // nothing loaded, as for a member that cannot be read
+    NotStreamed, // nothing done: the member is to be read whole
+};
+
+// Loads a KDB member of the container while it is inflated: the header read from its start, the
+// body from its pieces as they arrive (KdbStream), with every message held back until the member
+// has proved whole and sound. Then the held header messages are given, `afterHeader` runs (the
+// step between the header and the body), then the body's messages. A member that is damaged
+// (its deflate data or CRC32) undoes everything the reading gave (Failed: no message, as when
+// the member is read whole); one that is not a KDB is undone for a whole reading; one that
+// proves not to be UTF-8 after its start is read again in code page 1252. `read` gets the
+// records read and `before` the size of the entry array the body was appended to.
+Streamed LoadMemberStreamed(const Catalogue& catalogue, const CatalogueEntry& entry,
+                            RunContext& context, const std::function<void()>& afterHeader,
+                            int& read, size_t& before)
+{
+    DbHeader& h = LoadedHeader();
+    const DbHeader cleared = h;
+    const LineScanner scanner = Lines();
+    PodArray<DbEntry>& entries = EntryArray();
+    PodArray<DbFile>& files = FileArray();
+    StringPool& pool = Pool();
+    const bool hadTerminator = !entries.Empty() && IsTerminator(entries.Back());
+    const size_t entriesBefore = entries.Size() - (hadTerminator ? 1 : 0);
+    const size_t filesBefore = files.Size();
+    const size_t textsBefore = pool.Count();
+    std::optional<TextEncoding> encoding;
+    for (;;)
+    {
+        HeldMessages held(*context.messages);
+        size_t headerMessages = 0;
+        int records = 0;
+        KdbStream::Outcome outcome = KdbStream::Outcome::Failed;
+        {
+            RunHandles handles = context.Handles();
+            handles.messages = &held;
+            CurrentRunScope scope(handles);
+            std::string memberName;
+            auto readHeader = [&](char* text, size_t length, TextEncoding in)
+            {
+                RemoveTerminator();
+                SetHeaderText(h.szSystem, kSystemChars, ToUtf8(memberName));
+                const int kind = ReadHeaderIn(text, length, in);
+                headerMessages = held.Count();
+                return kind;
+            };
+            std::unique_ptr<KdbStream> stream;
+            const MemberPieces delivery = ReadContainerMemberPieces(
+                catalogue.ContainerPath().c_str(), entry.nIndex,
+                [&](const char* name, uint64_t size)
+                {
+                    memberName = name;
+                    stream.reset(new (std::nothrow) KdbStream(size, encoding, readHeader));
+                },
+                [&](const char* data, size_t size) { return stream && stream->Feed(data, size); });
+            if (delivery == MemberPieces::NotPieces)
+                return Streamed::NotStreamed;
+            if (stream)
+                outcome = stream->End(delivery == MemberPieces::Delivered, records);
+        }
+        if (outcome == KdbStream::Outcome::Read)
+        {
+            held.Release(0, headerMessages);
+            afterHeader();
+            held.Release(headerMessages, held.Count());
+            read = records;
+            before = entriesBefore;
+            return Streamed::Loaded;
+        }
+        // Undo all the reading gave (the pool's and the file-name store's bytes stay allocated
+        // until the database is freed).
+        entries.Truncate(entriesBefore);
+        if (hadTerminator)
+            RestoreTerminator();
+        files.Truncate(filesBefore);
+        pool.Truncate(textsBefore);
+        h = cleared;
+        Lines() = scanner;
+        if (outcome == KdbStream::Outcome::Restart && !encoding)
+        {
+            encoding = TextEncoding::Cp1252;
+            continue;
+        }
+        return outcome == KdbStream::Outcome::Failed ? Streamed::Failed : Streamed::NotStreamed;
     }
 }
 
@@ -64,25 +270,6 @@ void ShowLoadedStatus(unsigned records, const char* author, const char* version)
     const std::string text = FormatText(MessageText(90), records, author, version);
 #pragma GCC diagnostic pop
     ShowStatus("%s", text.c_str());
-}
-
-void RemoveTerminator()
-{
-    PodArray<DbEntry>& entries = EntryArray();
-    if (!entries.Empty() && IsTerminator(entries.Back()))
-        entries.PopBack();
-}
-
-// Puts the terminator back when a load ends without an index pass.
-void RestoreTerminator()
-{
-    PodArray<DbEntry>& entries = EntryArray();
-    if (entries.Empty() || !IsTerminator(entries.Back()))
-    {
-        DbEntry end{};
-        end.nIndex = -1;
-        (void)entries.Append(end); // without memory, krv_GetEntry gives a blank terminator
-    }
 }
 
 // A dat names no matching mode. A dat game of several roms (an arcade set, a CD image with its
@@ -121,14 +308,7 @@ void StripManufacturer(char* system, const char* manufacturer)
 
 int ReadDatabaseHeader(char* text, size_t length)
 {
-    DbHeader& h = LoadedHeader();
-    const int kind = IsLogiqxDat(std::string_view(text, length))
-                         ? krv_ReadLogiqxHeader(text, length)
-                         : krv_ReadHeader(text, length);
-    if (h.szMnftr[0] == '\0')
-        SetHeaderText(h.szMnftr, kMnftrChars, MessageText(98));
-    StripManufacturer(h.szSystem, h.szMnftr);
-    return kind;
+    return ReadHeaderIn(text, length, std::nullopt);
 }
 
 int krv_IndexData(size_t entriesBefore)
@@ -222,33 +402,58 @@ int LoadDatabase(RunContext& context, int number, bool loadBody, const SystemSet
     // Before this database's header is read: the name may come from the other dats' headers.
     const char* ownName = catalogue.OwnSystemName(number);
     ClearHeader();
-    DatabaseText text;
-    if (!ReadDatabaseText(catalogue, *entry, text))
-        return finish();
-    RemoveTerminator();
-
-    const int kind = ReadDatabaseHeader(text.data.get(), text.length);
-    if (ownName != nullptr)
+    // The step between the header and the body.
+    auto afterHeader = [&]()
     {
-        SetHeaderText(h.szSystem, kSystemChars, ownName);
-        LogLine(kLogResult, "%s: another dat's header names the same system; this one is \"%s %s\"",
+        if (ownName != nullptr)
+        {
+            SetHeaderText(h.szSystem, kSystemChars, ownName);
+            LogLine(
+                kLogResult, "%s: another dat's header names the same system; this one is \"%s %s\"",
                 entry->pszFile != nullptr ? entry->pszFile : entry->pszName, h.szMnftr, h.szSystem);
-    }
-    context.system.key = std::string(h.szMnftr) + " " + h.szSystem;
-    if (setup)
-        setup(h, context.system);
-
-    if (!loadBody)
+        }
+        context.system.key = std::string(h.szMnftr) + " " + h.szSystem;
+        if (setup)
+            setup(h, context.system);
+    };
+    auto beforeBody = [&]()
     {
-        RestoreTerminator();
-        result = -1;
-        return finish();
-    }
+        LogLine(4, "%s", context.system.folder.c_str());
+        ShowStatus("%s", MessageText(6));
+    };
 
-    LogLine(4, "%s", context.system.folder.c_str());
-    ShowStatus("%s", MessageText(6));
-    const size_t before = EntryArray().Size();
-    const int read = kind == static_cast<int>(HeaderKind::Error) ? -1 : ReadBody(kind, text);
+    int read = 0;
+    size_t before = 0;
+    Streamed streamed = Streamed::NotStreamed;
+    if (loadBody && entry->bInContainer != 0)
+        streamed = LoadMemberStreamed(
+            catalogue, *entry, context,
+            [&]()
+            {
+                afterHeader();
+                beforeBody();
+            },
+            read, before);
+    if (streamed == Streamed::Failed)
+        return finish();
+    DatabaseText text;
+    if (streamed == Streamed::NotStreamed)
+    {
+        if (!ReadDatabaseText(catalogue, *entry, text))
+            return finish();
+        RemoveTerminator();
+        const int kind = ReadDatabaseHeader(text.data.get(), text.length);
+        afterHeader();
+        if (!loadBody)
+        {
+            RestoreTerminator();
+            result = -1;
+            return finish();
+        }
+        beforeBody();
+        before = EntryArray().Size();
+        read = kind == static_cast<int>(HeaderKind::Error) ? -1 : ReadBody(kind, text);
+    }
     if (read < 0)
     {
         ReportMessage(kMsgDatabaseUnsupported);

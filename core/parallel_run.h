@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/current_run.h"
 
 // Runs `work(i)` once for every i in [0, count) on up to `maxThreads` threads (never more than
 // the processor has), the calling one among them, and `finish(i)` on the calling thread in the
@@ -96,3 +101,263 @@ template <typename Work> void RunInParallel(size_t count, size_t maxThreads, con
 {
     RunInParallelInOrder(count, maxThreads, count, work, [](size_t) { return true; });
 }
+
+// What a join tells the pipeline of OrderedPipeline: place the item and go on, place it as the
+// last one, or drop it (not placed) as the last one.
+enum class PipelineJoin
+{
+    Go,
+    Last,
+    Drop,
+};
+
+// Items handed over one after another by the calling thread go through three steps: `read` on
+// any of up to `workers` threads, `join` on one thread of its own in the order the items were
+// handed over, then `place` on any worker again, after which the item is destroyed. At most
+// `ahead` items are between their hand-over and their end, which bounds what is held. Every
+// thread the pipeline starts runs as `run` (the caller's current run: its sinks, options and
+// system). After a join that says Last or Drop, no more items are taken and those handed over
+// already are read and then given to `dropped` in their order (on the joining thread) instead of
+// being joined. With no worker, or when the threads cannot be
+// started, the calling thread does every step as it hands an item over.
+template <typename Item> class OrderedPipeline
+{
+public:
+    using Step = std::function<void(Item&)>;
+    using Join = std::function<PipelineJoin(Item&)>;
+
+    OrderedPipeline(size_t workers, size_t ahead, Step read, Join join, Step place, Step dropped,
+                    const RunHandles& run)
+        : m_read(std::move(read)), m_join(std::move(join)), m_place(std::move(place)),
+          m_dropped(std::move(dropped)), m_run(run), m_ahead(std::max<size_t>(ahead, 1))
+    {
+        if (workers == 0)
+            return;
+        try
+        {
+            m_threads.reserve(workers + 1);
+            m_threads.emplace_back([this] { Joiner(); });
+            for (size_t t = 0; t < workers; ++t)
+                m_threads.emplace_back([this] { Worker(); });
+        }
+        catch (...)
+        {
+        }
+        if (m_threads.size() < 2)
+            Finish(); // no worker beside the joiner: the calling thread does all
+        else
+            m_threaded = true;
+    }
+    ~OrderedPipeline() { Finish(); }
+    OrderedPipeline(const OrderedPipeline&) = delete;
+    OrderedPipeline& operator=(const OrderedPipeline&) = delete;
+
+    // Hands over the next item; waits while `ahead` items are under way. False (the item is
+    // dropped) once a join has said Last or Drop.
+    bool Push(std::unique_ptr<Item> item)
+    {
+        if (!m_threaded)
+        {
+            if (m_stopped)
+                return false;
+            m_read(*item);
+            const PipelineJoin next = m_join(*item);
+            if (next != PipelineJoin::Drop)
+                m_place(*item);
+            m_stopped = next != PipelineJoin::Go;
+            return true;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_stopped || m_slots.size() < m_ahead; });
+        if (m_stopped)
+            return false;
+        m_slots.push_back(Slot{std::move(item), State::Waiting});
+        m_changed.notify_all();
+        return true;
+    }
+
+    // For a join: waits until every item joined before the one in hand has been placed.
+    void WaitPlaced()
+    {
+        if (!m_threaded)
+            return;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_placing == 0 && !HasState(State::Joined); });
+    }
+
+    // True once a join has said Last or Drop.
+    [[nodiscard]] bool Stopped()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_stopped;
+    }
+
+    // Waits until every item handed over has ended, and ends the threads.
+    void Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;
+            m_changed.notify_all();
+        }
+        for (std::thread& thread : m_threads)
+            if (thread.joinable())
+                thread.join();
+        m_threads.clear();
+        m_threaded = false;
+    }
+
+private:
+    enum class State
+    {
+        Waiting, // to be read
+        Reading,
+        Read,   // to be joined
+        Joined, // to be placed
+        Placing,
+        Done,
+    };
+    struct Slot
+    {
+        std::unique_ptr<Item> item;
+        State state;
+    };
+
+    bool HasState(State state) const
+    {
+        for (const Slot& slot : m_slots)
+            if (slot.state == state)
+                return true;
+        return false;
+    }
+
+    // Drops the ended items at the front (their memory goes with them, outside the lock).
+    void DropEnded(std::unique_lock<std::mutex>& lock)
+    {
+        std::vector<std::unique_ptr<Item>> ended;
+        while (!m_slots.empty() && m_slots.front().state == State::Done)
+        {
+            ended.push_back(std::move(m_slots.front().item));
+            m_slots.pop_front();
+            ++m_base;
+        }
+        if (ended.empty())
+            return;
+        m_changed.notify_all();
+        lock.unlock();
+        ended.clear();
+        lock.lock();
+    }
+
+    void Worker()
+    {
+        CurrentRunScope scope(m_run);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            Slot* take = nullptr;
+            for (Slot& slot : m_slots)
+                if (slot.state == State::Joined)
+                {
+                    take = &slot;
+                    break;
+                }
+            if (take != nullptr)
+            {
+                take->state = State::Placing;
+                ++m_placing;
+                Item& item = *take->item;
+                lock.unlock();
+                m_place(item);
+                lock.lock();
+                --m_placing;
+                // The slot may have moved in the deque: find it by its item.
+                for (Slot& slot : m_slots)
+                    if (slot.item.get() == &item)
+                        slot.state = State::Done;
+                m_changed.notify_all();
+                DropEnded(lock);
+                continue;
+            }
+            for (Slot& slot : m_slots)
+                if (slot.state == State::Waiting)
+                {
+                    take = &slot;
+                    break;
+                }
+            if (take != nullptr)
+            {
+                take->state = State::Reading;
+                Item& item = *take->item;
+                lock.unlock();
+                m_read(item);
+                lock.lock();
+                for (Slot& slot : m_slots)
+                    if (slot.item.get() == &item)
+                        slot.state = State::Read;
+                m_changed.notify_all();
+                continue;
+            }
+            if (m_closing && m_slots.empty() && m_joinerDone)
+                return;
+            m_changed.wait(lock);
+        }
+    }
+
+    void Joiner()
+    {
+        CurrentRunScope scope(m_run);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;)
+        {
+            const size_t at = m_joined - m_base;
+            if (at < m_slots.size() && m_slots[at].state == State::Read)
+            {
+                Item& item = *m_slots[at].item;
+                // Only this thread sets m_stopped while the threads run (under the lock, for
+                // the others' reads), so it reads it here without the lock.
+                const bool stopped = m_stopped;
+                PipelineJoin next = PipelineJoin::Drop;
+                lock.unlock();
+                if (!stopped)
+                    next = m_join(item);
+                else if (m_dropped)
+                    m_dropped(item);
+                lock.lock();
+                const bool keep = !stopped && next != PipelineJoin::Drop;
+                if (!stopped && next != PipelineJoin::Go)
+                    m_stopped = true;
+                m_slots[m_joined - m_base].state = keep ? State::Joined : State::Done;
+                ++m_joined;
+                m_changed.notify_all();
+                DropEnded(lock);
+                continue;
+            }
+            if (m_closing && at >= m_slots.size())
+            {
+                m_joinerDone = true;
+                m_changed.notify_all();
+                return;
+            }
+            m_changed.wait(lock);
+        }
+    }
+
+    Step m_read;
+    Join m_join;
+    Step m_place;
+    Step m_dropped;
+    RunHandles m_run;
+    size_t m_ahead;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Slot> m_slots; // the items under way, in the order handed over
+    size_t m_base = 0;        // sequence number of m_slots.front()
+    size_t m_joined = 0;      // items joined (or dropped) so far
+    size_t m_placing = 0;
+    bool m_stopped = false;
+    bool m_closing = false;
+    bool m_joinerDone = false;
+    bool m_threaded = false;
+    std::vector<std::thread> m_threads;
+};

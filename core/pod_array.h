@@ -5,6 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/large_block.h"
+
 // A growable array of trivially copyable records in one contiguous block.
 // Growth doubles the capacity and never throws: Append and Reserve return false when memory
 // cannot be had, so the caller can report the failure. Clear keeps the capacity.
@@ -49,6 +51,9 @@ public:
             return false;
         m_data = static_cast<T*>(grown);
         m_capacity = capacity;
+        // A large array (the entries and files of a database) is filled once through: its fresh
+        // pages cost a fault each, far fewer in huge pages.
+        AdviseHugePages(m_data, capacity * sizeof(T));
         return true;
     }
 

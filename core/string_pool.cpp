@@ -58,6 +58,22 @@ bool TextTable::Rehash(size_t minSize)
     return true;
 }
 
+void TextTable::Truncate(size_t count)
+{
+    // In a table of linear probes a text added later may lie past one added earlier, never the
+    // other way round: emptying the slots from the last text back leaves every probe of the
+    // texts kept as it was.
+    const size_t mask = m_table.Size() - 1;
+    for (size_t i = m_texts.Size(); i > count; --i)
+    {
+        size_t pos = m_texts[i - 1].hash & mask;
+        while (m_table[pos] != i)
+            pos = (pos + 1) & mask;
+        m_table[pos] = 0;
+    }
+    m_texts.Truncate(count);
+}
+
 bool StringPool::Reserve(size_t more)
 {
     const size_t count = m_table.Texts().Size() + more;

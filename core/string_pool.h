@@ -82,6 +82,10 @@ public:
     // The texts, text number i + 1 at [i].
     [[nodiscard]] const PodArray<TextSlot>& Texts() const { return m_texts; }
 
+    // Forgets the texts after the first `count`, as if they had never been added (the table is
+    // what adding the first `count` texts in order makes).
+    void Truncate(size_t count);
+
     // Forgets every text; Release gives the memory back too.
     void Clear()
     {
@@ -157,6 +161,11 @@ public:
     {
         return index != 0 && index <= m_table.Texts().Size();
     }
+
+    // Forgets the texts added after the first `count`: the pool numbers and finds texts as it
+    // did when it held `count` (a load that turns out unsound is undone this way). The bytes of
+    // the texts forgotten stay in the pool's blocks until Clear.
+    void Truncate(size_t count) { m_table.Truncate(count); }
 
     // Empties the pool; every index handed out before becomes invalid.
     void Clear();

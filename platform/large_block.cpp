@@ -38,3 +38,14 @@ char* ReleaseBlockPages(char* from, std::size_t bytes) noexcept
         return from;
     return from + (end - start);
 }
+
+void AdviseHugePages(void* block, std::size_t bytes) noexcept
+{
+    if (block == nullptr || bytes < s_hugeFrom)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + s_hugePage - 1) & ~(s_hugePage - 1);
+    const std::uintptr_t last = (start + bytes) & ~(s_hugePage - 1);
+    if (last > first)
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}

@@ -17,3 +17,8 @@ void FreeLargeBlock(void* block) noexcept;
 // of a block the caller owns (AllocateLargeBlock or the heap) that it will not read again, or
 // will fill again first. Returns the end of the pages given back, `from` when there were none.
 char* ReleaseBlockPages(char* from, std::size_t bytes) noexcept;
+
+// Asks the system to back the 2 MiB-aligned stretch inside a block of `bytes` bytes (from the
+// heap, of 8 MiB or more) with huge pages as its pages are first touched; a hint, nothing when
+// the system has none or the block is smaller.
+void AdviseHugePages(void* block, std::size_t bytes) noexcept;
