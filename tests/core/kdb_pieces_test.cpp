@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,7 +42,51 @@ struct Case
     uint64_t hash; // FNV-1a of the digest the line-after-line reader gave
 };
 
+// How the text under test is read: whole, or delivered piece by piece to a KdbStream (with its
+// encoding given or not).
+enum class Reading
+{
+    Whole,
+    Stream,
+    StreamCp1252,
+};
+
+// What the streamed readings gave, so that a test can tell that a way was taken.
+std::vector<KdbStream::Outcome> s_outcomes;
+
 // Reads the header and body of `text` and runs the index pass, as the loader does.
+void ReadInto(const std::string& text, std::ostringstream& out);
+
+// The same through a KdbStream, the text delivered in parts of `delivery` bytes; false when the
+// stream did not read it (the reading is then to be done again another way).
+bool StreamInto(const std::string& text, Reading how, size_t delivery, std::ostringstream& out,
+                KdbStream::Outcome& outcome)
+{
+    PodArray<DbEntry>& entries = EntryArray();
+    if (!entries.Empty() && IsTerminator(entries.Back()))
+        entries.PopBack();
+    int kind = 0;
+    std::optional<TextEncoding> encoding;
+    if (how == Reading::StreamCp1252)
+        encoding = TextEncoding::Cp1252;
+    KdbStream stream(text.size(), encoding,
+                     [&kind](char* header, size_t length, TextEncoding in)
+                     { return kind = krv_ReadHeader(header, length, in); });
+    const size_t before = entries.Size();
+    for (size_t at = 0; at < text.size(); at += delivery)
+        if (!stream.Feed(text.data() + at, std::min(delivery, text.size() - at)))
+            break;
+    int records = 0;
+    outcome = stream.End(true, records);
+    s_outcomes.push_back(outcome);
+    if (outcome != KdbStream::Outcome::Read)
+        return false;
+    out << "kind " << kind << "\n";
+    out << "records " << records << "\n";
+    out << "indexed " << krv_IndexData(before) << "\n";
+    return true;
+}
+
 void ReadInto(const std::string& text, std::ostringstream& out)
 {
     std::vector<char> buffer(text.begin(), text.end());
@@ -65,8 +111,10 @@ void Hex(std::ostringstream& out, const uint8_t* bytes, size_t n)
         out << digits[bytes[i] >> 4] << digits[bytes[i] & 15];
 }
 
-// Everything the load left in the database, as text.
-std::string Digest(const std::string& text, Mode mode)
+// Everything the load left in the database, as text. A stream that does not read the text
+// leads to the reading the loader then does: whole, or streamed again with the encoding known.
+std::string Digest(const std::string& text, Mode mode, Reading how = Reading::Whole,
+                   size_t delivery = 0)
 {
     ResetDatabaseState();
     Settings().dwGlobalOpts = mode == Mode::AfterAnotherAllDats ? OPT_ALL_DATS : 0;
@@ -74,7 +122,17 @@ std::string Digest(const std::string& text, Mode mode)
     std::ostringstream out;
     if (mode != Mode::Alone)
         ReadInto(KdbHeader("99") + RecordLine({"Before", "Someone", "1", "en"}) + "\r\n", out);
-    ReadInto(text, out);
+    if (how == Reading::Whole)
+        ReadInto(text, out);
+    else
+    {
+        KdbStream::Outcome outcome{};
+        if (!StreamInto(text, how, delivery, out, outcome))
+            return Digest(text, mode,
+                          outcome == KdbStream::Outcome::Restart ? Reading::StreamCp1252
+                                                                 : Reading::Whole,
+                          delivery);
+    }
     const DbHeader& h = LoadedHeader();
     out << "header " << h.nDatKind << " " << int{h.bHasMd5} << " " << h.nKdbVersion << "\n";
     for (const std::string& m : outlets.messages)
@@ -237,12 +295,24 @@ std::vector<Case> Cases()
     };
 }
 
+// A UTF-8 body whose every line up to the last few is valid UTF-8: one near its end holds a
+// byte of code page 1252, so the whole text is taken as code page 1252.
+std::string LateCp1252(int records)
+{
+    std::string text = Generated("99", kSepUtf8, records, "\xC3\xA9");
+    const size_t at = text.rfind("Game ");
+    text.insert(at, "\xE9");
+    return text;
+}
+
 class KdbPieces : public ::testing::Test
 {
 protected:
     void TearDown() override
     {
         SetKdbPieceLines(0);
+        KdbStreamSettings() = KdbStreamCutting{};
+        s_outcomes.clear();
         ResetDatabaseState();
     }
 
@@ -278,5 +348,98 @@ TEST_F(KdbPieces, LoadsGiveWhatTheLineAfterLineReaderGave)
         std::snprintf(hash, sizeof hash, "0x%016llxull",
                       static_cast<unsigned long long>(Fnv1a(digest)));
         EXPECT_EQ(Fnv1a(digest), c.hash) << hash << "\n" << digest.substr(0, 2000);
+    }
+}
+
+// The text delivered in parts that end anywhere (inside a line, a CR LF, the two-byte separator
+// or a UTF-8 sequence) and cut into pieces of one line and up, read while it arrives: the
+// digest is the whole-text reading's.
+TEST_F(KdbPieces, AStreamedTextGivesWhatTheWholeTextGives)
+{
+    struct Cutting
+    {
+        size_t delivery;
+        size_t chunk;
+        size_t pieceBytes;
+        size_t pieceLines;
+    };
+    const Cutting small[] = {
+        {1, 0, 1, 0},      {2, 0, 1, 0},       {3, 0, 0, 1},  {5, 0, 40, 0},
+        {7, 0, 0, 3},      {64, 0, 1, 0},      {64, 0, 0, 2}, {4096, 0, 0, 7},
+        {4096, 3, 200, 0}, {1 << 20, 0, 0, 0}, // as the container delivers it: one piece
+    };
+    const Cutting large[] = {
+        {997, 0, 1, 0},
+        {65536, 0, 0, 997},
+        {1 << 20, 0, 30000, 0},
+    };
+    for (const Case& c : Cases())
+    {
+        SCOPED_TRACE(c.name);
+        const std::string whole = Digest(c.text, c.mode);
+        const bool isLarge = c.text.size() > 1000000;
+        for (const Cutting& cut :
+             isLarge ? std::span<const Cutting>(large) : std::span<const Cutting>(small))
+        {
+            SCOPED_TRACE(testing::Message()
+                         << "delivery " << cut.delivery << " chunk " << cut.chunk << " piece bytes "
+                         << cut.pieceBytes << " lines " << cut.pieceLines);
+            KdbStreamSettings() = KdbStreamCutting{cut.chunk, cut.pieceBytes};
+            SetKdbPieceLines(cut.pieceLines);
+            EXPECT_EQ(Digest(c.text, c.mode, Reading::Stream, cut.delivery), whole);
+        }
+    }
+}
+
+// A text taken as UTF-8 from its start that proves not to be is read again in code page 1252,
+// and gives what the whole text gives; one that is UTF-8 throughout is read once.
+TEST_F(KdbPieces, AStreamThatProvesNotUtf8IsReadAgainInCp1252)
+{
+    for (const Mode mode : {Mode::Alone, Mode::AfterAnotherAllDats, Mode::AfterAnother})
+    {
+        for (const size_t lines : {size_t{0}, size_t{1}, size_t{5}})
+        {
+            SCOPED_TRACE(lines);
+            const std::string text = LateCp1252(300);
+            const std::string whole = Digest(text, mode);
+            // In code page 1252 the lines do not begin with the separator's one byte.
+            EXPECT_NE(whole.find("message Err: Entry is corrupt: \xC3\x82\xC2\xAC"
+                                 "Game 0"),
+                      std::string::npos)
+                << whole.substr(0, 300);
+            SetKdbPieceLines(lines);
+            KdbStreamSettings() = KdbStreamCutting{0, lines == 0 ? size_t{100} : size_t{0}};
+            s_outcomes.clear();
+            EXPECT_EQ(Digest(text, mode, Reading::Stream, 64), whole);
+            ASSERT_EQ(s_outcomes.size(), 2u);
+            EXPECT_EQ(s_outcomes[0], KdbStream::Outcome::Restart);
+            EXPECT_EQ(s_outcomes[1], KdbStream::Outcome::Read);
+        }
+    }
+    const std::string utf8 = Generated("99", kSepUtf8, 300, "\xC3\xA9");
+    KdbStreamSettings() = KdbStreamCutting{0, 100};
+    s_outcomes.clear();
+    EXPECT_EQ(Digest(utf8, Mode::Alone, Reading::Stream, 64), Digest(utf8, Mode::Alone));
+    EXPECT_EQ(s_outcomes, std::vector<KdbStream::Outcome>{KdbStream::Outcome::Read});
+}
+
+// Texts the stream leaves to the whole reading: no separator line, another format, an empty
+// text, a header the reader refuses.
+TEST_F(KdbPieces, TextsWithoutAKdbBodyAreLeftToTheWholeReading)
+{
+    const std::string texts[] = {
+        "",
+        "Mnftr: Nobody\r\nno separator line\r\n",
+        "--==--",
+        "clrmamepro (\n\tname \"x\"\n)\n--==--\n",
+        "[GAMES]\r\n--==--\r\n",
+        KdbHeader("0.91") + RecordLine({"x"}) + "\r\n",
+    };
+    for (const std::string& text : texts)
+    {
+        SCOPED_TRACE(text);
+        s_outcomes.clear();
+        EXPECT_EQ(Digest(text, Mode::Alone, Reading::Stream, 3), Digest(text, Mode::Alone));
+        EXPECT_EQ(s_outcomes, std::vector<KdbStream::Outcome>{KdbStream::Outcome::NotStreamed});
     }
 }
