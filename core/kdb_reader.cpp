@@ -887,7 +887,7 @@ public:
         : m_header(LoadedHeader()), m_entries(EntryArray()), m_files(FileArray()),
           m_names(FileNameStore()), m_pool(Pool()), m_textBytes(textBytes),
           m_pipeline(
-              threaded ? Workers() : 0, 2 * static_cast<size_t>(Workers()) + 2,
+              threaded ? Workers() : 0, 4 * static_cast<size_t>(Workers()) + 2,
               [this](Piece& piece) { ReadPiece(piece, m_format); },
               [this](Piece& piece) { return Join(piece); }, [this](Piece& piece) { Place(piece); },
               [this](const Piece& piece) { Dropped(piece); }, CurrentRun())

@@ -7,6 +7,7 @@
 #include "core/catalogue.h"
 #include "core/database.h"
 #include "core/identify_options.h"
+#include "core/kdb_reader.h"
 #include "core/loader.h"
 #include "core/string_pool.h"
 #include "tests/support/kdb_helpers.h"
@@ -400,4 +401,149 @@ TEST_F(Loader, LoadAddingNothingIsLogged)
     WriteContainer({{"Nothing", KdbHeader("99")}});
     EXPECT_EQ(krv_LoadData(1, true), 0);
     EXPECT_NE(m_dir.Read("karvo.log").find("dropped some entries: 0, 0\r\n"), std::string::npos);
+}
+
+namespace
+{
+// A body of `records` version 96 records, one line that is no record after the header (its
+// message shows whether the body's messages were given).
+std::string LargeLynx(int records)
+{
+    std::string text = KdbHeader("96", {"Mnftr: Atari", "Versn: 2.0"}) + "no record here\r\n";
+    for (int i = 0; i < records; ++i)
+    {
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(i * 2654435761u));
+        text += Record96("Game " + std::to_string(i), {crc});
+    }
+    return text;
+}
+
+// What a load left: entries with their names and files, every pool text, the header values.
+std::string Snapshot()
+{
+    std::string out;
+    for (TextIndex i = 1; i <= Pool().Count(); ++i)
+        out += std::string("text ") + Pool().Text(i) + "\n";
+    for (const DbEntry& e : EntryArray())
+        out += "entry " + std::to_string(e.nIndex) + " " + std::to_string(e.iName) + " " +
+               std::to_string(e.nFiles) + " " +
+               std::to_string(e.pFiles != nullptr ? e.pFiles - FileArray().Data() : -1) + "\n";
+    for (const DbFile& f : FileArray())
+        out +=
+            "file " + std::to_string(f.crc) + " " + (f.pszName != nullptr ? f.pszName : "-") + "\n";
+    const DbHeader& h = LoadedHeader();
+    out += std::string("header ") + h.szSystem + "|" + h.szMnftr + "|" + h.szVersion + "|" +
+           std::to_string(h.nDatKind) + "|" + std::to_string(h.nKdbVersion) + "|" +
+           std::to_string(int{h.bHasMd5}) + "\n";
+    return out;
+}
+} // namespace
+
+// A large deflated member is read while it is inflated, in many pieces: whole, it loads; damaged
+// in the middle of its deflate data or in its CRC32, the load gives what a member that cannot
+// be read gives: nothing loaded, no message, the database loaded before untouched (pool texts,
+// entries, files, header).
+TEST_F(Loader, AMemberDamagedAfterManyPiecesUndoesWhatItGave)
+{
+    KdbStreamSettings() = KdbStreamCutting{4096, 2048};
+    const std::string large = LargeLynx(3000);
+    const ZipBytes text = BytesOf(large);
+    const ZipBytes packed = DeflateRaw(text);
+    auto member = [&](auto change)
+    {
+        ZipTestEntry e;
+        e.name = "Atari Lynx Large";
+        e.data = text;
+        e.deflate = true;
+        change(e);
+        return e;
+    };
+    ZipBytes other = text;
+    other[other.size() - 40] ^= 1; // inside the last record's name
+    ZipBytes garbled = packed;
+    for (size_t i = packed.size() * 3 / 4; i < packed.size() * 3 / 4 + 64; ++i)
+        garbled[i] = static_cast<uint8_t>(garbled[i] ^ 0x5A);
+    const struct
+    {
+        const char* what;
+        ZipTestEntry entry;
+        int records;
+    } cases[] = {
+        {"whole", member([](ZipTestEntry&) {}), 3000},
+        {"other text of the same size",
+         member([&](ZipTestEntry& e) { e.storedData = DeflateRaw(other); }), 0},
+        {"deflate data damaged three quarters in",
+         member([&](ZipTestEntry& e) { e.storedData = garbled; }), 0},
+        {"deflate data cut three quarters in",
+         member(
+             [&](ZipTestEntry& e)
+             { e.storedData = ZipBytes(packed.begin(), packed.begin() + packed.size() * 3 / 4); }),
+         0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ResetDatabaseState();
+        Settings().dwGlobalOpts = OPT_ALL_DATS;
+        ZipTestEntry small;
+        small.name = "Atari Lynx";
+        small.data = BytesOf(s_lynx);
+        ZipTestArchive archive;
+        archive.entries = {small, c.entry};
+        ASSERT_TRUE(WriteBytes(m_dir.Path() + "karvo.kdb", BuildZip(archive)));
+        ASSERT_NE(krv_Catalogue(true, false, false, nullptr), nullptr);
+        ASSERT_EQ(krv_LoadData(1, true), 2);
+        const std::string before = Snapshot();
+        m_outlets.messages.clear();
+        m_outlets.statuses.clear();
+        EXPECT_EQ(krv_LoadData(2, true), c.records);
+        if (c.records == 0)
+        {
+            EXPECT_EQ(m_outlets.messages, std::vector<std::string>{});
+            EXPECT_EQ(Snapshot(), before);
+        }
+        else
+        {
+            EXPECT_EQ(m_outlets.messages,
+                      std::vector<std::string>{"Err: Entry is corrupt: no record here"});
+            EXPECT_EQ(EntryCount(), 3002u);
+            EXPECT_EQ(Name(krv_GetEntry(3001)), "Game 2999");
+            EXPECT_STREQ(LoadedHeader().szVersion, "2.0");
+        }
+    }
+    KdbStreamSettings() = KdbStreamCutting{};
+}
+
+// A member that is UTF-8 for its first deliveries but holds a byte of code page 1252 later is
+// read in code page 1252 throughout, as its whole text is: its lines of UTF-8 separators are
+// then no records, and the messages say so in the same order as for the whole text.
+TEST_F(Loader, AMemberProvedNotUtf8LateIsReadInCp1252)
+{
+    std::string text = KdbHeader("99", {"Mnftr: Caf\xC3\xA9"});
+    for (int i = 0; i < 200; ++i)
+        text += RecordLine({"Game " + std::to_string(i) + " \xC3\xA9t\xC3\xA9"}, kSepUtf8) + "\r\n";
+    text += RecordLine({"Late \xE9"}, kSepUtf8) + "\r\n";
+    ASSERT_EQ(LoadKdbText(text), 0);
+    const std::vector<std::string> whole = m_outlets.messages;
+    ASSERT_EQ(whole.size(), 201u);
+    EXPECT_EQ(whole[0], "Err: Entry is corrupt: \xC3\x82\xC2\xAC"
+                        "Game 0 \xC3\x83\xC2\xA9t\xC3\x83\xC2\xA9");
+    const std::string mnftr = LoadedHeader().szMnftr;
+
+    ResetDatabaseState();
+    m_outlets.messages.clear();
+    KdbStreamSettings() = KdbStreamCutting{512, 256};
+    ZipTestEntry e;
+    e.name = "Late";
+    e.data = BytesOf(text);
+    e.deflate = true;
+    ZipTestArchive archive;
+    archive.entries = {e};
+    ASSERT_TRUE(WriteBytes(m_dir.Path() + "karvo.kdb", BuildZip(archive)));
+    ASSERT_NE(krv_Catalogue(true, false, false, nullptr), nullptr);
+    EXPECT_EQ(krv_LoadData(1, true), 0);
+    KdbStreamSettings() = KdbStreamCutting{};
+    EXPECT_EQ(m_outlets.messages, whole);
+    EXPECT_EQ(std::string(LoadedHeader().szMnftr), mnftr) << "the header read in code page 1252";
 }
