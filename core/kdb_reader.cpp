@@ -916,7 +916,7 @@ public:
     }
 
     // Hands the next piece over; false when no more are taken (the reading has ended early).
-    bool Push(std::unique_ptr<Piece> piece) { return m_pipeline.Push(std::move(piece)); }
+    bool Push(std::unique_ptr<Piece>& piece) { return m_pipeline.Push(piece); }
 
     // True once a piece has shown that the text is not UTF-8 as it was taken to be.
     [[nodiscard]] bool Restart() const { return m_restart.load(); }
@@ -1139,7 +1139,7 @@ int krv_ReadKdb()
             ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(sizeof(Piece)));
             break;
         }
-        if (!body.Push(std::move(piece)))
+        if (!body.Push(piece))
             break;
         at = pieceEnd;
     }
@@ -1383,8 +1383,9 @@ private:
                 return;
             }
             piece->own = std::move(own);
-            if (m_body->Push(std::move(piece)))
+            if (m_body->Push(piece))
                 return;
+            own = std::move(piece->own);
             m_stage = Stage::Stopped;
             if (m_body->Restart())
             {

@@ -93,14 +93,14 @@ class HeldMessages final : public MessageSink
 public:
     explicit HeldMessages(MessageSink& to) : m_to(to) {}
 
-    void Message(const RunMessage& message) override { Hold(Held{Held::Message, message, 0}); }
+    void Message(const RunMessage& message) override { Hold(Held{Held::Kind::Shown, message, 0}); }
     void Log(int level, std::string_view line) override
     {
-        Hold(Held{Held::Log, RunMessage{0, {}, std::string(line)}, level});
+        Hold(Held{Held::Kind::Logged, RunMessage{0, {}, std::string(line)}, level});
     }
     void Status(std::string_view text) override
     {
-        Hold(Held{Held::Status, RunMessage{0, {}, std::string(text)}, 0});
+        Hold(Held{Held::Kind::Status, RunMessage{0, {}, std::string(text)}, 0});
     }
     bool Ask(std::string_view question) override { return m_to.Ask(question); }
 
@@ -118,13 +118,13 @@ public:
             const Held& held = m_held[i];
             switch (held.kind)
             {
-            case Held::Message:
+            case Held::Kind::Shown:
                 m_to.Message(held.message);
                 break;
-            case Held::Log:
+            case Held::Kind::Logged:
                 m_to.Log(held.level, held.message.text);
                 break;
-            case Held::Status:
+            case Held::Kind::Status:
                 m_to.Status(held.message.text);
                 break;
             }
@@ -134,10 +134,10 @@ public:
 private:
     struct Held
     {
-        enum Kind
+        enum class Kind
         {
-            Message,
-            Log,
+            Shown,
+            Logged,
             Status,
         } kind;
         RunMessage message; // for a log line or a status text: its text

@@ -152,9 +152,9 @@ public:
     OrderedPipeline(const OrderedPipeline&) = delete;
     OrderedPipeline& operator=(const OrderedPipeline&) = delete;
 
-    // Hands over the next item; waits while `ahead` items are under way. False (the item is
-    // dropped) once a join has said Last or Drop.
-    bool Push(std::unique_ptr<Item> item)
+    // Hands over the next item (taking it); waits while `ahead` items are under way. False (the
+    // item is left to the caller) once a join has said Last or Drop.
+    bool Push(std::unique_ptr<Item>& item)
     {
         if (!m_threaded)
         {
