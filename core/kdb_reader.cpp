@@ -415,7 +415,7 @@ constexpr size_t s_maxThreads = 8;
 // Bodies of fewer bytes are read in one piece on the calling thread.
 constexpr size_t s_parallelBytes = size_t{1} << 20;
 // Bytes of a piece of a large body.
-constexpr size_t s_pieceBytes = size_t{1} << 20;
+constexpr size_t s_pieceBytes = size_t{512} << 10;
 std::atomic<size_t> s_pieceLines{0}; // SetKdbPieceLines
 
 struct BodyFormat
@@ -1163,7 +1163,9 @@ public:
         : m_textBytes(textBytes), m_known(encoding), m_readHeader(std::move(readHeader))
     {
         const KdbStreamCutting& cutting = KdbStreamSettings();
-        m_chunkBytes = cutting.chunkBytes;
+        // A delivery is taken in parts of a quarter piece, so that a piece is cut soon after it
+        // has its bytes (and holds not much more).
+        m_chunkBytes = cutting.chunkBytes != 0 ? cutting.chunkBytes : s_pieceBytes / 4;
         m_pieceLines = s_pieceLines.load();
         m_pieceBytes = cutting.pieceBytes != 0 ? cutting.pieceBytes : s_pieceBytes;
         m_threaded = m_pieceLines != 0 || cutting.pieceBytes != 0 || textBytes >= s_parallelBytes;

@@ -10,10 +10,11 @@
 // the body and the index pass. Printed on one line, as key=value pairs:
 // records, seconds, records_per_s, mb_per_s (bytes of FILE per second, 1 MB = 10^6 bytes),
 // peak_rss_mib (getrusage, the whole process), model_mib (the entry and file arrays, file
-// names and string pool the load left) and text_mib (FILE's size). -j sets the threads that
-// read a large dat in pieces (1: one pass), where this build has them. -n loads the database
-// LOADS times in the one process, freeing it in between as selecting another system does; the
-// best load is printed (the first one also pays for the arrays' fresh memory, later ones reuse
+// names and string pool the load left), text_mib (FILE's size) and rise_mib (the peak resident
+// memory less what was resident before the first load: what the loads needed at most). -j sets the
+// threads that read a large dat in pieces (1: one pass), where this build has them. -n loads the
+// database LOADS times in the one process, freeing it in between as selecting another system does;
+// the best load is printed (the first one also pays for the arrays' fresh memory, later ones reuse
 // the capacity krv_FreeData keeps), with first_seconds for the first.
 
 #include <sys/resource.h>
@@ -56,6 +57,20 @@ bool Place(const fs::path& from, const fs::path& to)
 double Mib(size_t bytes)
 {
     return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+// Resident memory of the process now, in KiB (0 when the system does not tell).
+long ResidentKib()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 } // namespace
@@ -131,6 +146,7 @@ int main(int argc, char** argv)
             int records = 0;
             double seconds = 0;
             double first = 0;
+            const long residentBefore = ResidentKib();
             for (long load = 0; load < loads; ++load)
             {
                 if (load > 0)
@@ -148,11 +164,13 @@ int main(int argc, char** argv)
             const size_t model = EntryArray().Capacity() * sizeof(DbEntry) +
                                  FileArray().Capacity() * sizeof(DbFile) +
                                  FileNameStore().BytesReserved() + Pool().BytesReserved();
-            std::printf(
-                "records=%d seconds=%.4f records_per_s=%.0f mb_per_s=%.1f "
-                "peak_rss_mib=%.1f model_mib=%.1f text_mib=%.1f first_seconds=%.4f\n",
-                records, seconds, records / seconds, static_cast<double>(bytes) / 1e6 / seconds,
-                static_cast<double>(usage.ru_maxrss) / 1024.0, Mib(model), Mib(bytes), first);
+            std::printf("records=%d seconds=%.4f records_per_s=%.0f mb_per_s=%.1f "
+                        "peak_rss_mib=%.1f model_mib=%.1f text_mib=%.1f first_seconds=%.4f "
+                        "rise_mib=%.1f\n",
+                        records, seconds, records / seconds,
+                        static_cast<double>(bytes) / 1e6 / seconds,
+                        static_cast<double>(usage.ru_maxrss) / 1024.0, Mib(model), Mib(bytes),
+                        first, static_cast<double>(usage.ru_maxrss - residentBefore) / 1024.0);
             status = records > 0 ? 0 : 1;
         }
         (void)krv_FreeData(false);
