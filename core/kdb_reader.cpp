@@ -883,12 +883,11 @@ public:
     // Starts the body after the header just read: a KDB of the loaded header's version in
     // `encoding`, of about `textBytes` bytes (0: unknown); its pieces are read on threads of
     // their own when `threaded`.
-    BodyReader(TextEncoding encoding, uint64_t textBytes, bool threaded)
+    BodyReader(TextEncoding encoding, uint64_t textBytes, bool threaded, size_t ahead)
         : m_header(LoadedHeader()), m_entries(EntryArray()), m_files(FileArray()),
           m_names(FileNameStore()), m_pool(Pool()), m_textBytes(textBytes),
           m_pipeline(
-              threaded ? Workers() : 0, 4 * static_cast<size_t>(Workers()) + 2,
-              [this](Piece& piece) { ReadPiece(piece, m_format); },
+              threaded ? Workers() : 0, ahead, [this](Piece& piece) { ReadPiece(piece, m_format); },
               [this](Piece& piece) { return Join(piece); }, [this](Piece& piece) { Place(piece); },
               [this](const Piece& piece) { Dropped(piece); }, CurrentRun())
     {
@@ -940,6 +939,13 @@ public:
         m_pipeline.Finish();
         if (m_restart.load())
             return 0;
+        // What the estimate from the first piece reserved beyond the records (the terminator the
+        // index pass appends kept room for).
+        if (m_estimated)
+        {
+            m_entries.ShrinkTo(m_entries.Size() + 1);
+            m_files.ShrinkTo(m_files.Size());
+        }
         if (m_endAtFirst && m_records > 0)
         {
             ReportMessage(kMsgRecordCorrupt, static_cast<unsigned>(m_entries.Size()));
@@ -963,6 +969,19 @@ private:
                array.Reserve(need);
     }
 
+    static size_t PieceBytes(const Piece& piece)
+    {
+        return static_cast<size_t>(piece.end - piece.begin);
+    }
+
+    // `count` things of the first piece, scaled to the whole body (and a little more).
+    [[nodiscard]] size_t Share(size_t count, const Piece& piece) const
+    {
+        const double share =
+            static_cast<double>(m_textBytes) / static_cast<double>(PieceBytes(piece));
+        return static_cast<size_t>(static_cast<double>(count) * share * 1.03) + 16;
+    }
+
     Next Join(Piece& piece)
     {
         if (piece.invalidUtf8)
@@ -972,6 +991,10 @@ private:
         }
         const PodArray<TextSlot>& texts = piece.texts.Texts();
         const size_t textCount = piece.failed ? piece.textsAtFailure : texts.Size();
+        // The first piece tells how many texts the whole body has, about (its texts that other
+        // pieces share too make this more than needed; they are few next to the names).
+        if (!m_estimated && textCount > 0 && m_textBytes > PieceBytes(piece))
+            (void)m_pool.Reserve(Share(textCount, piece));
         TextIndex* indices = piece.indices.Grow(textCount + 1);
         if (indices != nullptr)
         {
@@ -1006,18 +1029,16 @@ private:
             ReportMessage(kMsgOutOfMemory, static_cast<unsigned>(piece.names.Size() + 1));
             return Next::Drop;
         }
-        // The first piece tells how many records and files the whole body has, about.
+        // And how many records and files.
         const size_t records = piece.entries.Size();
         const size_t files = piece.files.Size();
         size_t moreRecords = 0;
         size_t moreFiles = 0;
-        const auto bytes = static_cast<size_t>(piece.end - piece.begin);
-        if (!m_estimated && records > 0 && m_textBytes > bytes)
+        if (!m_estimated && records > 0 && m_textBytes > PieceBytes(piece))
         {
             m_estimated = true;
-            const double share = static_cast<double>(m_textBytes) / static_cast<double>(bytes);
-            moreRecords = static_cast<size_t>(static_cast<double>(records) * share * 1.03) + 16;
-            moreFiles = static_cast<size_t>(static_cast<double>(files) * share * 1.03) + 16;
+            moreRecords = Share(records, piece);
+            moreFiles = Share(files, piece);
         }
         if (!Room(m_entries, records, moreRecords) || !Room(m_files, files, moreFiles))
         {
@@ -1120,7 +1141,9 @@ int krv_ReadKdb()
     char* const end = scanner.End();
     const size_t bytes = at != nullptr ? static_cast<size_t>(end - at) : 0;
     const size_t forced = s_pieceLines.load();
-    BodyReader body(scanner.Encoding(), bytes, forced != 0 || bytes >= s_parallelBytes);
+    // The pieces lie in the text: no more need to wait than the threads can take.
+    BodyReader body(scanner.Encoding(), bytes, forced != 0 || bytes >= s_parallelBytes,
+                    Workers() + 2);
     if (at == nullptr)
         return body.End();
     const size_t pieceBytes = bytes >= s_parallelBytes ? s_pieceBytes : bytes;
@@ -1310,8 +1333,11 @@ private:
         size_t bodyStart = headerEnd;
         while (bodyStart < filled && IsBreak(text[bodyStart]))
             ++bodyStart;
+        // Pieces enough under way that the delivery never waits for room while the threads
+        // catch up.
         m_body.reset(new (std::nothrow) BodyReader(
-            m_encoding, m_textBytes - std::min<uint64_t>(m_textBytes, bodyStart), m_threaded));
+            m_encoding, m_textBytes - std::min<uint64_t>(m_textBytes, bodyStart), m_threaded,
+            4 * size_t{Workers()} + 2));
         if (!m_body)
         {
             m_stage = Stage::Failed;

@@ -1,5 +1,6 @@
 #include "core/loader.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -183,6 +184,7 @@ Streamed LoadMemberStreamed(const Catalogue& catalogue, const CatalogueEntry& en
     const bool hadTerminator = !entries.Empty() && IsTerminator(entries.Back());
     const size_t entriesBefore = entries.Size() - (hadTerminator ? 1 : 0);
     const size_t filesBefore = files.Size();
+    const auto filesAt = reinterpret_cast<std::uintptr_t>(files.Data());
     const size_t textsBefore = pool.Count();
     std::optional<TextEncoding> encoding;
     for (;;)
@@ -233,6 +235,17 @@ Streamed LoadMemberStreamed(const Catalogue& catalogue, const CatalogueEntry& en
         if (hadTerminator)
             RestoreTerminator();
         files.Truncate(filesBefore);
+        // The file array may have moved while it grew: the entries loaded before point into it
+        // again where they pointed.
+        if (reinterpret_cast<std::uintptr_t>(files.Data()) != filesAt)
+            for (size_t i = 0; i < entriesBefore; ++i)
+            {
+                DbEntry& e = entries[i];
+                if (e.pFiles != nullptr)
+                    e.pFiles =
+                        files.Data() +
+                        (reinterpret_cast<std::uintptr_t>(e.pFiles) - filesAt) / sizeof(DbFile);
+            }
         pool.Truncate(textsBefore);
         h = cleared;
         Lines() = scanner;

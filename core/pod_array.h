@@ -93,6 +93,20 @@ public:
         return first;
     }
 
+    // Gives back the capacity beyond `capacity` records (at least the size is kept); the block
+    // may move.
+    void ShrinkTo(size_t capacity)
+    {
+        capacity = capacity < m_size ? m_size : capacity;
+        if (capacity >= m_capacity || capacity == 0)
+            return;
+        if (void* shrunk = std::realloc(m_data, capacity * sizeof(T)))
+        {
+            m_data = static_cast<T*>(shrunk);
+            m_capacity = capacity;
+        }
+    }
+
     // Drops the records from position `size` on (nothing when the array is not longer).
     void Truncate(size_t size)
     {
