@@ -415,7 +415,7 @@ constexpr size_t s_maxThreads = 8;
 // Bodies of fewer bytes are read in one piece on the calling thread.
 constexpr size_t s_parallelBytes = size_t{1} << 20;
 // Bytes of a piece of a large body.
-constexpr size_t s_pieceBytes = size_t{512} << 10;
+constexpr size_t s_pieceBytes = size_t{256} << 10;
 std::atomic<size_t> s_pieceLines{0}; // SetKdbPieceLines
 
 struct BodyFormat

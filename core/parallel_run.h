@@ -168,11 +168,11 @@ public:
             return true;
         }
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_stopped || m_slots.size() < m_ahead; });
+        m_room.wait(lock, [&] { return m_stopped || m_slots.size() < m_ahead; });
         if (m_stopped)
             return false;
         m_slots.push_back(Slot{std::move(item), State::Waiting});
-        m_changed.notify_all();
+        m_work.notify_one();
         return true;
     }
 
@@ -182,7 +182,7 @@ public:
         if (!m_threaded)
             return;
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_placing == 0 && !HasState(State::Joined); });
+        m_placed.wait(lock, [&] { return m_placing == 0 && !HasState(State::Joined); });
     }
 
     // True once a join has said Last or Drop.
@@ -198,7 +198,8 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_closing = true;
-            m_changed.notify_all();
+            m_work.notify_all();
+            m_joinable.notify_all();
         }
         for (std::thread& thread : m_threads)
             if (thread.joinable())
@@ -243,7 +244,9 @@ private:
         }
         if (ended.empty())
             return;
-        m_changed.notify_all();
+        m_room.notify_one();
+        if (m_slots.empty() && m_closing)
+            m_work.notify_all(); // the workers may end
         lock.unlock();
         ended.clear();
         lock.lock();
@@ -275,7 +278,7 @@ private:
                 for (Slot& slot : m_slots)
                     if (slot.item.get() == &item)
                         slot.state = State::Done;
-                m_changed.notify_all();
+                m_placed.notify_all();
                 DropEnded(lock);
                 continue;
             }
@@ -295,12 +298,12 @@ private:
                 for (Slot& slot : m_slots)
                     if (slot.item.get() == &item)
                         slot.state = State::Read;
-                m_changed.notify_all();
+                m_joinable.notify_one();
                 continue;
             }
             if (m_closing && m_slots.empty() && m_joinerDone)
                 return;
-            m_changed.wait(lock);
+            m_work.wait(lock);
         }
     }
 
@@ -326,20 +329,24 @@ private:
                 lock.lock();
                 const bool keep = !stopped && next != PipelineJoin::Drop;
                 if (!stopped && next != PipelineJoin::Go)
+                {
                     m_stopped = true;
+                    m_room.notify_all();
+                }
                 m_slots[m_joined - m_base].state = keep ? State::Joined : State::Done;
                 ++m_joined;
-                m_changed.notify_all();
+                if (keep)
+                    m_work.notify_one();
                 DropEnded(lock);
                 continue;
             }
             if (m_closing && at >= m_slots.size())
             {
                 m_joinerDone = true;
-                m_changed.notify_all();
+                m_work.notify_all();
                 return;
             }
-            m_changed.wait(lock);
+            m_joinable.wait(lock);
         }
     }
 
@@ -350,10 +357,13 @@ private:
     RunHandles m_run;
     size_t m_ahead;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<Slot> m_slots; // the items under way, in the order handed over
-    size_t m_base = 0;        // sequence number of m_slots.front()
-    size_t m_joined = 0;      // items joined (or dropped) so far
+    std::condition_variable m_work;     // workers: an item to read or to place, or the end
+    std::condition_variable m_joinable; // the joiner: the next item read, or the end
+    std::condition_variable m_room;     // the hand-over: room for an item, or a stop
+    std::condition_variable m_placed;   // WaitPlaced: the items joined are placed
+    std::deque<Slot> m_slots;           // the items under way, in the order handed over
+    size_t m_base = 0;                  // sequence number of m_slots.front()
+    size_t m_joined = 0;                // items joined (or dropped) so far
     size_t m_placing = 0;
     bool m_stopped = false;
     bool m_closing = false;
