@@ -5,6 +5,10 @@
 #include "platform/outlets.h"
 #include "platform/paths.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
 namespace
 {
 
@@ -28,18 +32,40 @@ class OutletMessageSink final : public MessageSink
 public:
     void Message(const RunMessage& message) override
     {
-        Log(kLogMessage, message.text);
+        Append(kLogMessage, message.text, false);
         CurrentMessageOutlet().Show(message.text);
     }
-    void Log(int level, std::string_view line) override
-    {
-        (void)level;
-        std::string text(line);
-        text += "\r\n";
-        (void)AppendToFileLocked(ProgramFilePath(ProgramFile::Log).c_str(), text);
-    }
+    void Log(int level, std::string_view line) override { Append(level, line, true); }
     void Status(std::string_view text) override { CurrentStatusOutlet().Show(text); }
     bool Ask(std::string_view question) override { return CurrentQuestionOutlet().Ask(question); }
+
+private:
+    // Appends the line to karvo.log. When the log cannot be written (a full disk, a read-only
+    // home folder) its lines would be lost without a word: the first failure is said on standard
+    // error, and the lines of level 0 (the errors of a run, such as lists that could not be
+    // written) go there too, unless `showIfLost` is false (a numbered message, shown anyway).
+    // Standard error, not the message outlet: lines are logged on any thread.
+    static void Append(int level, std::string_view line, bool showIfLost)
+    {
+        std::string text(line);
+        text += "\r\n";
+        const std::string path = ProgramFilePath(ProgramFile::Log);
+        const int err = AppendToFileLocked(path.c_str(), text);
+        if (err == 0)
+        {
+            return;
+        }
+        static std::atomic<bool> s_said{false};
+        if (!s_said.exchange(true))
+        {
+            std::fprintf(stderr, "Err: Cannot write the log %s: %s\n", path.c_str(),
+                         std::strerror(err));
+        }
+        if (showIfLost && level == kLogMessage)
+        {
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        }
+    }
 };
 
 std::atomic<DefaultRunSource> s_defaultSource{nullptr};

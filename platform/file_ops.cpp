@@ -222,7 +222,15 @@ int AppendToFileLocked(const char* path, std::string_view text)
             return errno;
         }
     }
+    // A write that fails part of the way (a full disk) is taken back, so that the file never
+    // ends in half a text; the lock keeps other appenders out meanwhile.
+    struct stat before = {};
+    const bool sized = ::fstat(fd.Get(), &before) == 0;
     const int err = WriteAll(fd.Get(), text.data(), text.size());
+    if (err != 0 && sized)
+    {
+        (void)::ftruncate(fd.Get(), before.st_size);
+    }
     const int closeErr = fd.Reset();
     return err != 0 ? err : closeErr;
 }

@@ -88,7 +88,7 @@ private:
 // writes). Returns 0 or an errno value (ENOSPC when a write takes nothing).
 int WriteAll(int fd, const void* data, std::size_t size);
 
-// Appends `text` to the file `path` (created when missing, never truncated) while holding an
+// Appends `text` to the file `path` (created when missing; what it held stays) while holding an
 // exclusive lock on it. Returns 0 or an errno value; a failure writes nothing.
 int AppendToFileLocked(const char* path, std::string_view text);
 
