@@ -14,12 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -292,5 +295,51 @@ TEST_P(UpdateKill, AKilledUpdateLosesNothingAndTheNextRunMergesTheRest)
 INSTANTIATE_TEST_SUITE_P(Temporaries, UpdateKill, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& param)
                          { return param.param ? "Anonymous" : "Named"; });
+
+} // namespace
+
+namespace
+{
+
+// An update on a disk with too little room (a file size limit below the new container's size
+// stands in for it, in a child): the merge fails with its message, the container and the
+// update file stay as they were, no temporary is left, and with room again it is merged.
+TEST(UpdateOutOfSpace, TheContainerAndTheUpdateStayAsTheyWere)
+{
+    TempCurrentDir dir;
+    OutletRecorder outlets;
+    ResetSettings();
+    const std::string folder = dir.Path();
+    Prepare(folder);
+    const std::vector<std::string> files = {folder + "new.udb"};
+    const rlim_t limit = Files().at("karvo.kdb").size(); // the new container is larger
+    const int status = RunInChild(
+        [&]
+        {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit size = {limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
+            {
+                return 254;
+            }
+            RunContext context = RunContext::FromCurrent();
+            const UpdateCounts counts = UpdateDatabase(context, files, folder + "karvo.kdb");
+            return counts.merged == 0 && counts.failed == 1 ? 0 : 1;
+        },
+        -1);
+    EXPECT_EQ(status, 0) << "the update was not counted as failed";
+    for (const auto& [name, bytes] : Files())
+    {
+        EXPECT_EQ(ReadFile(folder + name), bytes) << name << " changed";
+    }
+    for (const auto& item : fs::directory_iterator(folder))
+    {
+        EXPECT_FALSE(IsTemporaryName(item.path().filename().string())) << item.path();
+    }
+    RunContext context = RunContext::FromCurrent();
+    EXPECT_EQ(UpdateDatabase(context, files, folder + "karvo.kdb").merged, 1u);
+    EXPECT_FALSE(Exists(folder + "new.udb"));
+    ResetSettings();
+}
 
 } // namespace
