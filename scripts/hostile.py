@@ -3,9 +3,9 @@
 every run leaves behind.
 
     scripts/hostile.py make  WORK [--files N] [--sets M]   write the collection template
-    scripts/hostile.py kill  WORK --mode rename|rebuild|all [--kills K] [--seed S]
+    scripts/hostile.py kill  WORK --mode rename|rebuild|all [--kills K] [--seed S] [--cross]
     scripts/hostile.py twice WORK --mode rename|rebuild [--rounds R]
-    scripts/hostile.py full  WORK --mode rename|rebuild --size MB [--home-on-disk]
+    scripts/hostile.py full  WORK --mode rename|rebuild [--size MB] [--margins B,B,...]
     scripts/hostile.py damage WORK [--copies K]
 
 The template (WORK/template) is a home folder with "karvo.kdb" (two systems: "Acme Mix", a
@@ -352,7 +352,9 @@ def reference(work, mode):
     return home, took, lists(home)
 
 
-def kill(work, mode, kills, seed):
+def kill(work, mode, kills, seed, cross=False):
+    """With `cross`, the system folder is a tmpfs of its own: every move is a copy and a
+    delete."""
     rnd = random.Random(seed)
     ref, took, after_job = reference(work, mode)
     assert audit(ref, mode) == 0
@@ -363,6 +365,10 @@ def kill(work, mode, kills, seed):
     landed = 0
     for i in range(kills):
         home = fresh(work, "kill")
+        if cross:
+            os.makedirs(os.path.join(home, "sys"))
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1g", "karvo-cross",
+                            os.path.join(home, "sys")], check=True)
         _, zips_before, _ = inventory(home)
         cmds = commands(mode)
         delay = rnd.uniform(0.0, took)
@@ -417,8 +423,10 @@ def kill(work, mode, kills, seed):
             faults += 1
             keep = os.path.join(work, f"fault-{mode}-{i}")
             shutil.rmtree(keep, ignore_errors=True)
-            shutil.move(home, keep)
-    print(f"{mode}: {kills} runs, {landed} killed before their end, {faults} faults "
+            shutil.copytree(home, keep, symlinks=True)
+        if cross:
+            subprocess.run(["umount", os.path.join(home, "sys")], check=True)
+    print(f"{mode}{' across file systems' if cross else ''}: {kills} runs, {landed} killed before their end, {faults} faults "
           f"(load {load()})")
     return faults
 
@@ -426,7 +434,9 @@ def kill(work, mode, kills, seed):
 def twice(work, mode, rounds):
     """Two runs at once: on one home folder, and from two home folders on one collection."""
     faults = 0
-    ref, _, want = reference(work, mode)
+    ref, _, _ = reference(work, mode)
+    assert audit(ref, mode) == 0
+    want = lists(ref)
     need = required(os.path.join(work, "template"))
     env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
     args = commands(mode)[0]
@@ -452,8 +462,10 @@ def twice(work, mode, rounds):
         met = "Another Karvo run is working" in both
         if status != [0, 0] and not (r % 2 and status == [0, 1] and met):
             problems.append(f"status {status}: {both[-300:]}")
-        if status == [0, 0] and lists(home) != want:
-            problems.append("lists differ")
+        # the second run (with -c) knows only what the first left in in/: compare what the
+        # collection holds, after an audit of the whole home folder
+        if audit(home, mode) != 0 or lists(home) != want:
+            problems.append("lists after an audit differ")
         print(f"  same home, round {r + 1}: status {status}, met: {met}, "
               + ("ok" if not problems else "FAULT: " + "; ".join(problems)), flush=True)
         faults += bool(problems)
@@ -494,7 +506,7 @@ def twice(work, mode, rounds):
     return faults
 
 
-def full(work, mode, size_mb, home_on_disk, margins):
+def full(work, mode, size_mb, margins):
     """The collection on a small tmpfs, filled up to leave `margin` bytes free."""
     mnt = os.path.join(work, "mnt")
     os.makedirs(mnt, exist_ok=True)
@@ -592,8 +604,16 @@ def damage(work, copies, seed):
             made += 1
     print(f"damage: {made} damaged copies of {len(sources)} archives (load {load()})")
     faults = 0
-    for args in (["-s", "-c", "Acme Mix"], ["-b", "-s", "-c", "Acme Mix"],
-                 ["-u", "-s", "-c", "Nintendo NES"]):
+    ini = os.path.join(home, "Karvo.ini")
+    with open(ini, "rb") as f:
+        settings = f.read()
+    for contents, args in ((False, ["-s", "-c", "Acme Mix"]), (False, ["-b", "-s", "-c", "Acme Mix"]),
+                           (False, ["-u", "-s", "-c", "Nintendo NES"]),
+                           (True, ["-u", "-s", "-c", "Acme Mix"]),
+                           (True, ["-u", "-b", "-s", "-c", "Acme Mix"])):
+        # every member read and checksummed (option bit 20000000), not taken from directories
+        write(ini, settings.replace(b"GlobalOpts=C0283", b"GlobalOpts=200C0283") if contents
+              else settings)
         start = time.monotonic()
         try:
             with open(os.path.join(work, "damage.log"), "ab") as log:
@@ -602,7 +622,8 @@ def damage(work, copies, seed):
             status = "hang"
         took = time.monotonic() - start
         ok = status in (0, 1)
-        print(f"  karvo {' '.join(args)}: status {status} in {took:.1f} s "
+        print(f"  karvo {' '.join(args)}{' (every member read)' if contents else ''}: "
+              f"status {status} in {took:.1f} s "
               + ("ok" if ok else "FAULT"))
         faults += not ok
     return faults
@@ -621,18 +642,18 @@ def main():
     ap.add_argument("--size", type=int, default=200)
     ap.add_argument("--margins", default="0,65536,1048576,4194304")
     ap.add_argument("--copies", type=int, default=6)
-    ap.add_argument("--home-on-disk", action="store_true")
+    ap.add_argument("--cross", action="store_true", help="kill: the system folder on a tmpfs")
     a = ap.parse_args()
     os.makedirs(a.work, exist_ok=True)
     if a.what == "make":
         make(a.work, a.files, a.sets)
         return 0
     if a.what == "kill":
-        return 1 if kill(a.work, a.mode, a.kills, a.seed) else 0
+        return 1 if kill(a.work, a.mode, a.kills, a.seed, a.cross) else 0
     if a.what == "twice":
         return 1 if twice(a.work, a.mode, a.rounds) else 0
     if a.what == "full":
-        return 1 if full(a.work, a.mode, a.size, a.home_on_disk,
+        return 1 if full(a.work, a.mode, a.size,
                          [int(m) for m in a.margins.split(",")]) else 0
     return 1 if damage(a.work, a.copies, a.seed) else 0
 

@@ -1,8 +1,9 @@
 // Fuzz target for the command-line splitter and parser: any text must split without crashing,
 // no token may be empty, and parsing the tokens must keep every settings text terminated within
-// its field.
+// its field. The parse runs with sinks that keep nothing: its messages would otherwise go to
+// "karvo.log" in the current folder, or in any folder an input names with "-t".
 
-#include "platform/outlets.h"
+#include "platform/current_run.h"
 #include "ui/command_line.h"
 #include "ui/settings.h"
 
@@ -16,10 +17,13 @@
 namespace
 {
 
-class SilentBox final : public MessageOutlet
+class SilentMessages final : public MessageSink
 {
 public:
-    void Show(std::string_view text) override { m_last.assign(text); }
+    void Message(const RunMessage& message) override { m_last = message.text; }
+    void Log(int, std::string_view line) override { m_last.assign(line); }
+    void Status(std::string_view) override {}
+    bool Ask(std::string_view) override { return false; }
 
 private:
     std::string m_last;
@@ -37,8 +41,6 @@ void CheckTerminated(const char* field, std::size_t capacity)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static SilentBox s_box;
-    SetMessageOutlet(&s_box);
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> tokens = SplitCommandLine(text);
     for (const std::string& token : tokens)
@@ -49,8 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     ResetSettings();
-    Settings().iWarningLevel = -1; // keep the log file out of the run
-    (void)ParseTokens(tokens);
+    static SilentMessages s_messages;
+    RunHandles handles = CurrentRun();
+    handles.messages = &s_messages;
+    {
+        const CurrentRunScope scope(handles);
+        (void)ParseTokens(tokens);
+    }
     const CoreSettings& s = Settings();
     CheckTerminated(s.szSystemPattern, sizeof s.szSystemPattern);
     CheckTerminated(s.szBackupPattern, sizeof s.szBackupPattern);
