@@ -16,11 +16,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -224,11 +226,15 @@ protected:
 TEST_F(FullDisk, ARenameOutOfSpaceKeepsTheOldListsAndSaysWhy)
 {
     AddSingles(0, 8);
+    // Files changed in the last two seconds are not recorded in the scan cache.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     ProgramRun first = Run({"Acme Sets"});
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string have = ReadText(m_home + "Reports/Acme Sets_have.txt");
     const std::string miss = ReadText(m_home + "Reports/Acme Sets_miss.txt");
     const std::string cache = ReadText(m_home + "Reports/Acme Sets.db");
+    const std::string scanCache = ReadText(m_home + "karvo.scan");
+    ASSERT_FALSE(scanCache.empty());
     ASSERT_NE(have.find("Single 7"), std::string::npos) << have;
 
     AddSingles(8, kSingles);
@@ -247,6 +253,7 @@ TEST_F(FullDisk, ARenameOutOfSpaceKeepsTheOldListsAndSaysWhy)
     EXPECT_EQ(ReadText(m_home + "Reports/Acme Sets_have.txt"), have);
     EXPECT_EQ(ReadText(m_home + "Reports/Acme Sets_miss.txt"), miss);
     EXPECT_EQ(ReadText(m_home + "Reports/Acme Sets.db"), cache);
+    EXPECT_EQ(ReadText(m_home + "karvo.scan"), scanCache) << "the scan cache was cut";
     ExpectNothingLost(kSingles, false);
     EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 
