@@ -357,6 +357,7 @@ def kill(work, mode, kills, seed, cross=False):
     delete."""
     rnd = random.Random(seed)
     ref, took, after_job = reference(work, mode)
+    left_ref = sum(required(os.path.join(ref, "in")).values())
     assert audit(ref, mode) == 0
     want = lists(ref)
     need = required(os.path.join(work, "template"))
@@ -409,6 +410,7 @@ def kill(work, mode, kills, seed, cross=False):
         # the next run's lists: what it knew (files moved by the killed run before it could
         # write its have cache are not walked again)
         unknown = have_count(after_job) - have_count(lists(home))
+        extra = sum(required(os.path.join(home, "in")).values()) - left_ref
         status = audit(home, mode)
         if status != 0:
             problems.append(f"the audit ended with {status}")
@@ -417,7 +419,8 @@ def kill(work, mode, kills, seed, cross=False):
             diff = [n for n in set(want) | set(got) if want.get(n) != got.get(n)]
             problems.append(f"lists after an audit differ from the uninterrupted run's: {diff}")
         print(f"  kill {i + 1:3d} after {delay:6.3f} s: {len(temps)} temporaries left, "
-              f"{unknown:4d} fewer in the have lists after the next run, "
+              f"{unknown:4d} fewer in the have lists and {extra:4d} more files or members "
+              f"left in in/ after the next run, "
               + ("ok" if not problems else "FAULT: " + "; ".join(problems)), flush=True)
         if problems:
             faults += 1
