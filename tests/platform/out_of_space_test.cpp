@@ -3,6 +3,8 @@
 // fit, just as a full disk fails with ENOSPC.
 
 #include "platform/file_ops.h"
+#include "platform/message_codes.h"
+#include "platform/messages.h"
 #include "tests/support/child_process.h"
 #include "tests/support/tool_runner.h"
 
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -77,6 +80,60 @@ TEST(OutOfSpace, AnAtomicWriteThatDoesNotFitKeepsTheOldFile)
         names.push_back(item.path().filename().string());
     }
     EXPECT_EQ(names, std::vector<std::string>{"Karvo.ini"}) << "a temporary was left";
+}
+
+// A run whose log cannot take another line: the first failure is said on standard error, and
+// the error lines the log would have held go there too (numbered messages are shown anyway,
+// once).
+TEST(OutOfSpace, ARunWhoseLogIsFullSaysSoAndShowsItsErrorLines)
+{
+    TempFolder dir;
+    const std::string log = dir.File("karvo.log");
+    {
+        std::ofstream(log, std::ios::binary) << "Begin rename\r\n";
+    }
+    // The log is at the limit; standard error goes to a pipe (which no file size limit bounds).
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const int status =
+        WithSizeLimit(ReadText(log).size(),
+                      [&]
+                      {
+                          if (::dup2(pipeFds[1], 2) < 0 || ::chdir(dir.Path().c_str()) != 0)
+                          {
+                              return 253;
+                          }
+                          LogLine(kLogMessage, "Err: Cannot write file [%s]: %s", "Reports/Acme.db",
+                                  "No space left on device");
+                          ReportMessage(kMsgCannotOpenFile, "in/a.zip");
+                          LogLine(kLogMessage, "Err: a second line");
+                          return 0;
+                      });
+    ::close(pipeFds[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    {
+        said.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(ReadText(log), "Begin rename\r\n");
+    auto count = [&said](const std::string& text)
+    {
+        std::size_t n = 0;
+        for (std::size_t at = said.find(text); at != std::string::npos;
+             at = said.find(text, at + 1))
+        {
+            ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(count("Cannot write the log"), 1u) << said;
+    EXPECT_EQ(count("Err: Cannot write file [Reports/Acme.db]: No space left on device\n"), 1u)
+        << said;
+    EXPECT_EQ(count("in/a.zip"), 1u) << said;
+    EXPECT_EQ(count("Err: a second line\n"), 1u) << said;
 }
 
 } // namespace
