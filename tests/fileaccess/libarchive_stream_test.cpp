@@ -8,6 +8,7 @@
 #include "fileaccess/libarchive_stream.h"
 #include "platform/messages.h"
 
+#include "tests/support/child_process.h"
 #include "tests/support/content_helpers.h"
 #include "tests/support/outlet_recorder.h"
 #include "tests/support/sanitizers.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -439,5 +441,37 @@ TEST_F(LibarchiveStreamTest, NamesThatCannotBeConvertedWhileErrnoSaysNoMemoryEnd
                 EXPECT_EQ(m.readCrc, m.crc);
             }
         }
+    }
+}
+
+// Found by fuzzing: a RAR 5 file whose header calls it a volume of a set with a data area past
+// its end goes to libarchive, which then asks for a 3 GB block while listing. Under an address
+// space of 1 GiB (in a child) that allocation fails; the file must still be opened without a
+// crash and without members (it is no archive that can be read).
+TEST_F(LibarchiveStreamTest, AVolumeHeaderThatMakesLibarchiveAskForGigabytesIsNoArchive)
+{
+    if (kAddressSanitizer)
+    {
+        GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+    }
+    const std::string path = s_data + "fuzz-found/rar5-volume-huge-read.rar";
+    for (const bool limited : {false, true})
+    {
+        SCOPED_TRACE(limited);
+        const int status = RunInChild(
+            [&]
+            {
+                if (limited)
+                {
+                    const struct rlimit space = {rlim_t{1} << 30, rlim_t{1} << 30};
+                    if (::setrlimit(RLIMIT_AS, &space) != 0)
+                    {
+                        return 254;
+                    }
+                }
+                return static_cast<int>(Members(path).size());
+            },
+            -1);
+        EXPECT_EQ(status, 0);
     }
 }

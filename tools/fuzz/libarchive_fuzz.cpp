@@ -91,13 +91,16 @@ void FixChecksums(std::vector<std::uint8_t>& b, ArchiveKind kind)
 
 } // namespace
 
-// Some damaged RAR 5 data make libarchive 3.6 ask malloc for close to 2^64 bytes. The C library
-// answers that with null, which libarchive handles; AddressSanitizer would report it instead.
-// Allocations fail here as they do in the program (our own code allocates through `new`, which
-// still stops the run when it fails).
+// Some damaged RAR 5 data make libarchive 3.6 ask malloc for close to 2^64 bytes, or for a few
+// gigabytes it never touches (a volume header whose data area lies past the end of the file).
+// The C library answers the first with null, as it answers the second under a limited address
+// space, and libarchive handles both; AddressSanitizer and libFuzzer's malloc limit would
+// report them instead. Allocations of more than 1.5 GiB (above the decoder memory libarchive is
+// allowed, below the malloc limit) fail here as they do in such a program (our own code
+// allocates through `new`, which still stops the run when it fails).
 extern "C" const char* __asan_default_options()
 {
-    return "allocator_may_return_null=1";
+    return "allocator_may_return_null=1:max_allocation_size_mb=1536";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
