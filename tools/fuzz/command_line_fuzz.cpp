@@ -3,7 +3,7 @@
 // its field. The parse runs with sinks that keep nothing: its messages would otherwise go to
 // "karvo.log" in the current folder, or in any folder an input names with "-t".
 
-#include "platform/current_run.h"
+#include "tools/fuzz/fuzz_quiet_run.h"
 #include "ui/command_line.h"
 #include "ui/settings.h"
 
@@ -16,18 +16,6 @@
 
 namespace
 {
-
-class SilentMessages final : public MessageSink
-{
-public:
-    void Message(const RunMessage& message) override { m_last = message.text; }
-    void Log(int, std::string_view line) override { m_last.assign(line); }
-    void Status(std::string_view) override {}
-    bool Ask(std::string_view) override { return false; }
-
-private:
-    std::string m_last;
-};
 
 void CheckTerminated(const char* field, std::size_t capacity)
 {
@@ -51,11 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     ResetSettings();
-    static SilentMessages s_messages;
-    RunHandles handles = CurrentRun();
-    handles.messages = &s_messages;
     {
-        const CurrentRunScope scope(handles);
+        const fuzzrun::QuietRun quiet;
         (void)ParseTokens(tokens);
     }
     const CoreSettings& s = Settings();

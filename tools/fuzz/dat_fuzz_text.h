@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the fuzz targets of the dat readers: settings that keep the readers quiet (no log
-// file, no message boxes), the input as a NUL-terminated database text, and the check that
+// Shared by the fuzz targets of the dat readers: settings and a run that keep the readers quiet
+// (no log file, no message boxes), the input as a NUL-terminated database text, and the check that
 // every entry a body reader counted went into the entry array with its files in place.
 
 #include <cstddef>
@@ -10,13 +10,15 @@
 
 #include "core/database.h"
 #include "core/loader.h"
+#include "tools/fuzz/fuzz_quiet_run.h"
 #include "ui/settings.h"
 
 namespace datfuzz
 {
 
 // The input as the readers take it: the bytes followed by a NUL. Starts every input from the
-// same quiet settings and an empty header.
+// same quiet settings and an empty header; the first call opens the quiet run every later
+// reading of the process is in.
 inline std::vector<char> Text(const std::uint8_t* data, std::size_t size)
 {
     static const bool s_quiet = []
@@ -27,6 +29,7 @@ inline std::vector<char> Text(const std::uint8_t* data, std::size_t size)
         return true;
     }();
     (void)s_quiet;
+    static const fuzzrun::QuietRun s_run;
     std::vector<char> text(data, data + size);
     text.push_back('\0');
     ClearHeader();

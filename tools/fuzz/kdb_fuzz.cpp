@@ -19,6 +19,7 @@
 #include "core/loader.h"
 #include "core/name_builder.h"
 #include "platform/outlets.h"
+#include "tools/fuzz/fuzz_quiet_run.h"
 #include "ui/settings.h"
 
 namespace
@@ -140,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                      ((mode & 4) != 0 ? OPT_NAME_CUSTOM : 0);
     SetText(s.szNameFmt, "%n <v%v ><(%d) ><(%y)><(%p)><(%s)><(%i)><(%c)><(%?)><(%b)>%f<(%m)>%g"
                          "<(%l)><[%e]>%%%x<");
+    const fuzzrun::QuietRun quiet;
 
     std::string first;
     std::string streamed;
