@@ -965,8 +965,8 @@ private:
             return true;
         m_pipeline.WaitPlaced();
         const size_t grown = array.Capacity() + array.Capacity() / 4;
-        return array.Reserve(std::max({need, grown, array.Size() + estimate})) ||
-               array.Reserve(need);
+        return array.ReserveWhole(std::max({need, grown, array.Size() + estimate})) ||
+               array.ReserveWhole(need);
     }
 
     static size_t PieceBytes(const Piece& piece)

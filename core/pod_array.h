@@ -40,28 +40,20 @@ public:
     ~PodArray() { std::free(m_data); }
 
     // Makes room for at least `capacity` records; false when the memory is not available.
-    [[nodiscard]] bool Reserve(size_t capacity)
-    {
-        if (capacity <= m_capacity)
-            return true;
-        if (capacity > static_cast<size_t>(-1) / sizeof(T))
-            return false;
-        void* grown = std::realloc(m_data, capacity * sizeof(T));
-        if (grown == nullptr)
-            return false;
-        m_data = static_cast<T*>(grown);
-        m_capacity = capacity;
-        // A large array (the entries and files of a database) is filled once through: its fresh
-        // pages cost a fault each, far fewer in huge pages.
-        AdviseHugePages(m_data, capacity * sizeof(T));
-        return true;
-    }
+    [[nodiscard]] bool Reserve(size_t capacity) { return Resize(capacity, false); }
+
+    // Reserve for an array sized once for all it will hold (the entries and files of a KDB
+    // database read in pieces), which is then filled once through: a large one asks for huge
+    // pages, since its fresh pages cost a fault each, far fewer in huge pages (70 MB of entries:
+    // 49 -> 11 ms to fill). Not for an array that grows by doubling: with the advice, a dat
+    // load's doubling arrays took 45-55 ms longer and held 30 MiB more at their peak.
+    [[nodiscard]] bool ReserveWhole(size_t capacity) { return Resize(capacity, true); }
 
     // Makes room for one record more, doubling the capacity when full (so n appends move the
     // block O(log n) times); false when the memory is not available.
     [[nodiscard]] bool ReserveOneMore()
     {
-        return m_size < m_capacity || Reserve(m_capacity < 16 ? 16 : m_capacity * 2);
+        return m_size < m_capacity || Resize(m_capacity < 16 ? 16 : m_capacity * 2, false);
     }
 
     // Appends one record, doubling the capacity when full; false when that fails.
@@ -83,10 +75,11 @@ public:
             return nullptr;
         const size_t need = m_size + count;
         if (need > m_capacity &&
-            !Reserve(need > m_capacity * 2 || m_capacity > static_cast<size_t>(-1) / 2
-                         ? need
-                         : m_capacity * 2) &&
-            !Reserve(need))
+            !Resize(need > m_capacity * 2 || m_capacity > static_cast<size_t>(-1) / 2
+                        ? need
+                        : m_capacity * 2,
+                    false) &&
+            !Resize(need, false))
             return nullptr;
         T* first = m_data + m_size;
         m_size = need;
@@ -143,6 +136,24 @@ public:
     const T* end() const { return m_data + m_size; }
 
 private:
+    // Makes room for at least `capacity` records, asking for huge pages when `hugePages` says
+    // so; false when the memory is not available.
+    [[nodiscard]] bool Resize(size_t capacity, bool hugePages)
+    {
+        if (capacity <= m_capacity)
+            return true;
+        if (capacity > static_cast<size_t>(-1) / sizeof(T))
+            return false;
+        void* grown = std::realloc(m_data, capacity * sizeof(T));
+        if (grown == nullptr)
+            return false;
+        m_data = static_cast<T*>(grown);
+        m_capacity = capacity;
+        if (hugePages)
+            AdviseHugePages(m_data, capacity * sizeof(T));
+        return true;
+    }
+
     T* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
