@@ -466,6 +466,11 @@ int LoadDatabase(RunContext& context, int number, bool loadBody, const SystemSet
         beforeBody();
         before = EntryArray().Size();
         read = kind == static_cast<int>(HeaderKind::Error) ? -1 : ReadBody(kind, text);
+        // A dat of the dat folder in which no reader finds a game (a text of another kind, a
+        // binary file, a dat cut short before its first game) is no database it can load: the
+        // user is told, rather than shown an empty list.
+        if (read == 0 && entry->bInContainer == 0)
+            read = -1;
     }
     if (read < 0)
     {

@@ -258,3 +258,40 @@ TEST_F(DatLoader, DatsOfOneHeaderNameGetSystemKeysOfTheirOwn)
         EXPECT_EQ(keys, c.keys);
     }
 }
+
+// A file in the dat folder that no reader knows loads nothing and says so: the user who picks
+// its system sees why the list stays empty.
+TEST_F(DatLoader, FileNoReaderKnowsSaysSo)
+{
+    const std::string lynx = ReadDataText("dat-real/no-intro - Atari - Lynx.dat");
+    const std::string romcenter = ReadDataText("dat/test-romcenter.dat");
+    ASSERT_FALSE(lynx.empty());
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"only line breaks", "\r\n\r\n\n"},
+        {"text", "this is not a dat file\n"},
+        {"text of several lines", "line one\nline two\r\nline three"},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\x01", 20)},
+        {"clrmamepro header cut short", lynx.substr(0, lynx.find("game (") - 40)},
+        {"clrmamepro header without games", lynx.substr(0, lynx.find("game ("))},
+        {"RomCenter dat cut before its games", romcenter.substr(0, romcenter.find("[GAMES]"))},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ResetDatabaseState();
+        m_outlets.messages.clear();
+        SetText(Settings().szHomeDir, m_dir.Path());
+        EXPECT_EQ(LoadOnly("odd", c.text), 0);
+        EXPECT_EQ(EntryCount(), 0u);
+        EXPECT_EQ(m_outlets.messages, std::vector<std::string>{"Err: Database type unsupported!"});
+        std::filesystem::remove(m_dir.Path() + "_Dat/odd.dat");
+    }
+    // The log has the lines too (as every numbered message).
+    EXPECT_NE(LogText().find("Database type unsupported"), std::string::npos);
+}
