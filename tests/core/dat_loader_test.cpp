@@ -280,6 +280,8 @@ TEST_F(DatLoader, FileNoReaderKnowsSaysSo)
         {"clrmamepro header cut short", lynx.substr(0, lynx.find("game (") - 40)},
         {"clrmamepro header without games", lynx.substr(0, lynx.find("game ("))},
         {"RomCenter dat cut before its games", romcenter.substr(0, romcenter.find("[GAMES]"))},
+        {"RomCenter dat cut after its section line",
+         romcenter.substr(0, romcenter.find("[GAMES]") + 8)},
     };
     for (const Case& c : cases)
     {
