@@ -275,17 +275,6 @@ bool ReadDatabaseText(const Catalogue& catalogue, const CatalogueEntry& entry, D
     return ReadWholeFile(catalogue.DatPath(entry).c_str(), text);
 }
 
-// An empty RomCenter body still gives one entry, nameless and without files: true when that
-// entry is all that the body read from `before` on gave.
-bool OnlyEmptyRomCenterEntry(int kind, int read, size_t before)
-{
-    if (kind != static_cast<int>(HeaderKind::RomCenter) || read != 1 ||
-        EntryArray().Size() != before + 1)
-        return false;
-    const DbEntry& only = EntryArray()[before];
-    return only.nFiles == 0 && Pool().Text(only.iName)[0] == '\0';
-}
-
 // The status text of message 90: the records read, author and version.
 void ShowLoadedStatus(unsigned records, const char* author, const char* version)
 {
@@ -477,10 +466,11 @@ int LoadDatabase(RunContext& context, int number, bool loadBody, const SystemSet
         beforeBody();
         before = EntryArray().Size();
         read = kind == static_cast<int>(HeaderKind::Error) ? -1 : ReadBody(kind, text);
-        // A dat of the dat folder in which no reader finds a game (a text of another kind, a
-        // binary file, a dat cut short before its first game) is no database it can load: the
-        // user is told, rather than shown an empty list.
-        if (entry->bInContainer == 0 && (read == 0 || OnlyEmptyRomCenterEntry(kind, read, before)))
+        // A file of the dat folder that no dat reader knows (a text of another kind, a binary
+        // file) is taken for a KDB text whose header never ends and gives no record: it is no
+        // database that can be loaded, and the user is told rather than shown an empty list. A
+        // clrmamepro or RomCenter dat without games still loads as the empty system it is.
+        if (entry->bInContainer == 0 && kind == static_cast<int>(HeaderKind::Kdb) && read == 0)
         {
             EntryArray().Truncate(before);
             read = -1;

@@ -260,7 +260,8 @@ TEST_F(DatLoader, DatsOfOneHeaderNameGetSystemKeysOfTheirOwn)
 }
 
 // A file in the dat folder that no reader knows loads nothing and says so: the user who picks
-// its system sees why the list stays empty.
+// its system sees why the list stays empty. A dat of a known kind without games is the empty
+// system it describes, and loads without a message.
 TEST_F(DatLoader, FileNoReaderKnowsSaysSo)
 {
     const std::string lynx = ReadDataText("dat-real/no-intro - Atari - Lynx.dat");
@@ -270,18 +271,16 @@ TEST_F(DatLoader, FileNoReaderKnowsSaysSo)
     {
         const char* what;
         std::string text;
+        bool unsupported;
     };
     const Case cases[] = {
-        {"empty", ""},
-        {"only line breaks", "\r\n\r\n\n"},
-        {"text", "this is not a dat file\n"},
-        {"text of several lines", "line one\nline two\r\nline three"},
-        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\x01", 20)},
-        {"clrmamepro header cut short", lynx.substr(0, lynx.find("game (") - 40)},
-        {"clrmamepro header without games", lynx.substr(0, lynx.find("game ("))},
-        {"RomCenter dat cut before its games", romcenter.substr(0, romcenter.find("[GAMES]"))},
-        {"RomCenter dat cut after its section line",
-         romcenter.substr(0, romcenter.find("[GAMES]") + 8)},
+        {"empty", "", true},
+        {"only line breaks", "\r\n\r\n\n", true},
+        {"text", "this is not a dat file\n", true},
+        {"text of several lines", "line one\nline two\r\nline three", true},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe\x01", 20), true},
+        {"clrmamepro header without games", lynx.substr(0, lynx.find("game (")), false},
+        {"RomCenter dat without games", romcenter.substr(0, romcenter.find("[GAMES]") + 8), false},
     };
     for (const Case& c : cases)
     {
@@ -289,9 +288,18 @@ TEST_F(DatLoader, FileNoReaderKnowsSaysSo)
         ResetDatabaseState();
         m_outlets.messages.clear();
         SetText(Settings().szHomeDir, m_dir.Path());
-        EXPECT_EQ(LoadOnly("odd", c.text), 0);
-        EXPECT_EQ(EntryCount(), 0u);
-        EXPECT_EQ(m_outlets.messages, std::vector<std::string>{"Err: Database type unsupported!"});
+        const int loaded = LoadOnly("odd", c.text);
+        if (c.unsupported)
+        {
+            EXPECT_EQ(loaded, 0);
+            EXPECT_EQ(EntryCount(), 0u);
+            EXPECT_EQ(m_outlets.messages,
+                      std::vector<std::string>{"Err: Database type unsupported!"});
+        }
+        else
+        {
+            EXPECT_TRUE(m_outlets.messages.empty());
+        }
         std::filesystem::remove(m_dir.Path() + "_Dat/odd.dat");
     }
     // The log has the lines too (as every numbered message).
