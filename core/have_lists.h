@@ -12,9 +12,21 @@
 //
 // Every file is written to a temporary file beside it, flushed and then renamed over the old
 // one, so a failed or interrupted write leaves the previous cache or list complete.
+//
+// Placement journal (".jnl" beside the cache): a run appends a record for every file it places
+// (one write each, so a killed process keeps every record it wrote), and removes the journal
+// once the cache is written. The next load of that system's cache marks the files the journal
+// names as present, each only when its record is whole, names a file of this database with the
+// same checksums, and the file is still where it was put with its size (a zip member: the
+// archive still holds a member of that name, size and CRC32). A journal whose header is damaged
+// or names another system or database is removed unread.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/db_model.h"
 
 // Writes the cache and both lists of the loaded database; with OPT_ALL_DATS one set per run of
 // entries with the same system key. The names in the lists are standard names: OPT_NAME_GAME
@@ -39,6 +51,25 @@ void InstallHaveListOperations();
 // file name, followed by `suffix` (".db", "_have.txt" or "_miss.txt").
 [[nodiscard]] std::string ListPath(const std::string& reportsFolder, std::string_view systemKey,
                                    std::string_view suffix);
+
+// Records in the journal of the entry's system that the files `files` of entry `e` (positions
+// in e.pFiles) now lie at `path`, `size` bytes; with a `member` name, as that member of the zip
+// archive at `path`, `size` bytes uncompressed with CRC32 `memberCrc`. One write for the batch.
+struct JournalFile
+{
+    uint32_t file = 0;  // position in e.pFiles
+    std::string member; // empty: the file at the path is the placed file
+    uint64_t size = 0;  // of the file, or of the member uncompressed
+    uint32_t memberCrc = 0;
+};
+// With `withdrawn`, the placements of these files at `path` journalled before are taken back
+// (the move or merge failed).
+void JournalPlacement(const DbEntry& e, const std::string& path,
+                      const std::vector<JournalFile>& files, bool withdrawn = false);
+
+// Removes the journals of the databases loaded now (presence was reset, so what they hold no
+// longer counts).
+void DiscardPlacementJournals();
 
 // The limit of the present and of the missing file counts of the single form.
 inline constexpr unsigned long kListFileLimit = 512000;
