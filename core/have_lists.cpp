@@ -12,6 +12,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
@@ -405,7 +406,6 @@ public:
             m_open.erase(at);
             at = m_open.end();
         }
-        std::string out;
         if (at == m_open.end())
         {
             std::string made;
@@ -413,23 +413,31 @@ public:
             const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             if (fd < 0)
                 return false;
+            // Another process appending to the same journal sees the header it finds or
+            // writes: the check and the first write are made under a lock of the file.
+            (void)::flock(fd, LOCK_EX);
             std::string head(JournalHeader(systemKey, entries).size(), '\0');
             const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
             head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+            bool written = true;
             if (JournalHeaderLength(head, systemKey, entries) == 0)
             {
                 // New, or another's: started afresh.
-                if (::ftruncate(fd, 0) != 0)
-                {
-                    ::close(fd);
-                    return false;
-                }
-                out = JournalHeader(systemKey, entries);
+                const std::string fresh = JournalHeader(systemKey, entries) + records;
+                written = ::ftruncate(fd, 0) == 0 && ::write(fd, fresh.data(), fresh.size()) ==
+                                                         static_cast<ssize_t>(fresh.size());
             }
-            at = m_open.emplace(path, fd).first;
+            else
+            {
+                written = ::write(fd, records.data(), records.size()) ==
+                          static_cast<ssize_t>(records.size());
+            }
+            (void)::flock(fd, LOCK_UN);
+            m_open.emplace(path, fd);
+            return written;
         }
-        out += records;
-        return ::write(at->second, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+        return ::write(at->second, records.data(), records.size()) ==
+               static_cast<ssize_t>(records.size());
     }
 
     void Remove(const std::string& path)
@@ -498,6 +506,9 @@ private:
     static MemberMap Members(const std::string& path)
     {
         MemberMap members;
+        struct stat st = {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return members; // a journal names set archives, never devices or folders
         ZipReaderPtr reader = OpenZip(path.c_str());
         if (!reader)
             return members;
