@@ -894,24 +894,11 @@ bool MarkFromCache(const std::string& path, size_t first, size_t end)
 }
 } // namespace
 
-int krv_ReadHaveList()
+namespace
 {
-    const std::string folder = ReportsFolder();
-    const std::string& key = CurrentRun().system->key;
-    if (CurrentRun().options->Has(OPT_CLEAR_HAVE))
-    {
-        // Presence starts afresh: what an earlier run placed no longer counts.
-        Journals().Remove(ListPath(folder, key, kJournalSuffix));
-        return 0;
-    }
-    // The cache is the database's own: it marks the files of the database loaded last (all
-    // entries when none was recorded), never those of databases loaded with it before.
-    const std::vector<LoadedDatabase>& loaded = LoadedDatabases();
-    const size_t first = loaded.empty() ? 0 : loaded.back().first;
-    const size_t end = loaded.empty() ? EntryCount() : std::min(loaded.back().end, EntryCount());
-    const bool read = MarkFromCache(ListPath(folder, key, ".db"), first, end);
-    // What a run placed after the cache was written last, when it ended without writing it.
-    FoldJournal(folder, key, first, end);
+// Sets the presence count of every entry of [first, end) from its files.
+void CountPresence(size_t first, size_t end)
+{
     for (size_t i = first; i < end; ++i)
     {
         DbEntry& e = krv_GetEntry(i);
@@ -920,7 +907,52 @@ int krv_ReadHaveList()
             have += e.pFiles[f].bHave != 0 ? 1 : 0;
         e.nHave = have;
     }
+}
+
+// The database loaded last (all entries when none was recorded): its first entry and its end.
+std::pair<size_t, size_t> LastLoaded()
+{
+    const std::vector<LoadedDatabase>& loaded = LoadedDatabases();
+    if (loaded.empty())
+        return {0, EntryCount()};
+    return {loaded.back().first, std::min(loaded.back().end, EntryCount())};
+}
+} // namespace
+
+int krv_ReadHaveList()
+{
+    const std::string folder = ReportsFolder();
+    const std::string& key = CurrentRun().system->key;
+    // The cache is the database's own: it marks the files of the database loaded last, never
+    // those of databases loaded with it before.
+    const auto [first, end] = LastLoaded();
+    // A fresh have list leaves the cache out, never what a run placed after the cache was
+    // written last and was killed before it wrote it: those files are where it put them.
+    const bool read = !CurrentRun().options->Has(OPT_CLEAR_HAVE) &&
+                      MarkFromCache(ListPath(folder, key, ".db"), first, end);
+    FoldJournal(folder, key, first, end);
+    CountPresence(first, end);
     return read ? 1 : 0;
+}
+
+void RestoreJournalledPresence()
+{
+    const std::string folder = ReportsFolder();
+    if (!CurrentRun().options->Has(OPT_ALL_DATS) || LoadedDatabases().empty())
+    {
+        const auto [first, end] = LastLoaded();
+        FoldJournal(folder, CurrentRun().system->key, first, end);
+        CountPresence(first, end);
+        return;
+    }
+    for (const LoadedDatabase& d : LoadedDatabases())
+    {
+        const size_t end = std::min(d.end, EntryCount());
+        if (d.first >= end)
+            continue;
+        FoldJournal(folder, CacheKeyOf(krv_GetEntry(d.first)), d.first, end);
+        CountPresence(d.first, end);
+    }
 }
 
 void JournalPlacement(const DbEntry& e, const std::string& path,
@@ -951,20 +983,6 @@ void JournalPlacement(const DbEntry& e, const std::string& path,
     if (!Journals().Append(folder, journal, key, static_cast<uint32_t>(end - first), records))
         LogLine(kLogFailure, "Wrn: Cannot write file [%s]: %s", journal.c_str(),
                 std::strerror(errno));
-}
-
-void DiscardPlacementJournals()
-{
-    const std::string folder = ReportsFolder();
-    const std::vector<LoadedDatabase>& loaded = LoadedDatabases();
-    if (loaded.empty() || !CurrentRun().options->Has(OPT_ALL_DATS))
-    {
-        Journals().Remove(ListPath(folder, CurrentRun().system->key, kJournalSuffix));
-        return;
-    }
-    for (const LoadedDatabase& d : loaded)
-        if (d.first < EntryCount())
-            Journals().Remove(ListPath(folder, CacheKeyOf(krv_GetEntry(d.first)), kJournalSuffix));
 }
 
 void InstallHaveListOperations()

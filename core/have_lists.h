@@ -35,8 +35,9 @@
 int krv_WriteLists();
 
 // Reads the cache of the database just loaded (system key of the settings) unless
-// OPT_CLEAR_HAVE is set, marks every file record whose checksum it holds as present and sets
-// every entry's nHave to its number of present files. Returns 1 when a cache was read, else 0.
+// OPT_CLEAR_HAVE is set, marks every file record whose checksum it holds as present, then what
+// the placement journal names (also with OPT_CLEAR_HAVE), and sets every entry's nHave to its
+// number of present files. Returns 1 when a cache was read, else 0.
 int krv_ReadHaveList();
 
 // Installs krv_WriteLists and krv_ReadHaveList as the operations krv_FreeData and the loader
@@ -67,9 +68,9 @@ struct JournalFile
 void JournalPlacement(const DbEntry& e, const std::string& path,
                       const std::vector<JournalFile>& files, bool withdrawn = false);
 
-// Removes the journals of the databases loaded now (presence was reset, so what they hold no
-// longer counts).
-void DiscardPlacementJournals();
+// After presence was reset (a fresh have list), marks again what the journals of the databases
+// loaded now name and still find in place, as the load does.
+void RestoreJournalledPresence();
 
 // The limit of the present and of the missing file counts of the single form.
 inline constexpr unsigned long kListFileLimit = 512000;

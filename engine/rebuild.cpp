@@ -560,7 +560,7 @@ RebuildCounts RebuildFolder(RunContext& context, const char* folder)
         if (context.options.Has(OPT_CLEAR_HAVE) || context.messages->Ask(MessageText(93)))
         {
             krv_ResetHave();
-            DiscardPlacementJournals();
+            RestoreJournalledPresence();
         }
         const std::uint32_t walkFlags = context.options.globalOpts & OPT_RECURSIVE;
         // Listed while the scan cache is read.

@@ -80,7 +80,14 @@ enum class Mode
     Rebuild,
 };
 
-class PlacementJournal : public ::testing::TestWithParam<Mode>
+// A run of the mode, with a fresh have list (every run) or the one kept.
+struct RunKind
+{
+    Mode mode;
+    bool freshHaveList;
+};
+
+class PlacementJournal : public ::testing::TestWithParam<RunKind>
 {
 protected:
     void SetUp() override
@@ -94,14 +101,15 @@ protected:
         ResetDatabaseState();
     }
 
-    static bool Rebuilding() { return GetParam() == Mode::Rebuild; }
+    static bool Rebuilding() { return GetParam().mode == Mode::Rebuild; }
 
     // Loads the database (its cache and journal are read from root's reports folder).
     static void Load(const std::string& root)
     {
         SetText(Settings().szHomeDir, root);
-        Settings().dwGlobalOpts =
-            OPT_MAKE_LISTS | OPT_RECURSIVE | (Rebuilding() ? 0 : OPT_SCAN_RENAMES);
+        Settings().dwGlobalOpts = OPT_MAKE_LISTS | OPT_RECURSIVE |
+                                  (Rebuilding() ? 0 : OPT_SCAN_RENAMES) |
+                                  (GetParam().freshHaveList ? OPT_CLEAR_HAVE : 0);
         ASSERT_EQ(Rebuilding() ? LoadSets(1, Sets()) : LoadSets(0, Singles()),
                   Rebuilding() ? kSets : kFiles);
     }
@@ -206,9 +214,15 @@ TEST_P(PlacementJournal, AKilledRunAndTheNextWriteWhatOneWholeRunWrites)
     EXPECT_GE(landed, kKills / 2) << "too few kills landed inside a run";
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, PlacementJournal, ::testing::Values(Mode::Rename, Mode::Rebuild),
-                         [](const auto& param)
-                         { return param.param == Mode::Rename ? "Rename" : "Rebuild"; });
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PlacementJournal,
+    ::testing::Values(RunKind{Mode::Rename, false}, RunKind{Mode::Rebuild, false},
+                      RunKind{Mode::Rename, true}, RunKind{Mode::Rebuild, true}),
+    [](const auto& param)
+    {
+        return std::string(param.param.mode == Mode::Rename ? "Rename" : "Rebuild") +
+               (param.param.freshHaveList ? "WithAFreshHaveList" : "");
+    });
 
 // A journal made by hand for single-file entries whose files lie in the system folder.
 class JournalFolding : public ::testing::Test
@@ -344,7 +358,7 @@ TEST_F(JournalFolding, APlacementTakenBackDoesNotCountEvenWithTheFileInPlace)
     EXPECT_EQ(Present(), (std::vector<int>{0, 2}));
 }
 
-TEST_F(JournalFolding, WrittenListsOrAFreshHaveListEndTheJournal)
+TEST_F(JournalFolding, WrittenListsEndTheJournalAndAFreshHaveListKeepsWhatItHolds)
 {
     Place({0, 4});
     Load(m_dir.Path(), kEntries);
@@ -354,9 +368,11 @@ TEST_F(JournalFolding, WrittenListsOrAFreshHaveListEndTheJournal)
     Load(m_dir.Path(), kEntries);
     EXPECT_EQ(Present(), (std::vector<int>{0, 4})); // from the cache now
 
+    // A fresh have list leaves out the cache, not what was placed since it was written.
     Place({1});
     Load(m_dir.Path(), kEntries, OPT_CLEAR_HAVE);
-    EXPECT_EQ(Present(), std::vector<int>{});
+    EXPECT_EQ(Present(), std::vector<int>{1});
+    ASSERT_EQ(krv_WriteLists(), 1);
     EXPECT_FALSE(m_dir.Exists(kJournal));
 }
 
