@@ -25,29 +25,8 @@ runs=${RUNS:-3}
 loads=${LOADS:-3}
 jobs=${JOBS:-6}
 
-build_release() # source folder, build folder
-{
-    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVO_TESTS=OFF \
-        -DKARVO_BENCH=OFF -DKARVO_GUI=OFF >/dev/null
-    cmake --build "$2" -j "$jobs" --target loadtime >/dev/null
-}
-
-build_release "$here" "$here/build/load-vs-main/this"
-new=$here/build/load-vs-main/this/loadtime
-if [ -x "$older" ]; then
-    old=$(realpath "$older")
-else
-    commit=$(git -C "$here" rev-parse --short "$older")
-    tree=$here/build/load-vs-main/$commit
-    if [ ! -d "$tree/src" ]; then
-        mkdir -p "$tree/src"
-        git -C "$here" archive "$commit" | tar -x -C "$tree/src"
-    fi
-    cmp -s "$here/tools/loadtime.cpp" "$tree/src/tools/loadtime.cpp" ||
-        cp "$here/tools/loadtime.cpp" "$tree/src/tools/loadtime.cpp"
-    build_release "$tree/src" "$tree/build"
-    old=$tree/build/loadtime
-fi
+. "$here/bench/against_older.sh"
+build_against_older loadtime load-vs-main "$older" "$jobs"
 
 work=$(mktemp -d ${BENCH_DIR:+-p "$BENCH_DIR"})
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT

@@ -26,29 +26,8 @@ runs=${RUNS:-3}
 rounds=${ROUNDS:-5}
 jobs=${JOBS:-4}
 
-build_release() # source folder, build folder
-{
-    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVO_TESTS=OFF \
-        -DKARVO_BENCH=OFF -DKARVO_GUI=OFF >/dev/null
-    cmake --build "$2" -j "$jobs" --target ziptime >/dev/null
-}
-
-build_release "$here" "$here/build/zip-vs-main/this"
-new=$here/build/zip-vs-main/this/ziptime
-if [ -x "$older" ]; then
-    old=$(realpath "$older")
-else
-    commit=$(git -C "$here" rev-parse --short "$older")
-    tree=$here/build/zip-vs-main/$commit
-    if [ ! -d "$tree/src" ]; then
-        mkdir -p "$tree/src"
-        git -C "$here" archive "$commit" | tar -x -C "$tree/src"
-    fi
-    cmp -s "$here/tools/ziptime.cpp" "$tree/src/tools/ziptime.cpp" ||
-        cp "$here/tools/ziptime.cpp" "$tree/src/tools/ziptime.cpp"
-    build_release "$tree/src" "$tree/build"
-    old=$tree/build/ziptime
-fi
+. "$here/bench/against_older.sh"
+build_against_older ziptime zip-vs-main "$older" "$jobs"
 
 work=$(mktemp -d ${BENCH_DIR:+-p "$BENCH_DIR"})
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT

@@ -32,11 +32,6 @@ constexpr int kSets = 30;
 constexpr int kFiles = 300;
 constexpr const char* kJournal = "Reports/Karvo Sets.jnl";
 
-std::string Disk(int set, int disk)
-{
-    return Content(1000 + set * 3 + disk, 20000 + 3000 * disk + 97 * set);
-}
-
 std::string Single(int n)
 {
     return Content(5000 + n, 3000 + 31 * n);
@@ -45,14 +40,7 @@ std::string Single(int n)
 // Three-disk sets for the rebuild.
 const std::vector<SetSpec>& Sets()
 {
-    static const std::vector<SetSpec> sets = []
-    {
-        std::vector<SetSpec> out;
-        for (int s = 0; s < kSets; ++s)
-            out.push_back({"Set " + std::to_string(s),
-                           {{"a.adf", Disk(s, 1)}, {"b.adf", Disk(s, 2)}, {"c.adf", Disk(s, 3)}}});
-        return out;
-    }();
+    static const std::vector<SetSpec> sets = ThreeDiskSets(kSets);
     return sets;
 }
 
@@ -124,9 +112,11 @@ protected:
             for (int s = 0; s < kSets; ++s)
             {
                 const std::string n = std::to_string(s);
-                files["in/first" + n + ".zip"] = zipw::BuildZip({{"x" + n + "a.adf", Disk(s, 1)}});
-                files["in/rest" + n + ".zip"] = zipw::BuildZip(
-                    {{"x" + n + "b.adf", Disk(s, 2), s % 2 == 0}, {"x" + n + "c.adf", Disk(s, 3)}});
+                files["in/first" + n + ".zip"] =
+                    zipw::BuildZip({{"x" + n + "a.adf", SetDisk(s, 1)}});
+                files["in/rest" + n + ".zip"] =
+                    zipw::BuildZip({{"x" + n + "b.adf", SetDisk(s, 2), s % 2 == 0},
+                                    {"x" + n + "c.adf", SetDisk(s, 3)}});
             }
         }
         else

@@ -27,23 +27,9 @@ namespace
 
 constexpr int kSets = 30;
 
-std::string Disk(int set, int disk)
-{
-    return Content(1000 + set * 3 + disk, 20000 + 3000 * disk + 97 * set);
-}
-
 const std::vector<SetSpec>& Sets()
 {
-    static const std::vector<SetSpec> sets = []
-    {
-        std::vector<SetSpec> out;
-        for (int s = 0; s < kSets; ++s)
-        {
-            out.push_back({"Set " + std::to_string(s),
-                           {{"a.adf", Disk(s, 1)}, {"b.adf", Disk(s, 2)}, {"c.adf", Disk(s, 3)}}});
-        }
-        return out;
-    }();
+    static const std::vector<SetSpec> sets = ThreeDiskSets(kSets);
     return sets;
 }
 
@@ -57,11 +43,13 @@ const std::map<std::string, std::string>& Sources()
         for (int s = 0; s < kSets; ++s)
         {
             const std::string n = std::to_string(s);
-            out["in/first" + n + ".zip"] = zipw::BuildZip({{"x" + n + "a.adf", Disk(s, 1), true}});
-            out["in/rest" + n + ".zip"] = zipw::BuildZip(
-                {{"x" + n + "b.adf", Disk(s, 2), s % 2 == 0}, {"keep" + n + ".txt", "stays " + n}});
+            out["in/first" + n + ".zip"] =
+                zipw::BuildZip({{"x" + n + "a.adf", SetDisk(s, 1), true}});
+            out["in/rest" + n + ".zip"] =
+                zipw::BuildZip({{"x" + n + "b.adf", SetDisk(s, 2), s % 2 == 0},
+                                {"keep" + n + ".txt", "stays " + n}});
             out["in/sub/more" + n + ".zip"] =
-                zipw::BuildZip({{"x" + n + "c.adf", Disk(s, 3), s % 3 != 0}});
+                zipw::BuildZip({{"x" + n + "c.adf", SetDisk(s, 3), s % 3 != 0}});
         }
         return out;
     }();
@@ -133,7 +121,7 @@ protected:
         {
             for (int d = 1; d <= 3; ++d)
             {
-                EXPECT_GE(held.count(Md5Hex(Disk(s, d))), 1u) << "set " << s << " disk " << d;
+                EXPECT_GE(held.count(Md5Hex(SetDisk(s, d))), 1u) << "set " << s << " disk " << d;
             }
             EXPECT_GE(held.count(Md5Hex("stays " + std::to_string(s))), 1u) << "member of no set";
             if (!complete)
@@ -153,7 +141,7 @@ protected:
             }
             for (int d = 1; d <= 3; ++d)
             {
-                EXPECT_EQ(md5.count(Md5Hex(Disk(s, d))), 1u) << archive << " disk " << d;
+                EXPECT_EQ(md5.count(Md5Hex(SetDisk(s, d))), 1u) << archive << " disk " << d;
             }
         }
     }

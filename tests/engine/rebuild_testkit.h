@@ -75,6 +75,23 @@ struct SetSpec
     std::vector<SetFile> files;
 };
 
+// Disk `disk` (1 to 3) of the three-disk set number `set` of ThreeDiskSets.
+inline std::string SetDisk(int set, int disk)
+{
+    return Content(1000 + set * 3 + disk, 20000 + 3000 * disk + 97 * set);
+}
+
+// `count` three-disk sets "Set 0", "Set 1", ... of a.adf, b.adf and c.adf (the kill tests').
+inline std::vector<SetSpec> ThreeDiskSets(int count)
+{
+    std::vector<SetSpec> out;
+    for (int s = 0; s < count; ++s)
+        out.push_back(
+            {"Set " + std::to_string(s),
+             {{"a.adf", SetDisk(s, 1)}, {"b.adf", SetDisk(s, 2)}, {"c.adf", SetDisk(s, 3)}}});
+    return out;
+}
+
 // The container member name, manufacturer and system of the test database; the set archives
 // go to "<home>Karvo/Sets/".
 inline constexpr const char* kMember = "Karvo Sets";

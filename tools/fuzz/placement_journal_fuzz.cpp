@@ -6,122 +6,53 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "core/database.h"
-#include "core/have_lists.h"
-#include "core/loader.h"
-#include "core/matching.h"
 #include "fileaccess/crc32.h"
-#include "ui/settings.h"
+#include "tools/fuzz/fuzz_presence_home.h"
 
 namespace
 {
-constexpr const char* kKey = "Fuzz System";
-constexpr uint32_t kEntries = 24;
 
 template <typename T> void Put(std::string& out, T value)
 {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-struct Setup
+// A whole header of the fuzz database's journal.
+std::string Header()
 {
-    std::string home;
-    std::string journal;
-    std::string header;
-
-    Setup()
-    {
-        home = "/tmp/karvo_journal_fuzz_" + std::to_string(::getpid()) + "/";
-        ::mkdir(home.c_str(), 0700);
-        ::mkdir((home + "Reports").c_str(), 0700);
-        SetText(Settings().szHomeDir, home);
-        SetText(Settings().szSystemKey, kKey);
-        journal = ListPath(home + "Reports/", kKey, ".jnl");
-        for (uint32_t i = 0; i < kEntries; ++i)
-        {
-            DbEntry e{};
-            e.nFiles = 1 + i % 4;
-            for (uint32_t f = 0; f < e.nFiles; ++f)
-            {
-                DbFile file{};
-                file.crc = 0x01010101u * (1 + (i + f) % 6);
-                file.size = 16;
-                (void)FileArray().Append(file);
-            }
-            e.crcFirst = FileArray()[FileArray().Size() - e.nFiles].crc;
-            (void)EntryArray().Append(e);
-        }
-        (void)krv_IndexData(0);
-        header = "KRVJ";
-        Put(header, uint32_t(1));
-        Put(header, uint32_t(std::string(kKey).size()));
-        header += kKey;
-        Put(header, kEntries);
-        Put(header, Crc32Update(header.data(), header.size(), 0));
-    }
-    ~Setup()
-    {
-        ::unlink(journal.c_str());
-        ::rmdir((home + "Reports").c_str());
-        ::rmdir(home.c_str());
-    }
-};
-
-bool Write(const std::string& path, const std::string& head, const std::uint8_t* data,
-           std::size_t size)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
-    const bool written = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
-                         std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && written;
+    std::string header = "KRVJ";
+    Put(header, uint32_t(1));
+    Put(header, uint32_t(std::string(fuzzhome::kKey).size()));
+    header += fuzzhome::kKey;
+    Put(header, fuzzhome::kEntries);
+    Put(header, Crc32Update(header.data(), header.size(), 0));
+    return header;
 }
 
-std::vector<uint8_t> Presence()
-{
-    std::vector<uint8_t> present;
-    for (size_t i = 0; i < EntryCount(); ++i)
-    {
-        const DbEntry& e = krv_GetEntry(i);
-        uint32_t count = 0;
-        for (uint32_t k = 0; k < e.nFiles; ++k)
-        {
-            count += e.pFiles[k].bHave;
-            present.push_back(e.pFiles[k].bHave);
-        }
-        if (count != e.nHave || e.nHave > e.nFiles)
-            std::abort();
-    }
-    return present;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Setup s_setup;
+    static const fuzzhome::PresenceHome s_home("journal", ".jnl", false);
+    static const std::string s_header = Header();
     if (size == 0)
         return 0;
     LoadedHeader().bHasMd5 = data[0] & 1;
     Settings().dwGlobalOpts = OPT_AUTOMATIC; // no message boxes
-    if (!Write(s_setup.journal, (data[0] & 2) != 0 ? s_setup.header : std::string(), data + 1,
-               size - 1))
+    if (!s_home.Write((data[0] & 2) != 0 ? s_header : std::string(), data + 1, size - 1))
         return 0;
     krv_ResetHave();
     (void)krv_ReadHaveList();
-    const std::vector<uint8_t> first = Presence();
+    const std::vector<uint8_t> first = fuzzhome::CheckedPresence();
     // What the read left (nothing, the journal as it was, or its whole records) gives the same.
     krv_ResetHave();
     (void)krv_ReadHaveList();
-    if (Presence() != first)
+    if (fuzzhome::CheckedPresence() != first)
         std::abort();
-    ::unlink(s_setup.journal.c_str());
+    ::unlink(s_home.File().c_str());
     return 0;
 }
