@@ -6,16 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <thread>
-#include <unordered_map>
-#include <utility>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <type_traits>
-#include <unistd.h>
 
 #include "core/database.h"
 #include "core/db_tables.h"
@@ -23,8 +15,6 @@
 #include "core/pod_array.h"
 #include "core/string_pool.h"
 #include "core/text_encoding.h"
-#include "fileaccess/crc32.h"
-#include "fileaccess/zip_reader.h"
 #include "platform/file_ops.h"
 #include "platform/message_codes.h"
 #include "platform/messages.h"
@@ -256,337 +246,6 @@ void WriteEntries(ListFile (&files)[3], size_t first, size_t last, bool md5)
     }
 }
 
-struct CloseFile
-{
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// The placement journal. Header: "KRVJ", the format number, the system key (length and bytes)
-// and the number of entries of the database, then the CRC32 of what precedes it. Record: the
-// length of its body, the body (entry and file position, the record's CRC32 and MD5, the size,
-// the member's CRC32, the path and the member name, each text after its length) and the CRC32
-// of the body. Numbers in the machine's own order: the journal never leaves the machine.
-constexpr char kJournalMagic[4] = {'K', 'R', 'V', 'J'};
-constexpr uint32_t kJournalVersion = 1;
-constexpr std::string_view kJournalSuffix = ".jnl";
-constexpr uint32_t kJournalRecordLimit = 1 << 16;
-constexpr uint64_t kWithdrawn = ~uint64_t(0); // the size of a record that takes one back
-
-template <typename T> void PutValue(std::string& out, T value)
-{
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-void PutText(std::string& out, std::string_view text)
-{
-    PutValue(out, static_cast<uint32_t>(text.size()));
-    out += text;
-}
-
-// Reads what the journal holds from `at`, moving past it; false when it runs past the end.
-class JournalReader
-{
-public:
-    JournalReader(std::string_view data, size_t at) : m_data(data), m_at(at) {}
-
-    template <typename T> bool Value(T& value)
-    {
-        if (m_data.size() - m_at < sizeof value)
-            return false;
-        std::memcpy(&value, m_data.data() + m_at, sizeof value);
-        m_at += sizeof value;
-        return true;
-    }
-    bool Bytes(void* out, size_t length)
-    {
-        if (m_data.size() - m_at < length)
-            return false;
-        std::memcpy(out, m_data.data() + m_at, length);
-        m_at += length;
-        return true;
-    }
-    bool Text(std::string& text, uint32_t limit)
-    {
-        uint32_t length = 0;
-        if (!Value(length) || length > limit || m_data.size() - m_at < length)
-            return false;
-        text.assign(m_data.data() + m_at, length);
-        m_at += length;
-        return true;
-    }
-    [[nodiscard]] size_t At() const { return m_at; }
-    [[nodiscard]] bool AtEnd() const { return m_at == m_data.size(); }
-
-private:
-    std::string_view m_data;
-    size_t m_at;
-};
-
-std::string JournalHeader(std::string_view systemKey, uint32_t entries)
-{
-    std::string header(kJournalMagic, sizeof kJournalMagic);
-    PutValue(header, kJournalVersion);
-    PutText(header, systemKey);
-    PutValue(header, entries);
-    PutValue(header, Crc32Update(header.data(), header.size(), 0));
-    return header;
-}
-
-// The length of a whole header naming `systemKey` and `entries` at the start of `data`, else 0.
-size_t JournalHeaderLength(std::string_view data, std::string_view systemKey, uint32_t entries)
-{
-    const std::string expected = JournalHeader(systemKey, entries);
-    return data.substr(0, expected.size()) == expected ? expected.size() : 0;
-}
-
-struct JournalRecord
-{
-    uint32_t entry = 0; // from the database's first entry
-    uint32_t file = 0;
-    uint32_t crc = 0;
-    uint8_t md5[16] = {};
-    uint64_t size = 0;
-    uint32_t memberCrc = 0;
-    std::string path;
-    std::string member;
-};
-
-void PutRecord(std::string& out, const JournalRecord& r)
-{
-    std::string body;
-    PutValue(body, r.entry);
-    PutValue(body, r.file);
-    PutValue(body, r.crc);
-    body.append(reinterpret_cast<const char*>(r.md5), sizeof r.md5);
-    PutValue(body, r.size);
-    PutValue(body, r.memberCrc);
-    PutText(body, r.path);
-    PutText(body, r.member);
-    PutValue(out, static_cast<uint32_t>(body.size()));
-    out += body;
-    PutValue(out, Crc32Update(body.data(), body.size(), 0));
-}
-
-// The next record; false at the end or at a record that is cut short or damaged.
-bool NextRecord(JournalReader& in, std::string_view data, JournalRecord& r)
-{
-    uint32_t length = 0;
-    if (!in.Value(length) || length > kJournalRecordLimit || data.size() - in.At() < length + 4)
-        return false;
-    const std::string_view body = data.substr(in.At(), length);
-    JournalReader fields(body, 0);
-    if (!fields.Value(r.entry) || !fields.Value(r.file) || !fields.Value(r.crc) ||
-        !fields.Bytes(r.md5, sizeof r.md5) || !fields.Value(r.size) || !fields.Value(r.memberCrc) ||
-        !fields.Text(r.path, length) || !fields.Text(r.member, length) || !fields.AtEnd())
-        return false;
-    JournalReader rest(data, in.At() + length);
-    uint32_t crc = 0;
-    if (!rest.Value(crc) || crc != Crc32Update(body.data(), body.size(), 0))
-        return false;
-    in = rest;
-    return true;
-}
-
-// The journals this process appends to, open for appending, by path.
-class JournalFiles
-{
-public:
-    // Appends `records` (a whole header first when the journal is new or not this
-    // database's); false when that cannot be done.
-    bool Append(const std::string& folder, const std::string& path, std::string_view systemKey,
-                uint32_t entries, const std::string& records)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        auto at = m_open.find(path);
-        struct stat st = {};
-        if (at != m_open.end() && (::fstat(at->second, &st) != 0 || st.st_nlink == 0))
-        {
-            // Removed since (by another process): started again under the path.
-            ::close(at->second);
-            m_open.erase(at);
-            at = m_open.end();
-        }
-        if (at == m_open.end())
-        {
-            std::string made;
-            (void)JoinFolder(made, folder, "", kReportsFolderLimit, true);
-            const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            if (fd < 0)
-                return false;
-            // Another process appending to the same journal sees the header it finds or
-            // writes: the check and the first write are made under a lock of the file.
-            (void)::flock(fd, LOCK_EX);
-            std::string head(JournalHeader(systemKey, entries).size(), '\0');
-            const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
-            head.resize(got > 0 ? static_cast<size_t>(got) : 0);
-            bool written = true;
-            if (JournalHeaderLength(head, systemKey, entries) == 0)
-            {
-                // New, or another's: started afresh.
-                const std::string fresh = JournalHeader(systemKey, entries) + records;
-                written = ::ftruncate(fd, 0) == 0 && ::write(fd, fresh.data(), fresh.size()) ==
-                                                         static_cast<ssize_t>(fresh.size());
-            }
-            else
-            {
-                written = ::write(fd, records.data(), records.size()) ==
-                          static_cast<ssize_t>(records.size());
-            }
-            (void)::flock(fd, LOCK_UN);
-            m_open.emplace(path, fd);
-            return written;
-        }
-        return ::write(at->second, records.data(), records.size()) ==
-               static_cast<ssize_t>(records.size());
-    }
-
-    void Remove(const std::string& path)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        const auto at = m_open.find(path);
-        if (at != m_open.end())
-        {
-            ::close(at->second);
-            m_open.erase(at);
-        }
-        (void)::unlink(path.c_str());
-    }
-
-private:
-    std::mutex m_mutex;
-    std::unordered_map<std::string, int> m_open;
-};
-
-JournalFiles& Journals()
-{
-    static JournalFiles s_journals;
-    return s_journals;
-}
-
-// The database loaded now that holds entry position `index`: its first entry and its end.
-std::pair<size_t, size_t> DatabaseOf(size_t index)
-{
-    for (const LoadedDatabase& d : LoadedDatabases())
-        if (index >= d.first && index < d.end)
-            return {d.first, std::min(d.end, EntryCount())};
-    return {0, EntryCount()};
-}
-
-// The system key whose cache holds entry `e`: its own in the per-database form, else the run's.
-std::string CacheKeyOf(const DbEntry& e)
-{
-    if (CurrentRun().options->Has(OPT_ALL_DATS))
-        return std::string(Pool().Text(e.iSystemKey));
-    return CurrentRun().system->key;
-}
-
-// Whether the file a record names is still where it was put, as it was.
-class PlacementCheck
-{
-public:
-    bool Holds(const JournalRecord& r)
-    {
-        if (r.member.empty())
-        {
-            struct stat st = {};
-            return ::stat(r.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                   static_cast<uint64_t>(st.st_size) == r.size;
-        }
-        auto at = m_archives.find(r.path);
-        if (at == m_archives.end())
-            at = m_archives.emplace(r.path, Members(r.path)).first;
-        const auto member = at->second.find(r.member);
-        return member != at->second.end() && member->second.first == r.size &&
-               member->second.second == r.memberCrc;
-    }
-
-private:
-    using MemberMap = std::unordered_map<std::string, std::pair<uint64_t, uint32_t>>;
-
-    static MemberMap Members(const std::string& path)
-    {
-        MemberMap members;
-        struct stat st = {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return members; // a journal names set archives, never devices or folders
-        ZipReaderPtr reader = OpenZip(path.c_str());
-        if (!reader)
-            return members;
-        while (const ZipEntry* entry = NextZipEntry(*reader))
-            members[entry->name] = {entry->uncompressedSize, entry->crc};
-        return members;
-    }
-
-    std::unordered_map<std::string, MemberMap> m_archives;
-};
-
-// Marks as present the files of entries [first, end) that the journal of `systemKey` names and
-// that are still in place. A damaged journal gives the records before the damage and is
-// written afresh with those; one of another system or database is removed.
-void FoldJournal(const std::string& folder, std::string_view systemKey, size_t first, size_t end)
-{
-    const std::string path = ListPath(folder, systemKey, kJournalSuffix);
-    std::string data;
-    {
-        std::unique_ptr<std::FILE, CloseFile> file(OpenRegularFileStream(path.c_str()));
-        if (!file)
-            return;
-        char chunk[1 << 16];
-        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file.get())) != 0;)
-            data.append(chunk, got);
-    }
-    const auto entries = static_cast<uint32_t>(end - first);
-    const size_t headerLength = JournalHeaderLength(data, systemKey, entries);
-    if (headerLength == 0)
-    {
-        LogLine(kLogNote, "%s: not this database's placement journal; removed", path.c_str());
-        Journals().Remove(path);
-        return;
-    }
-    JournalReader in(data, headerLength);
-    JournalRecord r;
-    PlacementCheck check;
-    std::vector<JournalRecord> accepted;
-    unsigned dropped = 0;
-    while (NextRecord(in, data, r))
-    {
-        if (r.size == kWithdrawn)
-        {
-            std::erase_if(accepted,
-                          [&r](const JournalRecord& a) {
-                              return a.entry == r.entry && a.file == r.file && a.path == r.path &&
-                                     a.member == r.member;
-                          });
-            continue;
-        }
-        DbEntry* e = r.entry < entries ? &krv_GetEntry(first + r.entry) : nullptr;
-        DbFile* record = e != nullptr && r.file < FileCount(*e) ? &e->pFiles[r.file] : nullptr;
-        if (record == nullptr || record->crc != r.crc ||
-            std::memcmp(record->md5, r.md5, sizeof r.md5) != 0 || !check.Holds(r))
-        {
-            ++dropped;
-            continue;
-        }
-        accepted.push_back(r);
-    }
-    std::string kept;
-    for (const JournalRecord& a : accepted)
-    {
-        krv_GetEntry(first + a.entry).pFiles[a.file].bHave = 1;
-        PutRecord(kept, a);
-    }
-    const auto folded = static_cast<unsigned>(accepted.size());
-    LogLine(kLogNote, "%s: %u placements recorded, %u no longer in place", path.c_str(), folded,
-            dropped);
-    if (in.AtEnd())
-        return;
-    LogLine(kLogNote, "%s: damaged after %u records; written again with what was in place",
-            path.c_str(), folded + dropped);
-    Journals().Remove(path);
-    if (!kept.empty())
-        (void)Journals().Append(folder, path, systemKey, entries, kept);
-}
-
 // Joins and creates the reports folder; message 10 and false when that fails.
 bool MakeReportsFolder(std::string& folder)
 {
@@ -645,7 +304,6 @@ int WriteListsPerDatabase()
         WriteEntries(files, first, last, md5);
         if (!CommitAll(files))
             return 0;
-        Journals().Remove(ListPath(folder, systemKey, kJournalSuffix));
         written = 1;
         first = last;
     }
@@ -681,10 +339,7 @@ int WriteListsSingle()
     WriteHeaders(files, systemKey, md5, static_cast<unsigned>(present),
                  static_cast<unsigned>(missing));
     WriteEntries(files, 0, count, md5);
-    if (!CommitAll(files))
-        return 0;
-    Journals().Remove(ListPath(folder, systemKey, kJournalSuffix));
-    return 1;
+    return CommitAll(files) ? 1 : 0;
 }
 
 // A file's MD5 digest as the cache's records are looked up: two 64-bit words.
@@ -808,6 +463,11 @@ private:
     unsigned m_shift = 60;
 };
 
+struct CloseFile
+{
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
 struct Registration
 {
     Registration() { InstallHaveListOperations(); }
@@ -843,17 +503,16 @@ int krv_WriteLists()
     return WriteListsSingle();
 }
 
-namespace
+int krv_ReadHaveList()
 {
-// Marks the files of entries [first, end) whose checksum the cache at `path` holds as present.
-// False when no cache was read.
-bool MarkFromCache(const std::string& path, size_t first, size_t end)
-{
+    if (CurrentRun().options->Has(OPT_CLEAR_HAVE))
+        return 0;
+    const std::string path = ListPath(ReportsFolder(), CurrentRun().system->key, ".db");
     std::unique_ptr<std::FILE, CloseFile> file(OpenRegularFileStream(path.c_str()));
     if (!file)
     {
         LogLine(kLogDetail, "%s", MessageFormat(82, path.c_str()).c_str());
-        return false;
+        return 0;
     }
     char header[4] = {};
     const size_t got = std::fread(header, 1, sizeof header, file.get());
@@ -862,15 +521,15 @@ bool MarkFromCache(const std::string& path, size_t first, size_t end)
     if (md5 && LoadedHeader().bHasMd5 == 0)
     {
         ReportMessage(kMsgMd5NotSupported, path.c_str());
-        return false;
+        return 0;
     }
     if (!md5 && !crcHeader && std::fseek(file.get(), 0, SEEK_SET) != 0)
-        return false;
+        return 0;
 
     PodArray<Md5Key> digests;
     PodArray<uint32_t> crcs;
     if (!(md5 ? ReadRecords(file.get(), digests) : ReadRecords(file.get(), crcs)))
-        return false;
+        return 0;
     file.reset();
     KeySet<Md5Key> digestSet;
     KeySet<uint32_t> crcSet;
@@ -878,111 +537,27 @@ bool MarkFromCache(const std::string& path, size_t first, size_t end)
     {
         ReportMessage(kMsgOutOfMemory,
                       static_cast<unsigned>(md5 ? digests.Size() * 2 * 17 : crcs.Size() * 2 * 5));
-        return false;
+        return 0;
     }
-    for (size_t i = first; i < end; ++i)
-    {
-        DbEntry& e = krv_GetEntry(i);
-        for (uint32_t f = 0; f < FileCount(e); ++f)
-        {
-            DbFile& record = e.pFiles[f];
-            if (md5 ? digestSet.Holds(Md5KeyOf(record.md5)) : crcSet.Holds(record.crc))
-                record.bHave = 1;
-        }
-    }
-    return true;
-}
-} // namespace
-
-namespace
-{
-// Sets the presence count of every entry of [first, end) from its files.
-void CountPresence(size_t first, size_t end)
-{
+    // The cache is the database's own: it marks the files of the database loaded last (all
+    // entries when none was recorded), never those of databases loaded with it before.
+    const std::vector<LoadedDatabase>& loaded = LoadedDatabases();
+    const size_t first = loaded.empty() ? 0 : loaded.back().first;
+    const size_t end = loaded.empty() ? EntryCount() : std::min(loaded.back().end, EntryCount());
     for (size_t i = first; i < end; ++i)
     {
         DbEntry& e = krv_GetEntry(i);
         uint32_t have = 0;
         for (uint32_t f = 0; f < FileCount(e); ++f)
-            have += e.pFiles[f].bHave != 0 ? 1 : 0;
+        {
+            DbFile& record = e.pFiles[f];
+            if (md5 ? digestSet.Holds(Md5KeyOf(record.md5)) : crcSet.Holds(record.crc))
+                record.bHave = 1;
+            have += record.bHave != 0 ? 1 : 0;
+        }
         e.nHave = have;
     }
-}
-
-// The database loaded last (all entries when none was recorded): its first entry and its end.
-std::pair<size_t, size_t> LastLoaded()
-{
-    const std::vector<LoadedDatabase>& loaded = LoadedDatabases();
-    if (loaded.empty())
-        return {0, EntryCount()};
-    return {loaded.back().first, std::min(loaded.back().end, EntryCount())};
-}
-} // namespace
-
-int krv_ReadHaveList()
-{
-    const std::string folder = ReportsFolder();
-    const std::string& key = CurrentRun().system->key;
-    // The cache is the database's own: it marks the files of the database loaded last, never
-    // those of databases loaded with it before.
-    const auto [first, end] = LastLoaded();
-    // A fresh have list leaves the cache out, never what a run placed after the cache was
-    // written last and was killed before it wrote it: those files are where it put them.
-    const bool read = !CurrentRun().options->Has(OPT_CLEAR_HAVE) &&
-                      MarkFromCache(ListPath(folder, key, ".db"), first, end);
-    FoldJournal(folder, key, first, end);
-    CountPresence(first, end);
-    return read ? 1 : 0;
-}
-
-void RestoreJournalledPresence()
-{
-    const std::string folder = ReportsFolder();
-    if (!CurrentRun().options->Has(OPT_ALL_DATS) || LoadedDatabases().empty())
-    {
-        const auto [first, end] = LastLoaded();
-        FoldJournal(folder, CurrentRun().system->key, first, end);
-        CountPresence(first, end);
-        return;
-    }
-    for (const LoadedDatabase& d : LoadedDatabases())
-    {
-        const size_t end = std::min(d.end, EntryCount());
-        if (d.first >= end)
-            continue;
-        FoldJournal(folder, CacheKeyOf(krv_GetEntry(d.first)), d.first, end);
-        CountPresence(d.first, end);
-    }
-}
-
-void JournalPlacement(const DbEntry& e, const std::string& path,
-                      const std::vector<JournalFile>& files, bool withdrawn)
-{
-    if (files.empty() || e.nIndex < 0)
-        return;
-    const auto [first, end] = DatabaseOf(static_cast<size_t>(e.nIndex));
-    std::string records;
-    for (const JournalFile& f : files)
-    {
-        if (f.file >= FileCount(e))
-            continue;
-        JournalRecord r;
-        r.entry = static_cast<uint32_t>(static_cast<size_t>(e.nIndex) - first);
-        r.file = f.file;
-        r.crc = e.pFiles[f.file].crc;
-        std::memcpy(r.md5, e.pFiles[f.file].md5, sizeof r.md5);
-        r.size = withdrawn ? kWithdrawn : f.size;
-        r.memberCrc = f.memberCrc;
-        r.path = path;
-        r.member = f.member;
-        PutRecord(records, r);
-    }
-    const std::string folder = ReportsFolder();
-    const std::string key = CacheKeyOf(e);
-    const std::string journal = ListPath(folder, key, kJournalSuffix);
-    if (!Journals().Append(folder, journal, key, static_cast<uint32_t>(end - first), records))
-        LogLine(kLogFailure, "Wrn: Cannot write file [%s]: %s", journal.c_str(),
-                std::strerror(errno));
+    return 1;
 }
 
 void InstallHaveListOperations()

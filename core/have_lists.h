@@ -12,21 +12,9 @@
 //
 // Every file is written to a temporary file beside it, flushed and then renamed over the old
 // one, so a failed or interrupted write leaves the previous cache or list complete.
-//
-// Placement journal (".jnl" beside the cache): a run appends a record for every file it places
-// (one write each, so a killed process keeps every record it wrote), and removes the journal
-// once the cache is written. The next load of that system's cache marks the files the journal
-// names as present, each only when its record is whole, names a file of this database with the
-// same checksums, and the file is still where it was put with its size (a zip member: the
-// archive still holds a member of that name, size and CRC32). A journal whose header is damaged
-// or names another system or database is removed unread.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "core/db_model.h"
 
 // Writes the cache and both lists of the loaded database; with OPT_ALL_DATS one set per run of
 // entries with the same system key. The names in the lists are standard names: OPT_NAME_GAME
@@ -35,9 +23,8 @@
 int krv_WriteLists();
 
 // Reads the cache of the database just loaded (system key of the settings) unless
-// OPT_CLEAR_HAVE is set, marks every file record whose checksum it holds as present, then what
-// the placement journal names (also with OPT_CLEAR_HAVE), and sets every entry's nHave to its
-// number of present files. Returns 1 when a cache was read, else 0.
+// OPT_CLEAR_HAVE is set, marks every file record whose checksum it holds as present and sets
+// every entry's nHave to its number of present files. Returns 1 when a cache was read, else 0.
 int krv_ReadHaveList();
 
 // Installs krv_WriteLists and krv_ReadHaveList as the operations krv_FreeData and the loader
@@ -52,25 +39,6 @@ void InstallHaveListOperations();
 // file name, followed by `suffix` (".db", "_have.txt" or "_miss.txt").
 [[nodiscard]] std::string ListPath(const std::string& reportsFolder, std::string_view systemKey,
                                    std::string_view suffix);
-
-// Records in the journal of the entry's system that the files `files` of entry `e` (positions
-// in e.pFiles) now lie at `path`, `size` bytes; with a `member` name, as that member of the zip
-// archive at `path`, `size` bytes uncompressed with CRC32 `memberCrc`. One write for the batch.
-struct JournalFile
-{
-    uint32_t file = 0;  // position in e.pFiles
-    std::string member; // empty: the file at the path is the placed file
-    uint64_t size = 0;  // of the file, or of the member uncompressed
-    uint32_t memberCrc = 0;
-};
-// With `withdrawn`, the placements of these files at `path` journalled before are taken back
-// (the move or merge failed).
-void JournalPlacement(const DbEntry& e, const std::string& path,
-                      const std::vector<JournalFile>& files, bool withdrawn = false);
-
-// After presence was reset (a fresh have list), marks again what the journals of the databases
-// loaded now name and still find in place, as the load does.
-void RestoreJournalledPresence();
 
 // The limit of the present and of the missing file counts of the single form.
 inline constexpr unsigned long kListFileLimit = 512000;

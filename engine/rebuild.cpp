@@ -156,21 +156,15 @@ private:
 // CRC32 and size of the record when they came from the source's directory, else those the
 // source's directory gave for that member (read before the merge; a name that several source
 // members share cannot be told apart).
-// The name the member that item names has in the set archive.
-std::string ArrivedName(const ArchiveRun& run, const ZipItem& item)
+bool Arrived(const ArchiveRun& run, const ZipItem& item, const DbFile& record,
+             const MemberTable& target)
 {
     const char* name = item.srcName;
     if ((run.zipFlags & MERGE_RENAME_LISTED) != 0 && item.newName != nullptr)
     {
         name = item.newName;
     }
-    return SafeMemberName(name);
-}
-
-bool Arrived(const ArchiveRun& run, const ZipItem& item, const DbFile& record,
-             const MemberTable& target)
-{
-    const auto there = target.find(ArrivedName(run, item));
+    const auto there = target.find(SafeMemberName(name));
     if (there == target.end())
     {
         return false;
@@ -182,33 +176,6 @@ bool Arrived(const ArchiveRun& run, const ZipItem& item, const DbFile& record,
     const auto src = run.sourceMembers.find(item.srcName);
     return src != run.sourceMembers.end() && src->second.count == 1 &&
            there->second.crc == src->second.crc && there->second.size == src->second.size;
-}
-
-// What the set archive is to hold once the members that items name have arrived, as Arrived
-// checks it: a member that cannot be told apart is left out.
-template <typename Pick>
-std::vector<JournalFile> Expected(const ArchiveRun& run, const ZipItem* items, const Pick* picks,
-                                  std::size_t n, const DbEntry& e)
-{
-    std::vector<JournalFile> expected;
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        const DbFile& record = run.records[picks[i].record];
-        JournalFile f{static_cast<std::uint32_t>(picks[i].file - e.pFiles),
-                      ArrivedName(run, items[i]), record.size, record.crc};
-        if (record.nRange != 0)
-        {
-            const auto src = run.sourceMembers.find(items[i].srcName);
-            if (src == run.sourceMembers.end() || src->second.count != 1)
-            {
-                continue;
-            }
-            f.size = src->second.size;
-            f.memberCrc = src->second.crc;
-        }
-        expected.push_back(std::move(f));
-    }
-    return expected;
 }
 
 // Whether two readings of one archive list the same members (by name, in the same order).
@@ -339,17 +306,12 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first, bool byMd5)
                 run.sourceMembers = ReadMembers(run.sourcePath);
                 run.sourceRead = true;
             }
-            // Journalled before the merge, so that a run killed at any moment after it keeps
-            // what reached the set archive (the next load takes only what it finds there).
-            JournalPlacement(e, destFolder + zipName,
-                             Expected(run, items.get(), picks.get(), n, e));
             static_cast<void>(MergeZip(run.sourcePath, destFolder, zipName, items.get(),
                                        MERGE_TARGET | run.zipFlags,
                                        MERGE_ONLY_LISTED | run.zipFlags));
             target = ReadMembers(destFolder + zipName);
         }
         // Presence stays only for what the set archive really holds now.
-        std::vector<JournalFile> withdrawn;
         for (std::size_t i = 0; i < n; ++i)
         {
             if (placed && Arrived(run, items[i], run.records[picks[i].record], target))
@@ -362,11 +324,8 @@ bool HandleEntry(ArchiveRun& run, DbEntry& e, std::size_t first, bool byMd5)
                 picks[i].file->bHave = 0;
                 --e.nHave;
                 ++t_rebuild->counts.failed;
-                withdrawn.push_back({static_cast<std::uint32_t>(picks[i].file - e.pFiles),
-                                     ArrivedName(run, items[i]), 0, 0});
             }
         }
-        JournalPlacement(e, destFolder + zipName, withdrawn, true);
         if (IsComplete(e))
         {
             ++t_rebuild->counts.completed;
@@ -560,7 +519,6 @@ RebuildCounts RebuildFolder(RunContext& context, const char* folder)
         if (context.options.Has(OPT_CLEAR_HAVE) || context.messages->Ask(MessageText(93)))
         {
             krv_ResetHave();
-            RestoreJournalledPresence();
         }
         const std::uint32_t walkFlags = context.options.globalOpts & OPT_RECURSIVE;
         // Listed while the scan cache is read.

@@ -144,23 +144,6 @@ void RecordPresence(DbEntry& e, const std::vector<uint32_t>& brought)
     }
 }
 
-// Records in the placement journal that the files `brought` of e lie in the file at `path`, so
-// that a run killed before the lists are written keeps them.
-// `sizeOf` is the file whose size is recorded (the file itself, or the one about to be moved
-// there); with `withdrawn`, a placement journalled before is taken back.
-void JournalPresence(const DbEntry& e, const std::vector<uint32_t>& brought,
-                     const std::string& path, const std::string& sizeOf, bool withdrawn = false)
-{
-    struct stat st = {};
-    if (brought.empty() || (!withdrawn && ::stat(sizeOf.c_str(), &st) != 0))
-        return;
-    std::vector<JournalFile> files;
-    files.reserve(brought.size());
-    for (const uint32_t f : brought)
-        files.push_back({f, std::string(), static_cast<uint64_t>(st.st_size), 0});
-    JournalPlacement(e, path, files, withdrawn);
-}
-
 // Whether moving the file into `destination` would lose a symbolic link's target: the file is a
 // link whose target is relative, and the destination is another folder. Logs the refusal.
 bool LinkWouldBreak(const char* fileName, const char* folder, const std::string& destination)
@@ -318,24 +301,6 @@ int PlaceCurrent(RunDatabases& databases, const char* fileName, const char* fold
     return PlaceFile(fileName, folder, newName, destination, numberedRetry, skip, placedPath);
 }
 
-// PlaceCurrent for a new file of e, journalled before the move (a run killed right after it
-// keeps the files it brings) and taken back when the move fails.
-int PlaceJournalled(RunDatabases& databases, const char* fileName, const char* folder,
-                    const DbEntry& e, const std::vector<uint32_t>& brought, const std::string& name,
-                    const std::string& destination, std::string* placedPath)
-{
-    const std::string source = std::string(folder) + fileName;
-    const std::string planned = PlacedPath(destination, name, fileName);
-    JournalPresence(e, brought, planned, source);
-    const int err = PlaceCurrent(databases, fileName, folder, name.c_str(), destination, false,
-                                 &s_skipStandardNames, placedPath);
-    if (err != 0)
-        JournalPresence(e, brought, planned, source, true);
-    else if (!placedPath->empty() && *placedPath != planned)
-        JournalPresence(e, brought, *placedPath, *placedPath);
-    return err;
-}
-
 void HandleDuplicate(RunDatabases& databases, const char* fileName, const char* folder,
                      const DbEntry& e, const std::string& name)
 {
@@ -390,7 +355,6 @@ void HandleNew(RunDatabases& databases, const char* fileName, const char* folder
     std::string placedPath;
     std::string shown = name;
     bool inPlace = false;
-    const std::string where = std::string(folder) + fileName;
     if (CurrentRun().options->Has(OPT_SCAN_RENAMES))
     {
         name = NewName(fileName, name);
@@ -408,8 +372,9 @@ void HandleNew(RunDatabases& databases, const char* fileName, const char* folder
             ++t_counts->left;
             return;
         }
-        else if (const int err = PlaceJournalled(databases, fileName, folder, e, brought, name,
-                                                 destination, &placedPath);
+        else if (const int err =
+                     PlaceCurrent(databases, fileName, folder, name.c_str(), destination, false,
+                                  &s_skipStandardNames, &placedPath);
                  err != 0)
         {
             // A failed move is logged where it fails; a failed copy is said here, the same way.
@@ -426,8 +391,6 @@ void HandleNew(RunDatabases& databases, const char* fileName, const char* folder
     }
     LogLine(kLogResult, "%s\r\n -> %s", fileName, shown.c_str());
     RecordPresence(e, brought);
-    if (placedPath.empty())
-        JournalPresence(e, brought, where, where); // where it was found
     ++(inPlace ? t_counts->already : t_counts->renamed);
 }
 } // namespace
